@@ -25,7 +25,7 @@ endfunction()
 
 # Adds every immediate subfolder of <dir> that has a CMakeLists.txt, in name order.
 function(stv_add_subfolders dir)
-  file(GLOB entries LIST_DIRECTORIES true "${dir}/*")
+  file(GLOB entries LIST_DIRECTORIES true CONFIGURE_DEPENDS "${dir}/*")
   list(SORT entries)
   foreach(entry ${entries})
     if(IS_DIRECTORY "${entry}" AND EXISTS "${entry}/CMakeLists.txt")

@@ -4,7 +4,7 @@
 # work tree. Idempotent and quiet when everything is in place.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
-cache=${STV_CACHE:-$HOME/.cache/stavio}
+cache=${STV_CACHE:-${HOME:-/root}/.cache/stavio}
 mkdir -p "$cache"
 log="$cache/setup.log"
 

@@ -29,6 +29,6 @@ stv_prepare_prefix() {
   WINEPREFIX=$STV_WINEPREFIX /usr/lib/wine/wineserver64 -k >/dev/null 2>&1 || true
   "$build/wine-run.sh" cmd /c exit 0
   if [ -f "$repo/tools/fonts/install-fonts.sh" ]; then
-    bash "$repo/tools/fonts/install-fonts.sh" "${STV_CACHE:-$HOME/.cache/stavio}" "$STV_WINEPREFIX"
+    bash "$repo/tools/fonts/install-fonts.sh" "${STV_CACHE:-${HOME:-/root}/.cache/stavio}" "$STV_WINEPREFIX"
   fi
 }
