@@ -1,0 +1,145 @@
+// Score files and interchange: what this subsystem offers the rest of the program.
+//
+// Every file the program reads or writes as a whole goes through the file class
+// below; each operation returns 0 or a numeric status, and the callers keep the
+// status of the last operation in the program-wide FileStatus word.
+#pragma once
+
+#include <cstdint>
+
+// Status of the last file operation.
+//   0       success
+//   2       file or path not found
+//   4       no further score can be opened (all document slots in use)
+//   5       access denied
+//   8       not enough memory
+//   13      the file data is invalid
+//   38      end of file: a read returned fewer bytes than asked
+//   80      the file already exists
+//   112     the disk is full (also a write that stored fewer bytes than asked)
+//   0xFFFF  unsupported version or signature
+//   other   the system's error code, unchanged
+extern uint16_t FileStatus;
+
+constexpr uint16_t kFileOk = 0;
+constexpr uint16_t kFileNotFound = 2;
+constexpr uint16_t kFileNoFreeDocument = 4;
+constexpr uint16_t kFileAccessDenied = 5;
+constexpr uint16_t kFileOutOfMemory = 8;
+constexpr uint16_t kFileInvalidData = 13;
+constexpr uint16_t kFileEndOfFile = 38;
+constexpr uint16_t kFileExists = 80;
+constexpr uint16_t kFileDiskFull = 112;
+constexpr uint16_t kFileUnsupported = 0xFFFF;
+
+// The calling thread's last system error as a file status: 3 becomes 2,
+// 183 becomes 80, every other code is returned unchanged.
+uint16_t MapFileError();
+
+// Abstract file: the operations every file object offers. Each returns 0 on
+// success or a status as above.
+class CFile {
+public:
+    // Creates the file (fails with 80 when it exists), then closes it again.
+    // readWrite non-zero asks for read and write access.
+    virtual uint16_t CreateNewFile(int readWrite) = 0;
+    virtual uint16_t DeleteWinFile() = 0;
+    // Opens the existing file, without sharing, and keeps it open.
+    virtual uint16_t OpenExistingFile(int readWrite) = 0;
+    // The file counts as closed afterwards whatever the system answered.
+    virtual uint16_t CloseWinFile() = 0;
+    virtual uint16_t GetFileLength(uint64_t* length) = 0;
+    // Truncates or extends the file at the current position.
+    virtual uint16_t SetFileEnd() = 0;
+    virtual uint16_t SeekFile(uint64_t position) = 0;
+    virtual uint16_t GetFilePosition(uint64_t* position) = 0;
+    virtual uint16_t SeekFileRelative(int64_t offset) = 0;
+    // Fewer bytes than asked gives 38. countRead may be null.
+    virtual uint16_t ReadFileBytes(uint32_t count, void* buffer, uint32_t* countRead) = 0;
+    // Fewer bytes stored than asked gives 112. countWritten may be null.
+    virtual uint16_t WriteFileBytes(uint32_t count, const void* buffer, uint32_t* countWritten) = 0;
+    // Reads the first 8 bytes again into the cached head; the position is kept.
+    virtual uint16_t ReadFileHead() = 0;
+    // The cached first 8 bytes (zero past the end of a short or unreadable file).
+    virtual void GetFileHead(uint8_t head[8]) const = 0;
+    virtual ~CFile() {}
+    virtual const wchar_t* GetFilePath() const = 0;
+};
+
+// A file on disk through the Win32 file calls, with 64-bit positions.
+// Construction copies the path, opens the file read-only, caches its first
+// 8 bytes and closes it again; it never fails visibly: a file that cannot be
+// opened leaves the head at zero. Always created on the heap.
+class CWinFile : public CFile {
+public:
+    explicit CWinFile(const wchar_t* path);
+    ~CWinFile() override;
+    CWinFile(const CWinFile&) = delete;
+    CWinFile& operator=(const CWinFile&) = delete;
+
+    uint16_t CreateNewFile(int readWrite) override;
+    uint16_t DeleteWinFile() override;
+    uint16_t OpenExistingFile(int readWrite) override;
+    uint16_t CloseWinFile() override;
+    uint16_t GetFileLength(uint64_t* length) override;
+    uint16_t SetFileEnd() override;
+    uint16_t SeekFile(uint64_t position) override;
+    uint16_t GetFilePosition(uint64_t* position) override;
+    uint16_t SeekFileRelative(int64_t offset) override;
+    uint16_t ReadFileBytes(uint32_t count, void* buffer, uint32_t* countRead) override;
+    uint16_t WriteFileBytes(uint32_t count, const void* buffer, uint32_t* countWritten) override;
+    uint16_t ReadFileHead() override;
+    void GetFileHead(uint8_t head[8]) const override;
+    const wchar_t* GetFilePath() const override;
+
+private:
+    uint8_t m_head[8];
+    wchar_t* m_path;   // owned copy; null only when it could not be allocated
+    void* m_handle;    // Win32 handle, or INVALID_HANDLE_VALUE while closed
+};
+
+// Builds a file object for path on the heap; null when memory runs out.
+CWinFile* OpenWinFile(const wchar_t* path);
+
+// Turns a NUL-terminated name (a staff name, say) into a legal file-name part
+// in place: reserved characters and full stops become '_', control characters
+// become spaces, and the last full stop is kept. True when anything besides
+// that last full stop was changed.
+bool SanitizeFileName(wchar_t* name);
+
+// File kinds, decided from the first 8 bytes cached by the file object.
+constexpr int16_t kKindUnknown = -1;
+constexpr int16_t kKindNativeScore = 0;
+constexpr int16_t kKindMidiFile = 1;
+constexpr int16_t kKindSequencerFile = 2;
+constexpr int16_t kKindGxvScore = 3;
+constexpr int16_t kKindBrevimarkScore = 4;
+constexpr int16_t kKindBkofScore = 5;
+constexpr int16_t kKindMusicXml = 6;
+
+// The kind of file (one of the kinds above); -1 for no file object, an
+// unreadable file or an unknown signature. Reads nothing from disk.
+int16_t ClassifyFileKind(const CFile* file);
+
+// Scrambled score variant: every byte of such a file is combined with a key
+// stream. The key stream is program-wide and is reset for each file.
+constexpr int kKeyTableEntries = 9776;
+constexpr int kKeyRowSteps = 17;
+
+// Key material of the key stream.
+struct ScrambleKey {
+    uint16_t startPosition;             // first table entry, below kKeyTableEntries
+    uint16_t rowSteps[kKeyRowSteps];    // permutation of steps, each below kKeyTableEntries
+    uint8_t laneOrder[4];               // byte of an entry (0..3) that lanes 0..3 pick
+    const uint8_t* table;               // kKeyTableEntries entries of 4 bytes
+};
+
+// Resets the key stream to the start of a file. key null: the program's own
+// key material.
+void ResetKeyStream(const ScrambleKey* key = nullptr);
+// Returns byte combined with the next key byte and advances the key stream.
+uint8_t NextKeyStreamByte(uint8_t byte);
+// Descrambles an open read-write file in place from offset 0 to its end, in
+// blocks of 8192 bytes. Leaves the status in FileStatus and returns it.
+// key null: the program's own key material.
+uint16_t DescrambleScoreFile(CFile* file, const ScrambleKey* key = nullptr);

@@ -1,0 +1,67 @@
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+TempFolder::TempFolder()
+{
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+    EXPECT_GT(length, 0u);
+    static unsigned counter = 0;
+    m_folder = std::wstring(temp, length) + L"stv-files-" + std::to_wstring(GetCurrentProcessId()) +
+               L"-" + std::to_wstring(++counter);
+    EXPECT_TRUE(CreateDirectoryW(m_folder.c_str(), nullptr)) << GetLastError();
+}
+
+TempFolder::~TempFolder()
+{
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((m_folder + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name != L"." && name != L"..")
+                DeleteFileW(Path(name.c_str()).c_str());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(m_folder.c_str());
+}
+
+std::wstring TempFolder::Path(const wchar_t* name) const
+{
+    return m_folder + L"\\" + name;
+}
+
+std::wstring TempFolder::WriteFile(const wchar_t* name, const std::vector<uint8_t>& bytes) const
+{
+    const std::wstring path = Path(name);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
+    DWORD written = 0;
+    if (!bytes.empty()) {
+        EXPECT_TRUE(::WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr));
+    }
+    CloseHandle(file);
+    return path;
+}
+
+std::vector<uint8_t> TempFolder::ReadAll(const std::wstring& path)
+{
+    std::vector<uint8_t> bytes;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return bytes;
+    LARGE_INTEGER size;
+    if (GetFileSizeEx(file, &size) && size.QuadPart > 0) {
+        bytes.resize(size_t(size.QuadPart));
+        DWORD read = 0;
+        if (!ReadFile(file, bytes.data(), DWORD(bytes.size()), &read, nullptr))
+            read = 0;
+        bytes.resize(read);
+    }
+    CloseHandle(file);
+    return bytes;
+}
