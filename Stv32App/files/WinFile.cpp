@@ -19,6 +19,12 @@ DWORD AccessFor(int readWrite)
     return readWrite ? (GENERIC_READ | GENERIC_WRITE) : GENERIC_READ;
 }
 
+// Files are opened without sharing, with normal attributes.
+HANDLE OpenPath(const wchar_t* path, DWORD access, DWORD disposition)
+{
+    return CreateFileW(path, access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 }  // namespace
 
 SystemWriteProc SetSystemWriteProc(SystemWriteProc proc)
@@ -56,8 +62,7 @@ CWinFile::CWinFile(const wchar_t* path)
         return;
     wmemcpy(m_path, path, length + 1);
 
-    HANDLE handle = CreateFileW(m_path, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = OpenPath(m_path, GENERIC_READ, OPEN_EXISTING);
     if (handle == INVALID_HANDLE_VALUE)
         return;
     m_handle = handle;
@@ -86,8 +91,7 @@ CWinFile* OpenWinFile(const wchar_t* path)
 
 uint16_t CWinFile::CreateNewFile(int readWrite)
 {
-    HANDLE handle = CreateFileW(GetFilePath(), AccessFor(readWrite), 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = OpenPath(GetFilePath(), AccessFor(readWrite), CREATE_NEW);
     if (handle == INVALID_HANDLE_VALUE)
         return MapFileError();
     m_handle = handle;
@@ -103,8 +107,7 @@ uint16_t CWinFile::DeleteWinFile()
 
 uint16_t CWinFile::OpenExistingFile(int readWrite)
 {
-    HANDLE handle = CreateFileW(GetFilePath(), AccessFor(readWrite), 0, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = OpenPath(GetFilePath(), AccessFor(readWrite), OPEN_EXISTING);
     if (handle == INVALID_HANDLE_VALUE)
         return MapFileError();
     m_handle = handle;
