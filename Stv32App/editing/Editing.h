@@ -1,0 +1,15 @@
+// Score editing: what this subsystem offers the rest of the program.
+#pragma once
+
+#include <cstdint>
+
+// Removes the tie that starts (end 0) or ends (end 1) at a note: clears the
+// tie flags of both notes and flags the tie record deleted.
+void RemoveTieAt(int16_t measure, uint8_t* note, int end);
+// Clears the tie flags of a tie record's two notes and flags it deleted.
+void UnlinkTieRecord(int16_t measure, uint8_t* tie);
+// Releases the notes of a beam group and flags the group deleted.
+void CollectBeamedNotes(int16_t measure, uint8_t* group);
+// Adds a tick difference to the times of the later records of the note's
+// staff and voice in the measure.
+void ShiftGroupRecordsAfter(int difference, const uint8_t* note, int16_t measure);

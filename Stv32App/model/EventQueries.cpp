@@ -1,0 +1,328 @@
+// Look-ups on the events of measures: beam groups and ties of notes, the
+// system of a measure, key records, points of multi-point marks and the music
+// area of a page.
+
+#include "model/ScoreModel.h"
+
+#include "model/EventTypes.h"
+
+namespace {
+
+MeasureNode* MeasureAt(int16_t index)
+{
+    return index < 0 ? nullptr : GetChainMeasureNode(kDocumentList, index);
+}
+
+// Calls `test` on each live record of the measure; returns the first record
+// for which it answers true.
+template <typename Test>
+uint8_t* FindLive(MeasureNode* node, Test test)
+{
+    if (!node)
+        return nullptr;
+    uint8_t* area = MeasureEvents(node);
+    for (size_t offset = 0; size_t length = EventRecordAt(area, node->attr.capacity, offset); offset += length) {
+        uint8_t* record = area + offset;
+        if (!EventDeleted(record) && test(record))
+            return record;
+    }
+    return nullptr;
+}
+
+bool GroupContinues(const uint8_t* group) { return (group[6] & 3) == 3; }
+bool TieContinues(const uint8_t* tie) { return (tie[6] & 0x80) != 0; }
+
+bool IsNoteKind(const uint8_t* record)
+{
+    return EventKind(record) == KindNote || EventKind(record) == KindRawNote;
+}
+
+} // namespace
+
+uint8_t* FindBeamGroupAtX(int16_t measure, uint8_t staff, int16_t position, uint8_t voice)
+{
+    auto ofVoice = [&](const uint8_t* r) {
+        return EventKind(r) == KindBeamGroup && EventStaff(r) == staff && EventVoice(r) == voice;
+    };
+    uint8_t* group = FindLive(MeasureAt(measure), [&](const uint8_t* r) {
+        return ofVoice(r) && ((EvI16(r, 14) <= position && EvI16(r, 16) >= position) || GroupContinues(r));
+    });
+    if (group || measure <= 0)
+        return group;
+    return FindLive(MeasureAt(static_cast<int16_t>(measure - 1)), [&](const uint8_t* r) {
+        return ofVoice(r) && GroupContinues(r) && EvI16(r, 16) >= position;
+    });
+}
+
+uint8_t* FindTieRecord(const uint8_t* note, int16_t measure, int end, int fromPrevious)
+{
+    if (!note)
+        return nullptr;
+    int16_t x = EventX(note);
+    uint8_t position = note[12];
+    return FindLive(MeasureAt(measure), [&](const uint8_t* tie) {
+        if (EventKind(tie) != KindTie || tie[4] != note[4] || EventVoice(tie) != EventVoice(note))
+            return false;
+        if (end == 0)
+            return EvI16(tie, 10) == x && tie[14] == position;
+        if (fromPrevious)
+            return TieContinues(tie) && tie[15] == position;
+        return EvI16(tie, 12) == x && tie[15] == position && EvI16(tie, 10) < x;
+    });
+}
+
+uint8_t* FindTiedNextNote(const uint8_t* tie, int16_t measure, int direction)
+{
+    if (!tie)
+        return nullptr;
+    const uint8_t flag = direction == 0 ? kNoteTieEnds : kNoteTieStarts;
+    const int16_t x = EvI16(tie, direction == 0 ? 12 : 10);
+    const uint8_t position = tie[direction == 0 ? 15 : 14];
+    auto matches = [&](const uint8_t* r) {
+        return IsNoteKind(r) && r[4] == tie[4] && EventVoice(r) == EventVoice(tie) && (r[6] & flag) &&
+               EventX(r) == x && r[12] == position;
+    };
+    if (uint8_t* note = FindLive(MeasureAt(measure), matches))
+        return note;
+    int16_t other = static_cast<int16_t>(direction == 0 ? measure + 1 : measure - 1);
+    return FindLive(MeasureAt(other), matches);
+}
+
+uint16_t MeasureToSystemIndex(int16_t measure)
+{
+    if (!CurrentDocument)
+        return 0;
+    uint16_t index = 0;
+    for (SystemNode* system = CurrentDocument->header.systemHead.next; system; system = system->next) {
+        if (int(system->firstMeasure) + system->measureCount > measure)
+            return index;
+        ++index;
+    }
+    return index;
+}
+
+int DeleteKeyEventAt(int16_t measure, uint8_t staff, uint8_t row, uint8_t key)
+{
+    uint8_t* record = FindLive(MeasureAt(measure), [&](const uint8_t* r) {
+        return EventKind(r) == KindKey && EventStaff(r) == staff && EventRow(r) == row;
+    });
+    if (!record)
+        return 0;
+    if (record[5] == key) {
+        record[7] |= kEventDeleted;
+        if (CurrentDocument)
+            CurrentDocument->header.modified = 1;
+    }
+    return 1;
+}
+
+int StaffLineYFromStep(const SystemStaffEntry* entry, int step)
+{
+    int product = step * entry->lineSpace;
+    int half = product >= 0 ? (product + 1) / 2 : -((-product + 1) / 2);
+    return entry->lyricLine - half;
+}
+
+int32_t GetMarkPointX(const uint8_t* mark, int pointIndex, int16_t measure)
+{
+    uint16_t count = EvU16(mark, 28);
+    int at = 30 + 4 * pointIndex;
+    if (pointIndex < 0 || pointIndex >= count || at + 4 > EventLength(mark))
+        return 0;
+    MeasureNode* node = MeasureAt(static_cast<int16_t>(measure + EvU16(mark, at)));
+    int32_t left = node ? ClampScrollOffset(node->attr.position) : 0;
+    return left + EvI16(mark, at + 2);
+}
+
+int FindMarkPointNearX(const uint8_t* mark, int16_t measure, int32_t x)
+{
+    uint16_t count = EvU16(mark, 28);
+    for (int i = 0; i < count && 30 + 4 * i + 4 <= EventLength(mark); ++i) {
+        int32_t distance = GetMarkPointX(mark, i, measure) - x;
+        if (distance > -4 && distance < 4)
+            return i;
+    }
+    return -1;
+}
+
+void GetPageFrameMetrics(uint16_t page, RECT* frame)
+{
+    if (!frame)
+        return;
+    *frame = RECT{};
+    if (!CurrentView || !CurrentSettings)
+        return;
+    frame->left = CurrentView->pageFrame[0];
+    frame->top = CurrentView->pageFrame[1];
+    frame->right = CurrentView->pageFrame[2];
+    frame->bottom = CurrentView->pageFrame[3];
+    const ScoreTextItem* items = CurrentSettings->items;
+    auto heightOf = [&](int first, int last) {
+        int sum = 0;
+        for (int i = first; i <= last; ++i)
+            if (items[i].text[0])
+                sum += items[i].lineHeight;
+        return sum;
+    };
+
+    if (page == 0) {
+        int titles = heightOf(kTitleItem, kInstructionsItem - 1);
+        int left = heightOf(kInstructionsItem, kComposerItem - 1);
+        int right = heightOf(kComposerItem, kHeader1Item - 1);
+        int top = titles + (left > right ? left : right);
+        if (top > 0)
+            frame->top += top + 12;
+        frame->bottom -= heightOf(kCopyrightItem, kScoreTextItems - 1);
+    }
+    int tallestTop = 0;
+    int tallestBottom = 0;
+    for (int i = kHeader1Item; i <= kFooter2Item; ++i) {
+        const ScoreTextItem& item = items[i];
+        if (!item.text[0] || int(page) < item.firstPage)
+            continue;
+        int& tallest = item.atBottom ? tallestBottom : tallestTop;
+        if (item.lineHeight > tallest)
+            tallest = item.lineHeight;
+    }
+    frame->top += tallestTop;
+    frame->bottom -= tallestBottom;
+}
+
+namespace {
+
+bool IsLineMark(const uint8_t* r)
+{
+    if (EventKind(r) != KindMark)
+        return false;
+    switch (r[5]) {
+    case 33: case 35: case 41: case 43: case 48:
+        return EventLength(r) >= 22;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+SystemStaffEntry* FindRowEntry(SystemNode* system, uint8_t staff, uint8_t row)
+{
+    if (!system || !system->entries || !CurrentDocument)
+        return nullptr;
+    uint8_t wanted = static_cast<uint8_t>((staff & 0x3F) | (row << 6));
+    for (int i = 0; i < CurrentDocument->header.rowCount; ++i)
+        if (system->entries[i].staffRow == wanted)
+            return &system->entries[i];
+    return nullptr;
+}
+
+int CollectLineMarksAtNote(LineMarkRef* out, const uint8_t* note, int16_t measure)
+{
+    if (!out || !note)
+        return 0;
+    SystemStaffEntry* entry =
+        FindRowEntry(GetSystemNode(static_cast<int16_t>(MeasureToSystemIndex(measure))), EventStaff(note), EventRow(note));
+    int space = entry ? entry->lineSpace : 0;
+    int from = EventX(note);
+    if (note[21] & 0x40)
+        from += space;
+    else if (note[21] & 0x80)
+        from -= space;
+    int to = from + space + 1 + ((note[5] & 0x0F) == 0 ? space : 0);
+
+    auto sameRow = [&](const uint8_t* r) {
+        return IsLineMark(r) && r[4] == note[4] && EventVoice(r) == EventVoice(note);
+    };
+    int found = 0;
+    MeasureNode* node = MeasureAt(measure);
+    if (!node)
+        return 0;
+    int left = node->attr.leftOffset;
+    FindLive(node, [&](const uint8_t* r) {
+        int x = EvI16(r, 14) + left;
+        if (found < kMaxLineMarksAtNote && sameRow(r) && x >= from && x <= to)
+            out[found++] = {const_cast<uint8_t*>(r), measure, 0};
+        return found >= kMaxLineMarksAtNote;
+    });
+    for (int back = 0; back <= 32 && found < kMaxLineMarksAtNote; ++back) {
+        int16_t m = static_cast<int16_t>(measure - back);
+        if (m < 0)
+            break;
+        FindLive(MeasureAt(m), [&](const uint8_t* r) {
+            if (found < kMaxLineMarksAtNote && sameRow(r) && EvU16(r, 18) == back) {
+                int x = EvI16(r, 20) + left;
+                if (x >= from && x <= to)
+                    out[found++] = {const_cast<uint8_t*>(r), m, 2};
+            }
+            return found >= kMaxLineMarksAtNote;
+        });
+    }
+    return found;
+}
+
+void FindStaffAtPoint(int32_t x, int32_t y)
+{
+    if (!CurrentView || !CurrentDocument)
+        return;
+    ViewState& view = *CurrentView;
+    PageNode* page = GetPageNode(static_cast<int16_t>(view.currentPage));
+    if (!page || page == &CurrentDocument->header.pageHead)
+        return;
+    int64_t best = INT64_MAX;
+    SystemNode* bestSystem = nullptr;
+    SystemStaffEntry* bestEntry = nullptr;
+    uint16_t bestIndex = 0;
+    for (uint16_t i = 0; i < page->systemCount; ++i) {
+        uint16_t index = static_cast<uint16_t>(page->firstSystem + i);
+        SystemNode* system = GetSystemNode(static_cast<int16_t>(index));
+        if (!system || !system->entries)
+            break;
+        int32_t left = ClampScrollOffset(SystemLeftEdge(system));
+        int32_t right = ClampScrollOffset(SystemRightEdge(system));
+        int64_t dx = x < left ? left - x : (x > right ? x - right : 0);
+        for (int r = 0; r < CurrentDocument->header.rowCount; ++r) {
+            SystemStaffEntry& entry = system->entries[r];
+            if (!(entry.flags & 1))
+                continue;
+            if (dx == 0 && y >= entry.top && y <= entry.bottom) {
+                bestSystem = system;
+                bestEntry = &entry;
+                bestIndex = index;
+                best = -1;
+                break;
+            }
+            int64_t dy = y - (entry.top + entry.bottom) / 2;
+            int64_t distance = dx * dx + dy * dy;   // squared: the order is the same
+            if (distance < best) {
+                best = distance;
+                bestSystem = system;
+                bestEntry = &entry;
+                bestIndex = index;
+            }
+        }
+        if (best < 0)
+            break;
+    }
+    if (bestEntry) {
+        view.currentSystemIndex = bestIndex;
+        view.currentSystem = bestSystem;
+        view.currentEntry = bestEntry;
+    }
+}
+
+int KeyAccidentalAt(uint8_t staff, uint8_t row, int step, uint8_t key, uint8_t clef)
+{
+    // interim: the key table and drum-mapped rows are not built yet; no accidental
+    (void)staff, (void)row, (void)step, (void)key, (void)clef;
+    return 0;
+}
+
+int GetObjectFrame(int16_t measure, const uint8_t* mark, RECT* frame, RECT* second, int flag, uint16_t page)
+{
+    // interim: object frames on the page are not built yet
+    (void)measure, (void)mark, (void)flag, (void)page;
+    if (frame)
+        *frame = RECT{};
+    if (second)
+        *second = RECT{};
+    return 0;
+}

@@ -1,0 +1,291 @@
+// Score model and layout: what this subsystem offers the rest of the program.
+//
+// Up to sixteen scores are open, one per score window, each in one relocatable
+// global-memory block (ScoreDocument). Exactly one is current: SelectDocument
+// locks its block and points the Current* references below at its records;
+// every other part of the program reads and edits the current score through
+// them. Geometry is in points (72 to the inch), time in ticks (240 to the
+// quarter note).
+#pragma once
+
+#include "model/ScoreTypes.h"
+
+// ---------------------------------------------------------------------------
+// Document store
+
+// Slot table: one moveable block handle per score window, 0 when empty.
+extern HGLOBAL DocumentSlots[kMaxDocuments];
+extern int16_t OpenDocumentCount;
+extern uint16_t CurrentDocumentIndex;        // 0xFFFF when no document is current
+
+// References into the current document's locked block (null while none).
+extern ScoreDocument* CurrentDocument;
+extern StaffRecord* CurrentStaves;
+extern SelectionRecord* CurrentSelection;
+extern MeasureChain* CurrentUndoChain;
+extern UndoRecord* CurrentUndo;
+extern ScoreSettings* CurrentSettings;
+extern CWinFile** CurrentFileSlot;
+extern CWinFile* CurrentFile;
+extern ViewState* CurrentView;
+extern TextPool* CurrentTextPool;
+extern ColorSettings* CurrentColors;
+
+// Opens a slot (a new one, or the current one emptied when reuseCurrent is set
+// and a document is current), fills it with a new document and makes it
+// current. 1 on success; 0 when sixteen documents are open or memory is short.
+int OpenDocumentSlot(int reuseCurrent);
+// Zeroes the slot's block and writes every default of a new document.
+void InitNewDocument(int16_t slot);
+// Makes the slot's document current.
+void SelectDocument(uint16_t slot);
+// Destroys the current document (with its file object) and makes the
+// lowest-numbered remaining one current.
+void CloseCurrentDocument();
+// Reallocates the current block for the global PrintRecordSize. On failure the
+// document keeps its block and its PrintRecord is zeroed.
+void ResizeDocument();
+// Brings the score window of an open document whose file has this path
+// (compared without regard to letter case) to the front. 1 when one matched.
+int ActivateDocumentByPath(const wchar_t* path);
+// Frees everything of the current document that lives outside its block.
+void FreeDocumentBuffers();
+// Completes deferred buffer releases; none are ever deferred, so it returns.
+void ReleaseCachedBuffers();
+
+// ---------------------------------------------------------------------------
+// Memory
+
+extern uint8_t LowMemoryFlag;
+extern uint32_t LowMemoryThreshold;          // 0: never short
+
+// 1 when enough memory is available, else sets LowMemoryFlag and returns 0.
+int CheckLowMemory();
+// 1 when the available memory exceeds byteCount + 1024.
+int HasFreeMemory(int32_t byteCount);
+// Process-heap block, zero-filled; null for a size below 1 or when short.
+void* AllocHeapBlock(int32_t size);
+void FreeHeapBlock(void* block);
+
+// ---------------------------------------------------------------------------
+// User expressions
+
+extern HGLOBAL UserExpressionTable;          // moveable block of UserExpression
+extern int32_t UserExpressionCount;
+
+// Appends a copy to the table and stores it in the preferences. 0 when the
+// table is full (256) or the block cannot be allocated; the table is unchanged.
+int AddUserExpression(const UserExpression* expression);
+
+// ---------------------------------------------------------------------------
+// Units, scaling and zoom
+
+struct ScaleFactorSet {
+    int16_t factorX;       // device units per inch
+    int16_t hundredthsX;
+    int16_t factorY;
+    int16_t hundredthsY;
+};
+extern ScaleFactorSet ScreenScale;           // 72/0/72/0: one point, one unit
+extern uint8_t PrintingFlag;                 // set while a print job runs
+
+constexpr int16_t kZoom100 = -1;             // 0xFFFF
+constexpr int16_t kZoomPrintScale = -2;
+constexpr int16_t kZoomFitWidth = -3;
+constexpr int16_t kZoomFitPage = -4;
+
+int16_t ScaleX(int16_t x);
+int16_t ScaleY(int16_t y);
+int16_t UnscaleX(int16_t x);
+int16_t UnscaleY(int16_t y);
+void ScalePoint(POINT* point);               // low 16 bits of each field
+void UnscalePoint(POINT* point);
+void ScaleRect(RECT* rect);
+void UnscaleRect(RECT* rect);
+void NormalizeRect(RECT* rect);
+void SetZoomScale(int16_t zoom);
+int ResolveZoomPercent(int16_t zoom);
+
+// Nearest-integer conversions; -1 when the divisor is 0.
+int TempoFromTicks(int beatTicks, int tempo);
+int TicksScale(int beatTicks, int quarterTempo);
+int ClampTempo(int tempo);
+int TimeToMeasureX(int time, const MeasureNode* measure);
+
+int32_t ClampScrollOffset(int32_t pageX);
+int32_t SystemLeftEdge(const SystemNode* system);
+int32_t SystemRightEdge(const SystemNode* system);
+int StaffLineY(uint16_t verse, const SystemStaffEntry* entry);
+void AdvanceBusyCursor();
+
+// ---------------------------------------------------------------------------
+// Record images (the byte form stored in score files)
+
+class ByteWriter;
+class ByteReader;
+
+// The 196-byte image of a header; pointer slots are written as zero.
+bool WriteScoreHeaderImage(ByteWriter& out, const ScoreHeader& header);
+// Reads a 196-byte image; pointer slots are skipped and the record's pointers
+// stay as they were. Every Read* stores nothing unless the whole image is there.
+bool ReadScoreHeaderImage(ByteReader& in, ScoreHeader* header);
+bool WriteStaffRecordImage(ByteWriter& out, const StaffRecord& staff);
+bool ReadStaffRecordImage(ByteReader& in, StaffRecord* staff);
+bool WriteScoreSettingsImage(ByteWriter& out, const ScoreSettings& settings);
+bool ReadScoreSettingsImage(ByteReader& in, ScoreSettings* settings);
+bool WriteColorSettingsImage(ByteWriter& out, const ColorSettings& colors);
+bool ReadColorSettingsImage(ByteReader& in, ColorSettings* colors);
+// Measure header bytes 6 to 59 (54 bytes: everything but the next pointer and
+// the capacity), the template of the score header and of a stored measure.
+bool WriteMeasureAttributesImage(ByteWriter& out, const MeasureAttributes& attr);
+bool ReadMeasureAttributesImage(ByteReader& in, MeasureAttributes* attr);
+
+// ---------------------------------------------------------------------------
+// Layout and pool services used by the store
+
+// Lays the page out vertically (the y of every staff row of every system).
+void PositionPageStaves(uint16_t page);
+// Keeps exactly the pool records that live text blocks refer to.
+void TextPoolCompact();
+
+// ---------------------------------------------------------------------------
+// Measures and list access
+
+// The program's clipboard chain and the work chain filled while measures are
+// copied.
+extern MeasureChain ClipboardChain;
+extern MeasureChain WorkChain;
+
+enum MeasureList : int16_t { kDocumentList = 0, kClipboardList = 1, kUndoList = 2 };
+
+// Node at an index of the document's list: a negative index gives measure -1,
+// an index past the end the last node (measure -1 when the list is empty).
+MeasureNode* GetMeasureNode(int16_t index);
+// Node at an index of a list: negative gives the list's head, past the end null.
+MeasureNode* GetChainMeasureNode(int16_t list, int16_t index);
+uint8_t* GetMeasureEvents(int16_t list, int16_t index);
+SystemNode* GetSystemNode(int16_t index);
+PageNode* GetPageNode(int16_t index);
+// Links a new node with an event area of `capacity` bytes in at the index;
+// its attributes come from the node that moves up (or the one before).
+MeasureNode* InsertMeasureNode(int16_t list, int16_t index, uint16_t capacity);
+void RemoveMeasureNode(int16_t index);
+// Appends measures until the index exists; 0 when one could not be made.
+int EnsureMeasure(uint16_t index);
+// Copies measure 0's attributes into the template measure -1.
+void CaptureInitialMeasureHeader();
+
+// Largest event-area capacity: a node stays within 16-bit sizes.
+constexpr uint32_t kMaxEventAreaCapacity = 65535 - 60;
+constexpr int kMaxRecordsPerMeasure = 2048;
+
+// Length of the record at `offset` of an event area when a record stands
+// there, else 0: at the end marker, at a zero length byte, and where the area
+// is damaged (odd or too short a length, a record running past the capacity).
+size_t EventRecordAt(const uint8_t* area, size_t capacity, size_t offset);
+
+// ---------------------------------------------------------------------------
+// Event storage
+
+extern IteratorParamsRecord IteratorParams;
+extern uint8_t KeepEventTimes;
+
+// Opens a zero-filled record of `length` bytes in time order in the measure
+// (created when missing); null when it cannot (no memory, more than 2048
+// records, or a node that would pass 16-bit sizes).
+uint8_t* OpenEventSpace(int16_t measure, uint16_t time, uint8_t length);
+void CompactMeasure(int16_t measure);
+void CompactMeasureRange(int16_t first, int16_t last);
+void SortMeasureEvents(int16_t measure);
+void DeleteEvent(uint8_t* event, int16_t measure, uint8_t staff);
+void InsertTempoChange(int16_t measure, uint16_t time, int16_t tempo);
+// Merges two event lists into output (B first at equal times); returns the
+// bytes written including the end marker. Each list is walked within its size.
+size_t MergeEventLists(const uint8_t* a, size_t aSize, const uint8_t* b, size_t bSize,
+                       uint8_t* output, size_t outputSize);
+
+// Length in ticks of a note, rest or raw note.
+uint16_t GetEventTicks(const uint8_t* event);
+
+// ---------------------------------------------------------------------------
+// Event queries
+
+// The live beam group of the staff and voice that spans the position in the
+// measure (or continues into it from the previous measure), or null.
+uint8_t* FindBeamGroupAtX(int16_t measure, uint8_t staff, int16_t position, uint8_t voice);
+// The tie record of a note: end 0 the tie starting at it, 1 the tie ending at
+// it; with fromPrevious, a tie that continues into the next measure.
+uint8_t* FindTieRecord(const uint8_t* note, int16_t measure, int end, int fromPrevious);
+// The note at the other end of a tie: direction 0 its end note (in the tie's
+// measure or the next), 1 its start note (in the tie's measure or the previous).
+uint8_t* FindTiedNextNote(const uint8_t* tie, int16_t measure, int direction);
+// Index of the system holding the measure; 0 without systems, the system
+// count past the last system.
+uint16_t MeasureToSystemIndex(int16_t measure);
+// 0 when the row has no key record in the measure, else 1; deletes the record
+// when its key equals the code.
+int DeleteKeyEventAt(int16_t measure, uint8_t staff, uint8_t row, uint8_t key);
+// Sets a key from a measure on and transposes what follows.
+void ChangeKeySignature(uint8_t staff, uint8_t row, int16_t measure, uint16_t key, uint16_t direction,
+                        int passThrough);
+// Vertical position of a half-space step on a staff row.
+int StaffLineYFromStep(const SystemStaffEntry* entry, int step);
+// Multi-point marks: the point within 4 points of x, or -1; the page x of a point.
+int FindMarkPointNearX(const uint8_t* mark, int16_t measure, int32_t x);
+int32_t GetMarkPointX(const uint8_t* mark, int pointIndex, int16_t measure);
+// The music area of a page (the page frame less titles, headers and footers).
+void GetPageFrameMetrics(uint16_t page, RECT* frame);
+
+// ---------------------------------------------------------------------------
+// Positions
+
+// Span of StretchTime: positions before start stay, from end on they move.
+extern int16_t StretchSpanStart;
+extern int16_t StretchSpanEnd;
+
+void PositionMeasureEvents(int16_t measure);
+int StretchTime(int value, int newLength, int oldLength);
+int StretchPosition(int value, int newLength, int oldLength, int offset);
+// Stores the widths; when the measure had a spaced width, its positions (and
+// the previous measure's mark points inside it) follow the new width.
+void SetMeasureWidths(int16_t measure, int16_t spacedWidth, int8_t leftOffset, uint16_t timeWidth);
+// The same stretch for the records of one staff, row and voice (0xFFFF: all).
+void StretchMeasureEvents(int16_t measure, uint16_t staff, uint16_t row, uint16_t voice, uint16_t fourth,
+                          int oldWidth, int newWidth);
+
+// ---------------------------------------------------------------------------
+// Note rules, chord layout and hit tests used by event storage
+
+// Moves and respells the music of a staff row over a measure range; the last
+// measure comes from TransposeRangeLastMeasure.
+extern int16_t TransposeRangeLastMeasure;
+void TransposeRange(uint8_t staff, uint8_t row, int16_t firstMeasure, int16_t startPosition, int keyFlag,
+                    int semitones, uint16_t oldKey, uint16_t oldClef, int marksFlag);
+// Lays a chord out again (stems, accidental columns); sets the modified flag.
+void SetChordStemDirection(uint8_t staff, int16_t measure, int16_t position, uint8_t voice, int keepDirection,
+                           int followBeam, int keepLengths, int keepColumns);
+// 1 when another live note or raw note of the same staff and voice stands at
+// the note's position.
+int HasChordPartner(int16_t measure, uint8_t staff, const uint8_t* note);
+
+// A line mark found at a note: end 0 its start point, 2 its end point.
+struct LineMarkRef {
+    uint8_t* mark;
+    int16_t measure;
+    uint8_t end;
+};
+constexpr int kMaxLineMarksAtNote = 8;
+
+// The live line marks of the note's staff, row and voice that start at the
+// note or end there (searched back up to 32 measures); at most 8.
+int CollectLineMarksAtNote(LineMarkRef* out, const uint8_t* note, int16_t measure);
+// The entry of a staff row in a system, or null.
+SystemStaffEntry* FindRowEntry(SystemNode* system, uint8_t staff, uint8_t row);
+// Makes the shown staff row of the current page nearest to the point (page
+// coordinates) the view's current row: a row that holds the point wins at once.
+void FindStaffAtPoint(int32_t x, int32_t y);
+// The accidental a key gives a staff step of a row: 0 none, 1 sharp, 2 flat.
+int KeyAccidentalAt(uint8_t staff, uint8_t row, int step, uint8_t key, uint8_t clef);
+// Frame of a two-point mark on a page; 1 when it continues on the next system
+// (second rectangle valid).
+int GetObjectFrame(int16_t measure, const uint8_t* mark, RECT* frame, RECT* second, int flag, uint16_t page);

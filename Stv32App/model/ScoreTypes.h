@@ -1,0 +1,515 @@
+// Records of an open score: the document block and everything inside it, the
+// measure, system and page nodes that hang off it, and the user expressions.
+//
+// Records that go into score files byte for byte (StaffRecord, ScoreSettings
+// with its ScoreTextItems and text styles, ColorSettings, the measure
+// attributes and the system staff entries) are packed and pointer-free; their
+// sizes are fixed by the file format and asserted below. Records that hold
+// pointers (the nodes, the ScoreHeader with its list heads) use native pointers
+// in memory; their file images are written field by field (RecordImages.cpp).
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/RecordLayout.h"
+
+class CWinFile;
+struct DrumMap;
+struct SelectionRecord;
+
+STV_ASSERT_SIZE(wchar_t, 2);
+
+constexpr int kMaxDocuments = 16;
+constexpr int kMaxStaves = 64;
+constexpr int kStaffTableRecords = 65;   // 64 staves and one spare record
+constexpr int kScoreTextItems = 20;
+constexpr int kMaxSelectionRanges = 64;
+constexpr int kMaxUserExpressions = 256;
+
+constexpr uint16_t kFormatVersion = 0x420;
+constexpr uint16_t kTicksPerQuarter = 240;
+constexpr uint16_t kNone16 = 0xFFFF;     // none / all / end of list in 16-bit fields
+constexpr uint16_t kEventListEnd = 0xFFFF;
+
+#pragma pack(push, 1)
+
+// Five 16-bit words: font (FontList index), size in points, style bits
+// (1 bold, 2 italic, 4 underline), and two words whose use depends on the
+// element (alignment and line height in the preferences; the fifth word of
+// the chord symbol style is the chord symbol spacing).
+struct TextStyleRecord {
+    uint16_t font;
+    uint16_t size;
+    uint16_t style;
+    uint16_t word4;
+    uint16_t word5;
+};
+STV_ASSERT_SIZE(TextStyleRecord, 10);
+
+// Open strings of a tablature staff (StaffRecord bytes 2148-2157).
+struct TablatureSetup {
+    uint16_t strings;      // number of strings, at most 8
+    uint8_t pitch[8];      // open-string MIDI pitch, string 0 the lowest
+};
+STV_ASSERT_SIZE(TablatureSetup, 10);
+
+// One staff of the staff table (2158 bytes, stored in score files as is).
+struct StaffRecord {
+    char chunkId[4];          // 0    "TK" and the staff number in two digits
+    uint32_t length;          // 4    2158
+    wchar_t name[1024];       // 8    UTF-16, NUL-terminated
+    uint8_t unused2056;       // 2056 kept when older files are converted
+    int8_t rows;              // 2057 1..4
+    uint8_t breakBarlines;    // 2058 bit r: row r's barlines stop at the row
+    uint8_t flags;            // 2059 bit 0: the staff plays
+    uint8_t startKey;         // 2060 key code at the start of the score
+    int8_t transpose;         // 2061 semitones
+    uint8_t solo;             // 2062
+    uint8_t port;             // 2063 MIDI output port
+    uint8_t grouping[4];      // 2064 per row: brace/bracket nibbles
+    uint8_t clef[4];          // 2068 per row: clef at the start of the score
+    uint8_t size[4];          // 2072 per row: staff size code 0..3
+    uint8_t channel[8];       // 2076 per voice
+    uint8_t program[8];       // 2084 per voice, program + 1 (0: none)
+    uint8_t gain[8];          // 2092 per voice, volume + 1 (0: none)
+    uint8_t device[8];        // 2100 per voice device preset type, 0xFF none
+    uint8_t bankMsb[8];       // 2108 per voice, value + 1 (0: none)
+    uint8_t bankLsb[8];       // 2116 per voice, value + 1 (0: none)
+    uint8_t reverb[8];        // 2124 per voice, controller 91
+    uint8_t pan[8];           // 2132 per voice, controller 10
+    uint8_t kind;             // 2140 0 notes, 1 tablature, 2 rhythm staff
+    uint8_t midiFlags;        // 2141 bit 7: bank bytes sent swapped
+    int8_t drumMap;           // 2142 drum map index, -1 none
+    uint8_t nameAlign;        // 2143 bit 1 left, bit 2 centre, bit 3 right
+    int16_t nameX;            // 2144
+    int16_t nameY;            // 2146
+    TablatureSetup tablature; // 2148
+};
+STV_ASSERT_SIZE(StaffRecord, 2158);
+STV_ASSERT_OFFSET(StaffRecord, rows, 2057);
+STV_ASSERT_OFFSET(StaffRecord, channel, 2076);
+STV_ASSERT_OFFSET(StaffRecord, kind, 2140);
+STV_ASSERT_OFFSET(StaffRecord, tablature, 2148);
+
+// One title, header or footer line (1056 bytes).
+struct ScoreTextItem {
+    uint16_t unused0;
+    uint16_t baseline;        // 2  ascent plus the heights of earlier lines
+    uint8_t unused4[4];
+    uint16_t width;           // 8  width of the element's widest line
+    uint16_t font;            // 10
+    uint16_t size;            // 12 points
+    uint16_t style;           // 14
+    uint16_t justify;         // 16 0 left, 1 centre, 2 right
+    uint16_t lineHeight;      // 18 font height plus external leading
+    uint8_t atBottom;         // 20 headers and footers: nonzero at the bottom
+    uint8_t flip;             // 21 flip the justification on even pages
+    int16_t firstPage;        // 22
+    int16_t pageOffset;       // 24
+    uint8_t unused26[6];
+    wchar_t text[512];        // 32 NUL-terminated, CR line breaks
+};
+STV_ASSERT_SIZE(ScoreTextItem, 1056);
+STV_ASSERT_OFFSET(ScoreTextItem, text, 32);
+
+// Text items by element.
+enum ScoreTextItemIndex {
+    kTitleItem = 0,          // 0-2 score title
+    kInstructionsItem = 3,   // 3-5
+    kComposerItem = 6,       // 6-9
+    kHeader1Item = 10,
+    kHeader2Item = 11,
+    kFooter1Item = 12,
+    kFooter2Item = 13,
+    kCopyrightItem = 14,     // 14-19
+};
+
+// The score's texts and its layout and playback defaults (21244 bytes).
+struct ScoreSettings {
+    ScoreTextItem items[kScoreTextItems];   // 0
+    TextStyleRecord lyricStyle;             // 21120
+    TextStyleRecord chordStyle;             // 21130 fifth word: chord symbol spacing
+    TextStyleRecord staffNameStyle;         // 21140
+    TextStyleRecord measureNumberStyle;     // 21150
+    TextStyleRecord codaStyle;              // 21160
+    TextStyleRecord endingStyle;            // 21170
+    TextStyleRecord restNumberStyle;        // 21180
+    int16_t beamStemLength;                 // 21190 half spaces
+    int16_t beamThickness;                  // 21192 percent of a half space
+    int16_t tieOffsetX;                     // 21194 quarter spaces
+    int16_t tieOffsetY;                     // 21196 quarter spaces
+    int16_t compressedRestWidth;            // 21198
+    uint16_t showHide;                      // 21200
+    int16_t measureSpacing[4];              // 21202 half spaces
+    TextStyleRecord tabNumberStyle;         // 21210
+    uint16_t pageSetup;                     // 21220 print margin code
+    uint8_t velocityRanges[8];              // 21222 softest first
+    uint8_t dynamicChange;                  // 21230
+    uint8_t playbackSwitches;               // 21231 each set bit turns a feature off
+    uint8_t accentVelocity;                 // 21232
+    uint8_t articulationVelocity;           // 21233
+    uint8_t durationPercent[3];             // 21234
+    uint8_t humanize;                       // 21237 0xFF off
+    uint16_t numberingOption;               // 21238
+    uint8_t unused21240[4];
+};
+STV_ASSERT_SIZE(ScoreSettings, 21244);
+STV_ASSERT_OFFSET(ScoreSettings, lyricStyle, 21120);
+STV_ASSERT_OFFSET(ScoreSettings, beamStemLength, 21190);
+STV_ASSERT_OFFSET(ScoreSettings, tabNumberStyle, 21210);
+STV_ASSERT_OFFSET(ScoreSettings, velocityRanges, 21222);
+STV_ASSERT_OFFSET(ScoreSettings, numberingOption, 21238);
+
+// Colour choices (indexes into the 16 custom colours) and the custom colours.
+struct ColorSettings {
+    uint8_t choice[78];       // 4: marks, lyrics, chord symbols; 6-13: voices
+    COLORREF custom[16];      // 78
+};
+STV_ASSERT_SIZE(ColorSettings, 142);
+
+// Bytes 4 to 59 of a measure node: everything after the next pointer. The same
+// layout is the template measure inside the ScoreHeader.
+struct MeasureAttributes {
+    uint16_t capacity;        // 4  bytes of the event area
+    int16_t tempo;            // 6  quarter notes per minute
+    uint8_t timeSymbol;       // 8  'c' common, 'C' cut time, 0 numbers
+    uint8_t unused9;
+    uint16_t beatTicks;       // 10
+    uint16_t measureTicks;    // 12
+    uint8_t beats;            // 14 numerator
+    uint8_t beatValue;        // 15 denominator
+    uint8_t unused16;
+    int8_t leftOffset;        // 17
+    uint8_t leftBarline;      // 18
+    uint8_t rightBarline;     // 19
+    uint8_t flags;            // 20 0x80 ending starts, 0x40 ending stops, 0x04 pickup, 0x02 meter hidden
+    uint8_t endingPasses;     // 21 bits 0-5: passes 1-6
+    int16_t contentWidth;     // 22
+    uint8_t endingDisplay[2]; // 24
+    int32_t position;         // 26 x on its system
+    uint16_t weight;          // 30 width weight, 200 on average
+    uint8_t coda[4];          // 32
+    uint16_t extraMeasures;   // 36 measures a compressed rest stands for, less one
+    uint16_t timeWidth;       // 38 width that maps ticks to positions
+    uint8_t endingText[4];    // 40
+    uint8_t unused44[16];     // 44
+};
+STV_ASSERT_SIZE(MeasureAttributes, 56);
+
+// One staff row of a system (30 bytes).
+struct SystemStaffEntry {
+    uint8_t size;             // 0  staff size code
+    uint8_t clef;             // 1  clef at the system start
+    uint8_t key;              // 2  key at the system start
+    uint8_t pageRow;          // 3  index among the visible rows of the page
+    int8_t chordLine;         // 4  half line spaces above the lyric reference line
+    uint8_t unused5;
+    uint8_t flags;            // 6  bit 0 shown, bit 1 barline ends at this row
+    uint8_t kind;             // 7  staff kind
+    uint8_t staffRow;         // 8  staff in bits 0-5, row in bits 6-7
+    uint8_t index;            // 9  index in its system
+    int16_t lineSpace;        // 10 points
+    uint8_t unused12[2];
+    int16_t lyricLine;        // 14 lyric reference line
+    int16_t rowDistance;      // 16
+    int16_t top;              // 18
+    int16_t bottom;           // 20
+    int8_t verseLine[8];      // 22 half line spaces above the lyric reference line
+};
+STV_ASSERT_SIZE(SystemStaffEntry, 30);
+
+#pragma pack(pop)
+
+// A measure: a process-heap block of this header and, right behind it, the
+// packed event area of `attr.capacity` bytes (see MeasureEvents).
+struct MeasureNode {
+    MeasureNode* next;
+    MeasureAttributes attr;
+};
+
+// `measure -1`: the head of the measure list, a complete measure with a
+// two-byte event area holding only the end marker.
+struct MeasureHead {
+    MeasureNode node;
+    uint8_t events[2];
+};
+static_assert(offsetof(MeasureHead, events) == sizeof(MeasureNode),
+              "the head's event area follows its node like any measure's");
+
+inline uint8_t* MeasureEvents(MeasureNode* node)
+{
+    return reinterpret_cast<uint8_t*>(node + 1);
+}
+
+// A system: this fixed part followed by one SystemStaffEntry per staff row.
+// `size` holds the stored size, 32 + 30 x rows.
+struct SystemNode {
+    SystemNode* next;
+    uint16_t size;
+    uint16_t page;             // index of the page holding the system
+    int16_t leftIndent;
+    int16_t y;
+    int16_t rightIndent;
+    uint8_t unused14[2];
+    int16_t firstMeasure;
+    int16_t measureCount;
+    uint8_t unused20[2];
+    uint8_t flags;             // bit 0 starts with a time signature, bit 2 key change follows
+    uint8_t unused23[5];
+    SystemStaffEntry* entries; // the entries behind this node
+};
+
+constexpr uint16_t kSystemNodeStoredSize = 32;   // plus 30 per staff row
+constexpr uint16_t kPageNodeStoredSize = 32;
+
+struct PageNode {
+    PageNode* next;
+    uint16_t size;             // 32
+    uint16_t firstSystem;
+    uint16_t systemCount;
+    uint8_t unused10[8];
+    uint16_t shownRows;
+    uint8_t unused20[12];
+};
+
+// The first record of a document; its file image is 196 bytes (the first 194
+// are the native file header, the print scale travels with the print record).
+struct ScoreHeader {
+    char signature[4];         // 0   "SCOW"
+    uint32_t headerSize;       // 4   196
+    char scoreTitle[32];       // 8   obsolete 8-bit title
+    uint16_t version;          // 40  0x420
+    uint16_t sizeKB;           // 42
+    uint16_t ticksPerQuarter;  // 44
+    uint16_t systemCount;      // 46
+    uint16_t pageCount;        // 48
+    uint8_t staffCount;        // 50
+    uint8_t rowCount;          // 51
+    uint16_t measureCount;     // 52
+    uint8_t unused54;          // 54
+    uint8_t soloCount;         // 55
+    uint8_t numbering[5];      // 56  measure-number options (bit 0 of the first: pickup)
+    uint8_t flags;             // 61  bit 3: handwritten music face
+    uint8_t modified;          // 62
+    uint8_t options;           // 63  rest mask from the preferences
+    SystemNode systemHead;     // 64  image: 32 bytes
+    PageNode pageHead;         // 96  image: 32 bytes
+    MeasureHead measureHead;   // 128 image: 62 bytes
+    DEVMODEW* printRecord;     // 190 image: 4 opaque bytes
+    uint16_t printScale;       // 194
+};
+
+constexpr size_t kScoreHeaderImageSize = 196;
+constexpr size_t kScoreHeaderFileSize = 194;
+// Image of the measure list head: pointer, capacity and template, end marker.
+constexpr size_t kMeasureHeadImageSize = 4 + sizeof(MeasureAttributes) + 2;
+static_assert(64 + 32 + 32 + kMeasureHeadImageSize + 4 + 2 == kScoreHeaderImageSize,
+              "header image: fields, system head, page head, measure head, print record, scale");
+
+// One selected rectangle on one staff row.
+struct SelectionRange {
+    uint16_t system;
+    uint16_t row;
+    uint16_t staff;
+    uint16_t staffByte;        // staff + 64 x row
+    uint16_t firstMeasure;
+    uint16_t startTime;
+    int16_t startPosition;
+    int16_t upperBound;
+    uint16_t lastMeasure;
+    uint16_t endTime;
+    int16_t endPosition;
+    int16_t lowerBound;
+    uint8_t rangeByte1;
+    uint8_t rangeByte2;
+    int32_t displayOffset;
+    int32_t highlight[4];
+};
+
+typedef void (*SelectionCallback)(SelectionRecord* saved);
+
+struct SelectionRecord {
+    SelectionRange ranges[kMaxSelectionRanges];
+    uint16_t firstMeasure;
+    uint16_t field1[2];
+    uint16_t lastMeasure;
+    uint16_t snapshotFields[2];  // written with the undo snapshot
+    uint16_t entryField;         // kept by note entry
+    uint16_t rangeCount;
+    uint8_t wholeScore;
+    uint8_t mode;                // 1: picked events
+    uint8_t wholeScoreDisplay;
+    uint8_t caretByte;
+    uint8_t changed;
+    uint8_t mouseByte;
+    // Used only in the copy saved with an undo snapshot.
+    uint8_t undoOperation;
+    uint8_t clefChanged;
+    SelectionCallback swapCallback;
+    SelectionCallback releaseCallback;
+};
+
+struct TextPool {
+    uint16_t changed;
+    uint16_t count;
+    int32_t total;
+    uint8_t* items;
+    uint8_t** index;
+};
+
+// A detached list of measures (undo chain, clipboard, work chain).
+struct MeasureChain {
+    uint16_t holdsContent;
+    uint16_t mode;
+    uint16_t rangeByte;
+    uint16_t firstStaff;
+    uint16_t firstRow;
+    uint16_t firstMeasure;
+    uint16_t startTime;
+    uint16_t startPosition;
+    uint16_t lastStaff;
+    uint16_t lastRow;
+    uint16_t lastMeasure;
+    uint16_t endTime;
+    uint16_t endPosition;
+    int32_t totalLength;
+    uint16_t measureCount;
+    uint8_t rowsPerStaff[kMaxStaves];
+    MeasureHead head;
+    int32_t memoryUsed;
+    TextPool textPool;
+};
+
+struct UndoRecord {
+    uint16_t lastChainIndex;
+    uint16_t swappedMeasureCount;
+    uint16_t snapshotMeasureCount;
+    uint8_t firstSystemClefs[64];
+    uint8_t firstSystemKeys[64];
+    uint8_t drumMaps[64];
+    uint8_t holdsUndo;
+    uint8_t redoState;
+    SelectionRecord savedSelection;
+};
+
+typedef void (*EventCallback)(uint8_t* event, uint16_t argument);
+typedef void (*MeasureCallback)(int16_t measure, int hit);
+
+// The block through which a caller drives the selection iterator (one set,
+// program-wide).
+struct IteratorParamsRecord {
+    uint16_t system;
+    uint16_t staff;
+    uint16_t row;
+    uint16_t staffByte;
+    int16_t measure;
+    uint16_t voiceFilter;        // 0..7, 0xFFFF all
+    uint16_t rangeIndex;
+    uint16_t operation;          // also the Undo menu label
+    uint16_t clef;               // clef in force at the visited event
+    uint16_t key;                // key code in force at the visited event
+    uint16_t argument;           // passed to the event callback
+    uint16_t callerField;
+    uint8_t voicesSeen[8];
+    EventCallback eventCallback;
+    MeasureCallback measureCallback;
+    uint8_t callerBytes[4];
+    MeasureNode* measureNode;
+    SystemNode* systemNode;
+    uint8_t resort;              // set by a callback that changed times
+    uint8_t rangeByte1;
+    uint8_t rangeByte2;
+};
+
+// Per-document view and editing state (memory only).
+struct ViewState {
+    uint8_t tool;
+    uint8_t toolState[2];
+    int16_t scrollX;
+    int16_t scrollY;
+    int16_t scrollRange[2];
+    int16_t pageHeight;          // points
+    int16_t pageWidth;           // points
+    int16_t windowSizes[3];
+    int32_t pageFrame[4];        // printable frame: left, top, right, bottom (points)
+    uint16_t linearCounts[2];
+    uint16_t currentPage;
+    uint16_t currentSystemIndex;
+    uint16_t caretMeasure;
+    uint16_t caretPosition;
+    uint16_t caretField1;
+    uint16_t currentVoice;       // 0..7, 0xFFFF all voices
+    uint16_t singleVoiceMode;    // 0 off, 7 on
+    uint16_t caretField2;
+    uint16_t playRange[2];
+    uint8_t newMeter[2];
+    uint8_t windowFields[52];
+    uint16_t caretNote[5];       // the third is the staff position
+    uint16_t windowField;
+    int32_t windowOrigin[2];
+    uint16_t windowFields2[6];
+    int32_t displayRect[4];      // left, top, right, bottom
+    int32_t secondRect[4];
+    uint16_t caretStaff;
+    uint16_t caretRow;
+    uint16_t caretField3;
+    uint16_t caretField4;
+    SystemNode* currentSystem;
+    SystemStaffEntry* currentEntry;
+    DrumMap* currentDrumMap;
+    int16_t linearView;
+    int32_t leftOffset;          // horizontal offset of the display
+    int32_t secondOffset;        // right edge of the linear view
+    uint8_t linearSave[142];
+    uint16_t zoom;               // percent or code; 0xFFFF = 100 percent
+    uint16_t zoomFields[3];
+    uint16_t zoomField;
+    uint16_t textFont;
+    uint16_t textSize;
+    uint16_t textStyle;
+    uint16_t textAlign;
+    uint16_t textField;
+    HWND textEditor;
+    int32_t caretPixel[2];       // -1000 when none
+    int32_t windowFields3[4];
+    uint16_t chordFields[2];     // the second: voice of new chord symbols
+};
+
+// One open score: a single relocatable block of these records, followed by
+// the PrintRecord (the printer's device mode) of printRecordSize bytes.
+struct ScoreDocument {
+    ScoreHeader header;
+    StaffRecord staves[kStaffTableRecords];
+    MeasureChain undoChain;
+    SelectionRecord selection;
+    SelectionRecord undoSelection;
+    UndoRecord undo;
+    ScoreSettings settings;
+    CWinFile* file;              // null: untitled
+    ViewState view;
+    TextPool textPool;
+    ColorSettings colors;
+    // Size of this document's PrintRecord; kept per document so that a
+    // failed resize can never make a copy run past the record.
+    uint16_t printRecordSize;
+};
+
+// The fixed part of a document block; the PrintRecord starts here.
+constexpr size_t kDocumentFixedSize = (sizeof(ScoreDocument) + 15) & ~size_t(15);
+
+inline DEVMODEW* DocumentPrintRecord(ScoreDocument* doc)
+{
+    return reinterpret_cast<DEVMODEW*>(reinterpret_cast<uint8_t*>(doc) + kDocumentFixedSize);
+}
+
+// A user-defined expression text.
+struct UserExpression {
+    uint16_t font;
+    uint16_t size;
+    uint16_t style;
+    uint16_t reserved;
+    wchar_t text[64];
+};

@@ -1,0 +1,33 @@
+// Notation rendering and score window: what this subsystem offers the rest of
+// the program: fonts selected by FontList index through the font cache, and
+// the current printer's device mode.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+// ---------------------------------------------------------------------------
+// Fonts
+
+constexpr int kFontCacheEntries = 64;
+
+// Selects the font of FontList index `font` (an index at or beyond the list's
+// count means 0) at `size` device units (0: ScaleY(12)) with the style bits
+// (1 bold, 2 italic, 4 underline) into dc; returns the font selected before.
+// Fonts are kept in a cache of the 64 most recently used.
+HFONT SelectScoreFont(int16_t font, HDC dc, int16_t size, uint16_t style);
+// Deletes every cached font and empties the cache.
+void FreeFontCache();
+
+// ---------------------------------------------------------------------------
+// Printer
+
+// The current printer's device mode (moveable block, 0 when there is no
+// printer) and its size: the fixed size plus the driver-extra size. Every
+// document's PrintRecord takes this size when the document is created.
+extern HGLOBAL PrinterDeviceMode;
+extern int16_t PrintRecordSize;
+
+// Offset of the 16-bit scale field in the wide device-mode layout.
+constexpr size_t kDevModeScaleOffset = 84;

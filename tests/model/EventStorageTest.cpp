@@ -1,0 +1,510 @@
+// Measures and their packed event areas: list access, creating measures,
+// opening, compacting, sorting and deleting records, damaged areas, time and
+// position rules.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "model/EventTypes.h"
+#include "model/ScoreModel.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class Measures : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        while (OpenDocumentCount > 0 && CurrentDocumentIndex != kNone16)
+            CloseCurrentDocument();
+        ASSERT_EQ(OpenDocumentSlot(0), 1);
+    }
+    void TearDown() override
+    {
+        while (OpenDocumentCount > 0 && CurrentDocumentIndex != kNone16)
+            CloseCurrentDocument();
+        KeepEventTimes = 0;
+    }
+
+    // Adds a record of the kind at the time through OpenEventSpace.
+    static uint8_t* Add(int16_t measure, uint16_t time, uint8_t kind, uint8_t length, uint8_t staff = 0,
+                        uint8_t voice = 0, int16_t x = 0)
+    {
+        uint8_t* r = OpenEventSpace(measure, time, length);
+        if (!r)
+            return nullptr;
+        SetEvU16(r, 0, time);
+        r[2] = static_cast<uint8_t>(kind | voice);
+        r[3] = length;
+        r[4] = staff;
+        SetEvI16(r, 10, x);
+        return r;
+    }
+
+    // Times of the records of a measure in area order, deleted ones as -1.
+    static std::vector<int> Times(int16_t measure)
+    {
+        std::vector<int> times;
+        MeasureNode* node = GetChainMeasureNode(kDocumentList, measure);
+        const uint8_t* area = MeasureEvents(node);
+        for (size_t at = 0; size_t length = EventRecordAt(area, node->attr.capacity, at); at += length)
+            times.push_back(EventDeleted(area + at) ? -1 : EventTime(area + at));
+        return times;
+    }
+
+    // Replaces measure 0's event area by raw bytes (for damaged areas and
+    // measures larger than editing would build).
+    static void SetArea(const Bytes& area)
+    {
+        ASSERT_EQ(EnsureMeasure(0), 1);
+        MeasureNode* node = InsertMeasureNode(kDocumentList, 0, static_cast<uint16_t>(area.size()));
+        ASSERT_NE(node, nullptr);
+        memcpy(MeasureEvents(node), area.data(), area.size());
+        RemoveMeasureNode(1);
+    }
+
+    static Bytes Record(uint16_t time, uint8_t kind, uint8_t length, uint8_t flags = 0)
+    {
+        Bytes r(length < 12 ? 12 : length, 0);
+        r[0] = uint8_t(time);
+        r[1] = uint8_t(time >> 8);
+        r[2] = kind;
+        r[3] = length;
+        r[7] = flags;
+        return r;
+    }
+};
+
+TEST_F(Measures, EnsureMeasureMakesFinalBarlineOnTheLast)
+{
+    ASSERT_EQ(EnsureMeasure(0), 1);
+    ASSERT_EQ(CurrentDocument->header.measureCount, 1);
+    MeasureNode* first = GetMeasureNode(0);
+    EXPECT_EQ(first->attr.rightBarline, 5);
+    EXPECT_EQ(first->attr.tempo, 100);
+    EXPECT_EQ(first->attr.beats, 4);
+    EXPECT_EQ(first->attr.beatValue, 4);
+    EXPECT_EQ(first->attr.measureTicks, 960);
+    EXPECT_EQ(first->attr.capacity, 2);
+    EXPECT_EQ(EventTime(MeasureEvents(first)), kEventListEnd);
+
+    ASSERT_EQ(EnsureMeasure(3), 1);
+    ASSERT_EQ(CurrentDocument->header.measureCount, 4);
+    const int expected[] = {0, 0, 0, 5};
+    for (int16_t m = 0; m < 4; ++m)
+        EXPECT_EQ(GetMeasureNode(m)->attr.rightBarline, expected[m]) << "measure " << m;
+    EXPECT_EQ(EnsureMeasure(2), 1) << "an existing measure";
+    EXPECT_EQ(CurrentDocument->header.measureCount, 4);
+    EXPECT_EQ(EnsureMeasure(40000), 0) << "beyond 16-bit measure indexes";
+}
+
+TEST_F(Measures, ListAccessAtTheEnds)
+{
+    MeasureNode* head = &CurrentDocument->header.measureHead.node;
+    EXPECT_EQ(GetMeasureNode(0), head) << "empty list: measure -1";
+    ASSERT_EQ(EnsureMeasure(2), 1);
+    EXPECT_EQ(GetMeasureNode(-1), head);
+    EXPECT_EQ(GetMeasureNode(-7), head);
+    EXPECT_EQ(GetMeasureNode(9), GetMeasureNode(2)) << "past the end: the last measure";
+    EXPECT_EQ(GetChainMeasureNode(kDocumentList, 9), nullptr);
+    EXPECT_EQ(GetChainMeasureNode(kDocumentList, -1), head);
+    EXPECT_EQ(GetChainMeasureNode(kClipboardList, 0), nullptr);
+    EXPECT_EQ(GetMeasureEvents(kDocumentList, 5), nullptr);
+    EXPECT_EQ(GetSystemNode(-1), &CurrentDocument->header.systemHead);
+    EXPECT_EQ(GetSystemNode(0), nullptr);
+    EXPECT_EQ(GetPageNode(0), nullptr);
+}
+
+TEST_F(Measures, InsertedMeasuresInheritAttributes)
+{
+    ASSERT_EQ(EnsureMeasure(1), 1);
+    GetMeasureNode(0)->attr.tempo = 72;
+    GetMeasureNode(1)->attr.tempo = 144;
+    MeasureNode* inserted = InsertMeasureNode(kDocumentList, 1, 2);
+    ASSERT_NE(inserted, nullptr);
+    EXPECT_EQ(inserted->attr.tempo, 144) << "from the measure that moves up";
+    EXPECT_EQ(GetMeasureNode(2)->attr.tempo, 144);
+    EXPECT_EQ(InsertMeasureNode(kDocumentList, 0, 0), nullptr);
+    EXPECT_EQ(InsertMeasureNode(kDocumentList, 0, 65500), nullptr) << "node would pass 16-bit sizes";
+    EXPECT_EQ(InsertMeasureNode(kDocumentList, 10, 2), nullptr) << "no measure before the index";
+
+    MeasureNode* first = GetMeasureNode(0);
+    first->attr.tempo = 120;
+    first->attr.flags = 0x84;
+    first->attr.endingPasses = 3;
+    first->attr.extraMeasures = 4;
+    first->attr.leftBarline = 2;
+    CaptureInitialMeasureHeader();
+    MeasureAttributes& tmpl = CurrentDocument->header.measureHead.node.attr;
+    EXPECT_EQ(tmpl.tempo, 120);
+    EXPECT_EQ(tmpl.leftBarline, 2);
+    EXPECT_EQ(tmpl.flags, 0);
+    EXPECT_EQ(tmpl.endingPasses, 0);
+    EXPECT_EQ(tmpl.extraMeasures, 0);
+    EXPECT_EQ(tmpl.capacity, 2);
+    EXPECT_EQ(EventTime(CurrentDocument->header.measureHead.events), kEventListEnd);
+}
+
+TEST_F(Measures, OpenEventSpaceKeepsTimeOrder)
+{
+    ASSERT_NE(Add(0, 480, KindRest, kRestLength), nullptr);
+    ASSERT_NE(Add(0, 0, KindRest, kRestLength), nullptr);
+    ASSERT_NE(Add(0, 960, KindMidiData, kMidiDataLength), nullptr);
+
+    uint8_t* r = OpenEventSpace(0, 480, kNoteLength);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(EventTime(r), 480) << "time word: the record it was placed before";
+    EXPECT_EQ(EventLength(r), 0) << "zero-filled but for its time";
+    SetEvU16(r, 0, 480);
+    r[2] = KindNote;
+    r[3] = kNoteLength;
+    MeasureNode* node = GetMeasureNode(0);
+    const uint8_t* area = MeasureEvents(node);
+    EXPECT_EQ(EventKind(area + kRestLength), KindNote) << "an equal time goes before the existing record";
+    EXPECT_EQ(EventKind(area + kRestLength + kNoteLength), KindRest);
+    EXPECT_EQ(Times(0), (std::vector<int>{0, 480, 480, 960}));
+    EXPECT_EQ(node->attr.capacity, 2 + 2 * kRestLength + kMidiDataLength + kNoteLength);
+    EXPECT_EQ(CurrentDocument->header.modified, 1);
+
+    uint8_t* last = OpenEventSpace(0, 2000, kMidiDataLength);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(EventTime(last), 960) << "at the end: the last live record's time";
+    EXPECT_EQ(OpenEventSpace(0, 0, 13), nullptr) << "odd lengths are refused";
+}
+
+TEST_F(Measures, OpenEventSpaceRefusesPastTheLimits)
+{
+    Bytes area;
+    for (int i = 0; i < kMaxRecordsPerMeasure; ++i) {
+        Bytes r = Record(uint16_t(i), KindMidiData, kMidiDataLength);
+        area.insert(area.end(), r.begin(), r.end());
+    }
+    area.push_back(0xFF);
+    area.push_back(0xFF);
+    SetArea(area);
+    EXPECT_EQ(OpenEventSpace(0, 5, kMidiDataLength), nullptr) << "2048 live records";
+    EXPECT_EQ(GetMeasureNode(0)->attr.capacity, area.size()) << "nothing changed";
+
+    Bytes big(65400, 0);
+    Bytes r = Record(0, KindMark, 86);
+    memcpy(big.data(), r.data(), r.size());
+    big[86] = 0xFF;
+    big[87] = 0xFF;
+    SetArea(big);
+    EXPECT_EQ(OpenEventSpace(0, 5, 86), nullptr) << "the node would pass 65535 bytes";
+    EXPECT_NE(OpenEventSpace(0, 5, 12), nullptr);
+}
+
+TEST_F(Measures, CompactionFreesDeletedRecordsAndClearsTransientMarks)
+{
+    uint8_t* a = Add(0, 0, KindRest, kRestLength);
+    a[7] = kEventTransient | kEventPicked | kEventGrace;
+    Add(0, 240, KindNote, kNoteLength);
+    uint16_t capacity = GetMeasureNode(0)->attr.capacity;
+    CompactMeasure(0);
+    EXPECT_EQ(GetMeasureNode(0)->attr.capacity, capacity) << "nothing deleted: capacity kept";
+    EXPECT_EQ(MeasureEvents(GetMeasureNode(0))[7], kEventGrace);
+
+    uint8_t* note = MeasureEvents(GetMeasureNode(0)) + kRestLength;
+    note[7] |= kEventDeleted;
+    Add(0, 960, KindMidiData, kMidiDataLength);   // capacity grows by 12
+    CompactMeasure(0);
+    EXPECT_EQ(GetMeasureNode(0)->attr.capacity, kRestLength + kMidiDataLength + 2);
+    EXPECT_EQ(Times(0), (std::vector<int>{0, 960}));
+}
+
+TEST_F(Measures, SortingRestoresTimeOrder)
+{
+    Bytes area;
+    const uint16_t times[] = {480, 0, 240, 240, 100};
+    const uint8_t colour[] = {1, 2, 3, 4, 5};
+    for (int i = 0; i < 5; ++i) {
+        Bytes r = Record(times[i], KindMidiData, kMidiDataLength, i == 4 ? kEventDeleted : 0);
+        r[8] = colour[i];
+        area.insert(area.end(), r.begin(), r.end());
+    }
+    area.push_back(0xFF);
+    area.push_back(0xFF);
+    SetArea(area);
+    IteratorParams.resort = 1;
+    SortMeasureEvents(0);
+    EXPECT_EQ(IteratorParams.resort, 0);
+    EXPECT_EQ(Times(0), (std::vector<int>{0, 240, 240, 480})) << "the deleted record is dropped";
+    const uint8_t* sorted = MeasureEvents(GetMeasureNode(0));
+    EXPECT_EQ(sorted[kMidiDataLength + 8], 3) << "equal times keep their order";
+    EXPECT_EQ(sorted[2 * kMidiDataLength + 8], 4);
+    EXPECT_EQ(GetMeasureNode(0)->attr.capacity, area.size()) << "the old capacity is kept";
+}
+
+TEST_F(Measures, SortingNeverLosesRecordsOfAnOverfullMeasure)
+{
+    const int count = 2100;
+    Bytes area;
+    for (int i = 0; i < count; ++i) {
+        Bytes r = Record(uint16_t(count - i), KindMidiData, kMidiDataLength);
+        area.insert(area.end(), r.begin(), r.end());
+    }
+    area.push_back(0xFF);
+    area.push_back(0xFF);
+    SetArea(area);
+    SortMeasureEvents(0);
+    std::vector<int> times = Times(0);
+    ASSERT_EQ(times.size(), size_t(count));
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(times[i], i + 1);
+}
+
+TEST_F(Measures, DamagedAreasAreWalkedWithinTheirCapacity)
+{
+    struct Row {
+        const char* what;
+        Bytes area;
+        size_t records;
+    };
+    Bytes note = Record(0, KindMidiData, 12);
+    auto join = [](std::initializer_list<Bytes> parts) {
+        Bytes all;
+        for (const Bytes& p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    Row rows[] = {
+        {"end marker", join({note, {0xFF, 0xFF}}), 1},
+        {"zero length byte, no end marker", join({note, {0x10, 0x00, 0x50, 0x00}}), 1},
+        {"odd length", join({note, Record(5, KindMidiData, 13), {0xFF, 0xFF, 0}}), 1},
+        {"length past the capacity", join({note, Bytes(20, 0x50)}), 1},
+        {"no end marker at all", join({note, note}), 2},
+        {"length below the common head", join({{0, 0, KindMidiData, 4}, note}), 0},
+        {"one stray byte", {0x00}, 0},
+    };
+    for (const Row& row : rows) {
+        size_t count = 0;
+        for (size_t at = 0; size_t length = EventRecordAt(row.area.data(), row.area.size(), at); at += length)
+            ++count;
+        EXPECT_EQ(count, row.records) << row.what;
+    }
+
+    Bytes damaged = join({Record(480, KindMidiData, 12), Record(0, KindMidiData, 12, kEventDeleted),
+                          Record(5, KindMidiData, 13), {0, 0, 0}});
+    SetArea(damaged);
+    SortMeasureEvents(0);
+    CompactMeasure(0);
+    EXPECT_EQ(Times(0), (std::vector<int>{480}));
+    ASSERT_NE(Add(0, 240, KindMidiData, kMidiDataLength), nullptr);
+    EXPECT_EQ(Times(0), (std::vector<int>{240, 480}));
+}
+
+TEST_F(Measures, DeletingRecordsAndWhatRefersToThem)
+{
+    // Equal times go before existing records: the area reads mark, rest of
+    // staff 1, rest of staff 0.
+    Add(0, 0, KindRest, kRestLength, 0, 0, 50)[5] = 0x20;
+    Add(0, 0, KindRest, kRestLength, 1, 0, 50)[5] = 0x20;
+    Add(0, 0, KindMark, kTextBlockLength)[5] = kMarkTextBlock;
+    GetMeasureNode(0)->attr.extraMeasures = 4;
+    uint8_t* area = MeasureEvents(GetMeasureNode(0));
+    uint8_t* mark = area;
+    uint8_t* other = area + kTextBlockLength;
+    uint8_t* rest = other + kRestLength;
+    ASSERT_EQ(EventStaff(rest), 0);
+    DeleteEvent(rest, 0, 0);
+    EXPECT_EQ(GetMeasureNode(0)->attr.extraMeasures, 0);
+    EXPECT_TRUE(EventDeleted(rest));
+    EXPECT_TRUE(EventDeleted(other)) << "a compressed rest takes its partners along";
+    EXPECT_EQ(CurrentSelection->changed, 1);
+
+    CurrentTextPool->changed = 0;
+    DeleteEvent(mark, 0, 0);
+    EXPECT_EQ(CurrentTextPool->changed, 1) << "a deleted text block leaves a pool record unused";
+
+    uint8_t* key = Add(0, 0, KindKey, kKeyLength);
+    key[5] = 3;
+    DeleteEvent(key, 0, 0);
+    EXPECT_FALSE(EventDeleted(key)) << "keys go through DeleteKeyEventAt";
+    EXPECT_EQ(DeleteKeyEventAt(0, 0, 0, 4), 1);
+    EXPECT_FALSE(EventDeleted(key));
+    EXPECT_EQ(DeleteKeyEventAt(0, 0, 0, 3), 1);
+    EXPECT_TRUE(EventDeleted(key));
+    EXPECT_EQ(DeleteKeyEventAt(0, 0, 1, 3), 0);
+}
+
+TEST_F(Measures, TiesAreUnlinkedFromTheirNotes)
+{
+    uint8_t* start = Add(0, 0, KindNote, kNoteLength, 0, 1, 8);
+    start[12] = 6;
+    start[6] = kNoteTieStarts;
+    uint8_t* end = Add(0, 480, KindNote, kNoteLength, 0, 1, 58);
+    end[12] = 6;
+    end[6] = kNoteTieEnds;
+    uint8_t* tie = Add(0, 0, KindTie, kTieLength, 0, 1, 8);
+    SetEvI16(tie, 12, 58);
+    tie[14] = 6;
+    tie[15] = 6;
+    SetEvU16(tie, 16, 480);
+
+    // The tie at time 0 stands before the start note.
+    uint8_t* area = MeasureEvents(GetMeasureNode(0));
+    uint8_t* tieRecord = area;
+    uint8_t* startNote = area + kTieLength;
+    uint8_t* endNote = startNote + kNoteLength;
+    ASSERT_EQ(EventKind(tieRecord), KindTie);
+    EXPECT_EQ(FindTieRecord(startNote, 0, 0, 0), tieRecord);
+    EXPECT_EQ(FindTieRecord(endNote, 0, 1, 0), tieRecord);
+    EXPECT_EQ(FindTieRecord(endNote, 0, 0, 0), nullptr);
+    EXPECT_EQ(FindTiedNextNote(tieRecord, 0, 0), endNote);
+    EXPECT_EQ(FindTiedNextNote(tieRecord, 0, 1), startNote);
+
+    KeepEventTimes = 1;
+    DeleteEvent(endNote, 0, 0);
+    EXPECT_TRUE(EventDeleted(endNote));
+    EXPECT_TRUE(EventDeleted(tieRecord));
+    EXPECT_EQ(startNote[6] & kNoteTieStarts, 0);
+}
+
+TEST_F(Measures, DurationsInTicks)
+{
+    struct Row {
+        uint8_t code;
+        uint8_t dots;
+        uint8_t tuplet;
+        uint16_t ticks;
+    } rows[] = {
+        {0, 0, 0, 1920}, {1, 0, 0, 960}, {3, 0, 0, 240}, {8, 0, 0, 7}, {14, 0, 0, 20}, {9, 0, 0, 0},
+        {3, 1, 0, 360}, {3, 2, 0, 420}, {3, 3, 0, 240}, {8, 1, 0, 10},
+        {3, 0, 0x32, 160},      // three in the time of two
+        {4, 0, 0x23, 180},      // low nibble normal, high nibble actual
+        {3, 0, 0x02, 240},      // no actual count: no tuplet, never a division by 0
+        {0x13, 0, 0, 240},      // the head nibble does not count
+    };
+    for (const Row& row : rows) {
+        uint8_t note[kNoteLength] = {};
+        note[5] = row.code;
+        note[14] = row.dots;
+        note[13] = row.tuplet;
+        EXPECT_EQ(GetEventTicks(note), row.ticks)
+            << "code " << int(row.code) << " dots " << int(row.dots) << " tuplet " << int(row.tuplet);
+    }
+}
+
+TEST_F(Measures, StretchingPositions)
+{
+    StretchSpanStart = 10;
+    StretchSpanEnd = 110;
+    struct Row {
+        int value, newLength, oldLength, expected;
+    } rows[] = {
+        {5, 200, 100, 5},       // before the span
+        {110, 200, 100, 210},   // at the span's end: moves by new - old
+        {500, 50, 100, 450},
+        {60, 200, 100, 110},    // 10 + (50 x 200 + 50) / 100
+        {11, 3, 2, 12},         // 10 + (3 + 1) / 2
+        {60, 200, 0, 60},       // old length 0: unchanged
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(StretchTime(row.value, row.newLength, row.oldLength), row.expected) << row.value;
+    EXPECT_EQ(StretchPosition(60, 200, 100, 3), 113);
+
+    ASSERT_EQ(EnsureMeasure(0), 1);
+    MeasureNode* node = GetMeasureNode(0);
+    node->attr.timeWidth = 108;
+    Add(0, 480, KindNote, kNoteLength);
+    Add(0, 0, KindRest, kRestLength);
+    PositionMeasureEvents(0);
+    const uint8_t* area = MeasureEvents(GetMeasureNode(0));
+    EXPECT_EQ(EventX(area), 8);
+    EXPECT_EQ(EventX(area + kRestLength), 58);
+
+    SetMeasureWidths(0, 100, 0, 108);   // first width: nothing to stretch
+    EXPECT_EQ(EventX(area + kRestLength), 58);
+    SetMeasureWidths(0, 200, 0, 208);
+    EXPECT_EQ(GetMeasureNode(0)->attr.contentWidth, 200);
+    EXPECT_EQ(EventX(area), 16);
+    EXPECT_EQ(EventX(area + kRestLength), 116);
+}
+
+TEST_F(Measures, TempoChangesAndMerging)
+{
+    ASSERT_EQ(EnsureMeasure(1), 1);
+    InsertTempoChange(1, 0, 80);
+    EXPECT_EQ(GetMeasureNode(1)->attr.tempo, 80);
+    GetMeasureNode(1)->attr.timeWidth = 108;
+    InsertTempoChange(1, 480, 120);
+    const uint8_t* tempo = MeasureEvents(GetMeasureNode(1));
+    EXPECT_EQ(EventKind(tempo), KindTempo);
+    EXPECT_EQ(EventLength(tempo), kTempoLength);
+    EXPECT_EQ(EventTime(tempo), 480);
+    EXPECT_EQ(EvI16(tempo, 10), 120);
+    EXPECT_EQ(EvU16(tempo, 12), 58);
+
+    Bytes a, b;
+    for (uint16_t t : {0, 240, 480}) {
+        Bytes r = Record(t, KindMidiData, 12);
+        r[8] = 'A';
+        a.insert(a.end(), r.begin(), r.end());
+    }
+    for (uint16_t t : {240, 960}) {
+        Bytes r = Record(t, KindMidiData, 12);
+        r[8] = 'B';
+        b.insert(b.end(), r.begin(), r.end());
+    }
+    a.insert(a.end(), {0xFF, 0xFF});
+    b.insert(b.end(), {0xFF, 0xFF});
+    uint8_t out[256];
+    size_t written = MergeEventLists(a.data(), a.size(), b.data(), b.size(), out, sizeof out);
+    ASSERT_EQ(written, 5 * 12 + 2u);
+    std::string order;
+    for (size_t at = 0; size_t length = EventRecordAt(out, written, at); at += length)
+        order += char(out[at + 8]);
+    EXPECT_EQ(order, "ABAAB") << "B first at equal times";
+    EXPECT_EQ(MergeEventLists(a.data(), a.size(), b.data(), b.size(), out, 30), 26u)
+        << "a short output holds what fits and the end marker";
+}
+
+TEST_F(Measures, StaffRowUnderAPoint)
+{
+    // One page with one system of two shown rows: row 0 from y 100 to 124
+    // (middle 112), a tall row 1 from 130 to 302 (middle 216).
+    CurrentDocument->header.rowCount = 2;
+    auto* page = static_cast<PageNode*>(AllocHeapBlock(sizeof(PageNode)));
+    page->systemCount = 1;
+    CurrentDocument->header.pageHead.next = page;
+    auto* system = static_cast<SystemNode*>(AllocHeapBlock(sizeof(SystemNode) + 2 * sizeof(SystemStaffEntry)));
+    system->entries = reinterpret_cast<SystemStaffEntry*>(system + 1);
+    system->leftIndent = 20;
+    CurrentDocument->header.systemHead.next = system;
+    for (int r = 0; r < 2; ++r) {
+        SystemStaffEntry& entry = system->entries[r];
+        entry.flags = 1;
+        entry.staffRow = static_cast<uint8_t>(r);   // staves 0 and 1
+        entry.top = r == 0 ? 100 : 130;
+        entry.bottom = r == 0 ? 124 : 302;
+    }
+    CurrentView->pageFrame[0] = 18;
+    CurrentView->pageFrame[2] = 594;
+
+    struct Row {
+        int32_t x, y;
+        int entry;
+        const char* what;
+    } rows[] = {
+        {300, 110, 0, "inside row 0"},
+        {300, 135, 1, "inside row 1 wins although row 0's middle is nearer"},
+        {300, 127, 0, "between the rows: row 0's middle is nearer"},
+        {300, 320, 1, "below: row 1's middle is nearer"},
+        {10, 135, 0, "left of the system: by distance only"},
+        {10, 164, 0, "a tie takes the first row"},
+    };
+    for (const Row& row : rows) {
+        CurrentView->currentEntry = nullptr;
+        FindStaffAtPoint(row.x, row.y);
+        EXPECT_EQ(CurrentView->currentEntry, &system->entries[row.entry]) << row.what;
+        EXPECT_EQ(CurrentView->currentSystem, system) << row.what;
+    }
+    EXPECT_EQ(FindRowEntry(system, 1, 0), &system->entries[1]);
+    EXPECT_EQ(FindRowEntry(system, 1, 1), nullptr);
+}
+
+} // namespace
