@@ -507,4 +507,43 @@ TEST_F(Measures, StaffRowUnderAPoint)
     EXPECT_EQ(FindRowEntry(system, 1, 1), nullptr);
 }
 
+TEST_F(Measures, BeamGroupsAndLineMarksAtANote)
+{
+    uint8_t* group = Add(0, 0, KindBeamGroup, kBeamGroupHeadLength, 2, 1);
+    SetEvI16(group, 14, 20);
+    SetEvI16(group, 16, 80);
+    EXPECT_EQ(FindBeamGroupAtX(0, 2, 50, 1), MeasureEvents(GetMeasureNode(0)));
+    EXPECT_EQ(FindBeamGroupAtX(0, 2, 90, 1), nullptr);
+    EXPECT_EQ(FindBeamGroupAtX(0, 2, 50, 2), nullptr) << "another voice";
+    MeasureEvents(GetMeasureNode(0))[6] = 3;   // continues into the next measure
+    ASSERT_EQ(EnsureMeasure(1), 1);
+    EXPECT_EQ(FindBeamGroupAtX(1, 2, 70, 1), MeasureEvents(GetMeasureNode(0)))
+        << "from the previous measure while its last position reaches the point";
+    EXPECT_EQ(FindBeamGroupAtX(1, 2, 81, 1), nullptr);
+
+    // A slur (line mark 33) from the note at x 40 of measure 1 to x 30 of measure 2.
+    uint8_t* note = Add(1, 0, KindNote, kNoteLength, 0, 0, 40);
+    (void)note;
+    uint8_t* slur = Add(1, 0, KindMark, 28);
+    slur[5] = 33;
+    SetEvI16(slur, 14, 40);
+    SetEvU16(slur, 18, 1);
+    SetEvI16(slur, 20, 30);
+    ASSERT_EQ(EnsureMeasure(2), 1);
+    uint8_t* target = Add(2, 0, KindNote, kNoteLength, 0, 0, 30);
+    (void)target;
+    LineMarkRef found[kMaxLineMarksAtNote];
+    const uint8_t* area1 = MeasureEvents(GetMeasureNode(1));
+    const uint8_t* startNote = area1 + 28;   // the slur, added later at time 0, stands first
+    ASSERT_EQ(EventKind(startNote), KindNote);
+    ASSERT_EQ(CollectLineMarksAtNote(found, startNote, 1), 1);
+    EXPECT_EQ(found[0].end, 0);
+    EXPECT_EQ(found[0].measure, 1);
+    const uint8_t* endNote = MeasureEvents(GetMeasureNode(2));
+    ASSERT_EQ(CollectLineMarksAtNote(found, endNote, 2), 1);
+    EXPECT_EQ(found[0].end, 2);
+    EXPECT_EQ(found[0].measure, 1);
+    EXPECT_EQ(found[0].mark, area1);
+}
+
 } // namespace
