@@ -2,7 +2,7 @@
 //   font_specimen.exe <out.bmp>
 // Every glyph of "Corvina" and "Stavio InkMusic" at staff size 24, each on a grey five-line staff
 // whose bottom line is the glyph's baseline, labelled with its code; then the chord diagrams of
-// "FretsA" and "FretsB" at 30. tools/fonts/specimen.sh runs it under Xvfb and makes a PNG.
+// "FretsA" and "FretsB" at 30, with a two-staff sample of each music face. tools/fonts/specimen.sh runs it under Xvfb and makes a PNG.
 #include <windows.h>
 
 #include <cstdint>
@@ -88,6 +88,89 @@ int DrawBlock(HDC dc, int top, const wchar_t* title, const wchar_t* face, int si
     return y + rows * kCellH;
 }
 
+// Width of a music glyph as the renderer measures it (A + B + C of the code itself).
+int GlyphWidth(HDC dc, unsigned code) {
+    ABC abc = {};
+    if (!GetCharABCWidthsW(dc, code, code, &abc)) return 0;
+    return abc.abcA + static_cast<int>(abc.abcB) + abc.abcC;
+}
+
+void Glyph(HDC dc, int x, int y, unsigned code) {
+    const wchar_t ch = static_cast<wchar_t>(0xF000 + code);
+    TextOutW(dc, x, y, &ch, 1);
+}
+
+// A two-staff system put together the way the drawing code places the glyphs: staff segments,
+// clefs, key and time signatures, notes with a ledger line, accidentals, a dot, a rest, barlines,
+// repeat dots and a brace. Staff position p lies at bottom line - (p - 2) * space / 2.
+int DrawSampleSystem(HDC dc, int top, const wchar_t* title, const wchar_t* face, HFONT heading) {
+    const int size = kMusicSize, space = size / 4;
+    Text(dc, heading, kMargin, top + 24, title, RGB(0, 0, 0));
+    HFONT music = MakeFont(face, size, SYMBOL_CHARSET);
+    HGDIOBJ old = SelectObject(dc, music);
+    SetTextColor(dc, RGB(0, 0, 0));
+    const int x0 = kMargin + 40, x1 = kMargin + 560;
+    const int bottoms[2] = {top + 90, top + 150};
+    for (int staff = 0; staff < 2; ++staff) {
+        const int b = bottoms[staff];
+        auto y = [&](int p) { return b - (p - 2) * space / 2; };
+        const int g = GlyphWidth(dc, 0x3D);
+        for (int x = x0; x <= x1 - g; x += g) Glyph(dc, x, b, 0x3D);
+        Glyph(dc, x1 - g, b, 0x3D);
+        Glyph(dc, x0 + 6, y(staff == 0 ? 2 : 2), staff == 0 ? 0x26 : 0x3F);
+        const int sharps[2][2] = {{10, 7}, {8, 5}};  // D major: F and C sharps
+        int x = x0 + 36;
+        for (int p : sharps[staff]) {
+            Glyph(dc, x, y(p), 0x23);
+            x += space;
+        }
+        x += space;
+        Glyph(dc, x, y(8), 0x34);
+        Glyph(dc, x, y(4), 0x34);
+        x += 24;
+        const int head = GlyphWidth(dc, 0xCF);
+        if (staff == 0) {
+            const int notes[] = {4, 6, 8, 12};
+            for (int p : notes) {
+                if (p > 11) Glyph(dc, x - (GlyphWidth(dc, 0x5F) - head) / 2, y(12), 0x5F);
+                Glyph(dc, x, y(p), p >= 6 ? 0x51 : 0x71);
+                x += 26;
+            }
+            Glyph(dc, x - GlyphWidth(dc, 0x62) - 2, y(5), 0x62);
+            Glyph(dc, x, y(5), 0x68);
+            Glyph(dc, x + head + space / 2, y(5), 0x2E);
+            x += 40;
+            Glyph(dc, x, y(6), 0xCE);
+            Glyph(dc, x + 20, y(9), 0x65);
+            Glyph(dc, x - 6, y(-2), 0x46);
+        } else {
+            Glyph(dc, x, y(6), 0x77);
+            x += 44;
+            Glyph(dc, x, y(8), 0xB7);
+            Glyph(dc, x + 30, y(6), 0xEE);
+        }
+        Glyph(dc, x0 + 300, b, 0x6C);
+        Glyph(dc, x0 + 320, b, 0x5D);
+        const int end = x1 + 1 - GlyphWidth(dc, 0xD3);
+        Glyph(dc, end, b, 0xD3);
+        Glyph(dc, end, b, 0x7B);
+    }
+    // System start line and brace from the first staff's top line to the second's bottom line.
+    const int y0 = bottoms[0] - size, y1 = bottoms[1];
+    MoveToEx(dc, x0, y0, nullptr);
+    LineTo(dc, x0, y1);
+    const int braceSize = (y1 - y0 + 2) / 4;
+    HFONT brace = MakeFont(face, braceSize, SYMBOL_CHARSET);
+    SelectObject(dc, brace);
+    const int w = GlyphWidth(dc, 0xA7);
+    Glyph(dc, x0 - 1 - w, y0 + braceSize, 0xA7);
+    Glyph(dc, x0 - 1 - w, y1 - braceSize - 1, 0xEA);
+    SelectObject(dc, old);
+    DeleteObject(brace);
+    DeleteObject(music);
+    return top + 180;
+}
+
 bool WriteBmp(const Sheet& sheet, const char* path) {
     FILE* file = std::fopen(path, "wb");
     if (!file) return false;
@@ -144,6 +227,8 @@ int main(int argc, char** argv) {
     int y = DrawBlock(sheet.dc, 0, L"Corvina, staff size 24", L"Corvina", kMusicSize, label, heading, true);
     y = DrawBlock(sheet.dc, y, L"Stavio InkMusic, staff size 24", L"Stavio InkMusic", kMusicSize, label,
                   heading, true);
+    y = DrawSampleSystem(sheet.dc, y, L"Corvina in use", L"Corvina", heading);
+    y = DrawSampleSystem(sheet.dc, y, L"Stavio InkMusic in use", L"Stavio InkMusic", heading);
     y = DrawBlock(sheet.dc, y, L"FretsA and FretsB, size 30", L"FretsA", 30, label, heading, false);
     y = DrawBlock(sheet.dc, y - kTitleH + 4, L"", L"FretsB", 30, label, heading, false);
     Text(sheet.dc, heading, kMargin, y + 30, L"Handwriting text faces", RGB(0, 0, 0));

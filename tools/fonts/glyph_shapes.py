@@ -102,11 +102,11 @@ def _align(shape, x=None, y=None, advance=None):
     return shape.moved(dx, dy, advance=adv)
 
 
-def src(key, name, scale=1.0, dx=0, dy=0, x=None, y=None, advance=None):
-    """A glyph of a source font, scaled, optionally aligned (x: 'left'/'center'; y:
-    'center'/'bottom'/'top') and then moved by (dx, dy)."""
+def src(key, name, scale=1.0, dx=0, dy=0, x=None, y=None, advance=None, xscale=1.0):
+    """A glyph of a source font, scaled (xscale narrows or widens it further), optionally aligned
+    (x: 'left'/'center'; y: 'center'/'bottom'/'top') and then moved by (dx, dy)."""
     def build(sources):
-        shape = sources.glyph(key, name).scaled(scale)
+        shape = sources.glyph(key, name).transformed(a=scale * xscale, d=scale)
         shape = _align(shape, x, y, advance)
         return shape.moved(dx, dy)
     return build

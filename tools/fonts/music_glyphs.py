@@ -23,8 +23,7 @@ from glyph_shapes import (bar, blank, ellipse, frame, moved, rect, ring, row, sc
 SP = 250           # staff space
 LINE = 32          # staff line thickness
 STEM = 32          # stem thickness
-HEAD = 326         # width of the filled and of the plain note head
-HALF_HEAD = 344    # width of the hollow (half note) head
+HEAD = 326         # width of every note head that takes a stem (Emmentaler's filled head)
 THIN = 48          # thin barline
 THICK = 150        # heavy barline
 BAR_GAP = 75       # gap between the lines of a double barline
@@ -37,6 +36,17 @@ def emm(name, **kw):
     return src('emm', name, **kw)
 
 
+def head(name):
+    """A note head narrowed or widened to the filled head's width, so that the stem glyphs (placed
+    by that width) join every head shape alike."""
+    return lambda sources: _fit_head(sources, name)
+
+
+def _fit_head(sources, name):
+    shape = sources.glyph('emm', name)
+    return shape.transformed(a=HEAD / shape.advance, advance=HEAD)
+
+
 def stem_up(head_w=HEAD, length=875):
     return rect(head_w - STEM, 0, head_w, length, advance=head_w)
 
@@ -45,15 +55,15 @@ def stem_down(head_w=HEAD, length=875):
     return rect(0, -length, STEM, 0, advance=head_w)
 
 
-def note_up(head, head_w, flag=None, length=875):
-    parts = [emm(head), stem_up(head_w, length)]
+def note_up(head_name, head_w, flag=None, length=875):
+    parts = [head(head_name), stem_up(head_w, length)]
     if flag:
         parts.append(emm(flag, dx=head_w - STEM / 2, dy=length))
     return union(*parts, advance=head_w)
 
 
-def note_down(head, head_w, flag=None, length=875):
-    parts = [emm(head), stem_down(head_w, length)]
+def note_down(head_name, head_w, flag=None, length=875):
+    parts = [head(head_name), stem_down(head_w, length)]
     if flag:
         parts.append(emm(flag, dx=STEM / 2, dy=-length))
     return union(*parts, advance=head_w)
@@ -167,7 +177,8 @@ def wavy(element, count, vertical):
 GLYPHS = [
     (0x20, "blank note head: a head's width, no ink", blank(HEAD)),
     (0x22, "double slash (caesura)", centred('scripts.caesura.straight')),
-    (0x23, "sharp", emm('accidentals.sharp')),
+    (0x23, "sharp (narrowed to 0.94 space so that key-signature sharps one space apart stay clear)",
+     emm('accidentals.sharp', xscale=0.85)),
     (0x25, "segno", centred('scripts.segno')),
     (0x26, "treble clef (G clef), baseline on the bottom line", emm('clefs.G', dy=SP)),
     (0x27, "staccatissimo above the note (wedge pointing down)", centred('scripts.ustaccatissimo')),
@@ -200,7 +211,7 @@ GLYPHS = [
     (0x44, "drum edge", drum(330)),
     (0x45, "eighth note, stem down", note_down('noteheads.s2', HEAD, 'flags.d3')),
     (0x46, "mf (mezzo forte)", dynamic('mf')),
-    (0x48, "half note, stem down", note_down('noteheads.s1', HALF_HEAD)),
+    (0x48, "half note, stem down", note_down('noteheads.s1', HEAD)),
     (0x49, "small sharp above an ornament", centred('accidentals.sharp', 0.6)),
     (0x4A, "eighth flag of a stem-down head (flag at the default stem end)", flags_down(1)),
     (0x4B, "two flags of a stem-down head, one flag step apart", flags_down(2)),
@@ -233,7 +244,7 @@ GLYPHS = [
     (0x65, "eighth note, stem up", note_up('noteheads.s2', HEAD, 'flags.u3')),
     (0x66, "f (forte)", dynamic('f')),
     (0x67, "vertical wavy-line element (arpeggio), rising from the baseline", wavy('scripts.arpeggio', 2, True)),
-    (0x68, "half note, stem up", note_up('noteheads.s1', HALF_HEAD)),
+    (0x68, "half note, stem up", note_up('noteheads.s1', HEAD)),
     (0x69, "small flat above an ornament", centred('accidentals.flat', 0.6)),
     (0x6A, "eighth flag of a stem-up head (flag at the default stem end)", flags_up(1)),
     (0x6B, "two flags of a stem-up head, one flag step apart", flags_up(2)),
@@ -278,7 +289,7 @@ GLYPHS = [
     (0xAD, "hollow square head (shape 3, half and longer)", frame(0, -125, HEAD, 125, 45)),
     (0xAE, "staccatissimo below the note (wedge pointing up)", centred('scripts.dstaccatissimo')),
     (0xB0, "tuplet digit 5", small_digit('five')),
-    (0xB1, "hollow diamond head (shape 2, half and longer)", emm('noteheads.s1diamond')),
+    (0xB1, "hollow diamond head (shape 2, half and longer)", head('noteheads.s1diamond')),
     (0xB2, "up bow", centred('scripts.upbow')),
     (0xB3, "down bow", centred('scripts.downbow')),
     (0xB5, "double mordent", centred('scripts.prallprall')),
@@ -303,7 +314,7 @@ GLYPHS = [
     (0xCE, "quarter rest", emm('rests.2')),
     (0xCF, "filled note head (stem down; also the reference head width)", emm('noteheads.s2')),
     (0xD0, "breve rest; filled square head (shape 3)", emm('rests.M1', y='center')),
-    (0xD1, "filled diamond head (shape 2)", emm('noteheads.s2diamond')),
+    (0xD1, "filled diamond head (shape 2)", head('noteheads.s2diamond')),
     (0xD2, "heavy-thin double barline (also the group bracket's line)",
      column((0, THICK), (THICK + BAR_GAP, THICK + BAR_GAP + THIN))),
     (0xD3, "thin-heavy double barline, with room on its left for repeat dots",
@@ -314,8 +325,8 @@ GLYPHS = [
     (0xD9, "trill (tr)", centred('scripts.trill')),
     (0xDC, "double sharp", emm('accidentals.doublesharp')),
     (0xDE, "coda", centred('scripts.coda')),
-    (0xE1, "circled cross head (shapes 1 and 8)", emm('noteheads.s2xcircle')),
-    (0xE2, "cross head (shape 1, quarter and shorter)", emm('noteheads.s2cross')),
+    (0xE1, "circled cross head (shapes 1 and 8)", head('noteheads.s2xcircle')),
+    (0xE2, "cross head (shape 1, quarter and shorter)", head('noteheads.s2cross')),
     (0xE4, "eighth rest", emm('rests.3')),
     (0xE5, "128th rest", emm('rests.7')),
     (0xE6, "tremolo, one stroke", tremolo(1)),
@@ -324,20 +335,20 @@ GLYPHS = [
      union(emm('scripts.umarcato', x='left', dy=40), emm('dots.dot', dx=69, dy=-120), dy=20)),
     (0xE9, "small natural above an ornament", centred('accidentals.natural', 0.6)),
     (0xEA, "lower half of a brace", brace_half(False)),
-    (0xEB, "triangle head (shape 5)", emm('noteheads.s2triangle')),
+    (0xEB, "triangle head (shape 5)", head('noteheads.s2triangle')),
     (0xEC, "fff (fortississimo)", dynamic('fff')),
     (0xEE, "half rest, standing on the baseline", emm('rests.1')),
     (0xEF, "64th note, stem down", note_down('noteheads.s2', HEAD, 'flags.d6', 1250)),
     (0xF1, "dashed barline", union(*[rect(0, 25 + i * SP, THIN, 175 + i * SP) for i in range(4)], advance=THIN)),
     (0xF2, "tempo indication (quarter note equals)", tempo_symbol()),
-    (0xF3, "slash head (shape 7, quarter and shorter)", emm('noteheads.s2slash')),
+    (0xF3, "slash head (shape 7, quarter and shorter)", head('noteheads.s2slash')),
     (0xF4, "64th rest", emm('rests.6')),
-    (0xF5, "hollow slash head (shape 7, half and longer)", emm('noteheads.s1slash')),
+    (0xF5, "hollow slash head (shape 7, half and longer)", head('noteheads.s1slash')),
     (0xF6, "filled note head (stem up)", emm('noteheads.s2')),
     (0xF7, "grace slash across a stem going down", bar(-170, -700, 200, -420, 36, advance=HEAD)),
     (0xF8, "grace slash across a stem going up", bar(HEAD - 200, 420, HEAD + 170, 700, 36, advance=HEAD)),
     (0xF9, "tune down (arrow down)", arrow(False)),
-    (0xFA, "hollow note head (half note)", emm('noteheads.s1')),
+    (0xFA, "hollow note head (half note)", head('noteheads.s1')),
     (0xFE, "tune up (arrow up)", arrow(True)),
 ]
 
