@@ -138,6 +138,8 @@ def build_symbol_font(family, glyph_table, sources, path, transform=None):
         shape = recipe(sources)
         name = 'uniF%03X' % code
         glyph = _tt_glyph(shape)
+        if glyph.numberOfContours == 0 and code != 0x20:
+            raise ValueError('%s: glyph 0x%02X has no outline' % (family, code))
         if transform is not None:
             glyph = transform(glyph, code)
         order.append(name)
