@@ -1,0 +1,38 @@
+// The virtual MIDI device: a stand-in winmm.dll for machines without MIDI
+// hardware.  It offers two MIDI outputs and two MIDI inputs, records every
+// short message sent with its time, delivers injected input on a device
+// thread, and passes the timer and time functions on to the system's winmm.
+//
+// Programs reach the recording and the injection through the functions
+// below, found with GetProcAddress on the stand-in's module.
+#ifndef STAVIO_VIRTUAL_MIDI_H
+#define STAVIO_VIRTUAL_MIDI_H
+
+#include <stdint.h>
+
+enum {
+    kVirtualMidiOutputs = 2,
+    kVirtualMidiInputs = 2
+};
+
+struct VirtualMidiRecord {
+    int64_t Microseconds;   // performance-counter time of the send
+    uint32_t Milliseconds;  // timeGetTime at the send
+    int32_t Device;         // output device number
+    uint32_t Message;
+};
+
+extern "C" {
+typedef uint32_t (__cdecl *VirtualMidiSentCountProc)(void);
+typedef int32_t (__cdecl *VirtualMidiReadSentProc)(uint32_t index, VirtualMidiRecord* record);
+typedef void (__cdecl *VirtualMidiClearProc)(void);
+// Performance-counter time in microseconds, on the clock of the records.
+typedef int64_t (__cdecl *VirtualMidiNowProc)(void);
+// Delivers a short message on an input at the given performance-counter time
+// (0: at once), from the device thread; dropped unless the input is started.
+typedef int32_t (__cdecl *VirtualMidiInjectProc)(int32_t input, uint32_t message, int64_t atMicroseconds);
+// Every message sent on the output is also received on the input (-1: none).
+typedef void (__cdecl *VirtualMidiLoopBackProc)(int32_t output, int32_t input);
+}
+
+#endif
