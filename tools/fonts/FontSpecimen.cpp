@@ -2,7 +2,7 @@
 //   font_specimen.exe <out.bmp>
 // Every glyph of "Corvina" and "Stavio InkMusic" at staff size 24, each on a grey five-line staff
 // whose bottom line is the glyph's baseline, labelled with its code; then the chord diagrams of
-// "FretsA" and "FretsB" at 30, with a two-staff sample of each music face. tools/fonts/specimen.sh runs it under Xvfb and makes a PNG.
+// "FretsA" and "FretsB" enlarged, with a two-staff sample of each music face. tools/fonts/specimen.sh
 #include <windows.h>
 
 #include <cstdint>
@@ -229,8 +229,8 @@ int main(int argc, char** argv) {
                   heading, true);
     y = DrawSampleSystem(sheet.dc, y, L"Corvina in use", L"Corvina", heading);
     y = DrawSampleSystem(sheet.dc, y, L"Stavio InkMusic in use", L"Stavio InkMusic", heading);
-    y = DrawBlock(sheet.dc, y, L"FretsA and FretsB, size 30", L"FretsA", 30, label, heading, false);
-    y = DrawBlock(sheet.dc, y - kTitleH + 4, L"", L"FretsB", 30, label, heading, false);
+    y = DrawBlock(sheet.dc, y, L"FretsA and FretsB (drawn at 30 in scores), size 56", L"FretsA", 56, label, heading, false);
+    y = DrawBlock(sheet.dc, y - kTitleH + 4, L"", L"FretsB", 56, label, heading, false);
     Text(sheet.dc, heading, kMargin, y + 30, L"Handwriting text faces", RGB(0, 0, 0));
     HFONT script = MakeFont(L"Stavio InkScript", 24, DEFAULT_CHARSET);
     HFONT cased = MakeFont(L"Stavio InkScript Cased", 24, DEFAULT_CHARSET);
