@@ -3,6 +3,7 @@
 // Every glyph of "Corvina" and "Stavio InkMusic" at staff size 24, each on a grey five-line staff
 // whose bottom line is the glyph's baseline, labelled with its code; then the chord diagrams of
 // "FretsA" and "FretsB" enlarged, with a two-staff sample of each music face. tools/fonts/specimen.sh
+// runs it under Xvfb and makes a PNG.
 #include <windows.h>
 
 #include <cstdint>

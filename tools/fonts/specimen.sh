@@ -12,7 +12,8 @@ bash "$repo/tools/setup.sh"
 if [ ! -f "$build/build.ninja" ]; then
   bash "$repo/tools/build.sh" x86_64
 fi
-cmake --build "$build" --target font_specimen >/dev/null
+cmake --build "$build" --target font_specimen >"$build/specimen-build.log" 2>&1 \
+  || { tail -n 30 "$build/specimen-build.log" >&2; exit 1; }
 . "$repo/tools/xvfb.sh"
 stv_start_display
 trap stv_stop_display EXIT
