@@ -11,6 +11,7 @@ Sources come from Debian packages (lilypond-fonts, fonts-comic-neue, fonts-liber
 Run with Debian's /usr/bin/python3 (it has fontTools).
 Usage: make_fonts.py OUTPUT_DIR
 """
+import glob
 import math
 import os
 import shutil
@@ -30,8 +31,14 @@ import fret_diagrams  # noqa: E402
 import music_glyphs  # noqa: E402
 from glyph_shapes import Sources  # noqa: E402
 
+def _emmentaler():
+    """LilyPond's Emmentaler at staff size 20 (its staff space is 250 units of a 1000-unit em)."""
+    found = sorted(glob.glob('/usr/share/lilypond/*/fonts/otf/emmentaler-20.otf'))
+    return found[-1] if found else '/usr/share/lilypond/fonts/otf/emmentaler-20.otf'
+
+
 SOURCES = {
-    'emm': '/usr/share/lilypond/2.24.1/fonts/otf/emmentaler-20.otf',
+    'emm': _emmentaler(),
     'serif': '/usr/share/fonts/truetype/liberation2/LiberationSerif-BoldItalic.ttf',
     'sans': '/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf',
 }
