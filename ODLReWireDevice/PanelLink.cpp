@@ -223,8 +223,12 @@ int RunLinkHandshake(PanelLink* link)
             ClearReadQueue(link);
             PostLinkCommand(link, kCmdDeviceReady);
         }
-        if (link->state != kLinkClosed)
+        if (link->state != kLinkClosed) {
             link->state = kLinkOpen;
+            // Waiting for a panel again: nothing is left for the watchdog to release.
+            int alive = kHandshakeAlive;
+            link->handshake.compare_exchange_strong(alive, kHandshakeWaiting);
+        }
         return -1;
     }
     if (link->state == kLinkOpen) {
@@ -298,12 +302,15 @@ int MapPanelSections(PanelLink* link)
 {
     if (link->state == kLinkStreaming)
         UnmapAudioSections(link);
-    UnmapPanelSections(link);
+    std::lock_guard<std::mutex> hold(link->panelSectionsLock);
+    UnmapLinkSection(&link->panelInfo);
+    UnmapLinkSection(&link->toDeviceEvents);
     if (MapNamed(link, LINK_SUFFIX_PANEL_INFO, &link->panelInfo, 0, true) != 0 ||
         link->panelInfo.size < sizeof(PanelInfoRecord) ||
         MapNamed(link, LINK_SUFFIX_TO_DEVICE_EVENTS, &link->toDeviceEvents, 0, true) != 0 ||
         link->toDeviceEvents.size < offsetof(LinkEventQueue, events)) {
-        UnmapPanelSections(link);
+        UnmapLinkSection(&link->panelInfo);
+        UnmapLinkSection(&link->toDeviceEvents);
         return -1;
     }
     return 0;
@@ -311,6 +318,7 @@ int MapPanelSections(PanelLink* link)
 
 void UnmapPanelSections(PanelLink* link)
 {
+    std::lock_guard<std::mutex> hold(link->panelSectionsLock);
     UnmapLinkSection(&link->panelInfo);
     UnmapLinkSection(&link->toDeviceEvents);
 }

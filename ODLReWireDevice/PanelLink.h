@@ -38,6 +38,8 @@ struct PanelLink {
     HANDLE panelTurn;      // c2
     HANDLE deviceTurn;     // c3
     std::mutex deviceTurnLock;  // the watchdog releases c3 from another thread
+    std::mutex panelSectionsLock;  // held while mc1 and mc6 are mapped or unmapped, and by
+                                   // readers outside the audio thread
     LinkSection stamp;          // c4
     LinkSection toPanelCmds;    // c5
     LinkSection toDeviceCmds;   // c6

@@ -1,6 +1,9 @@
 // A stand-in for the ReWire engine library: the eleven device functions the ReWire device binds,
-// with results a test can choose and counters a test can read.
+// with results a test can choose and counters a test can read, and for mixer hosts the loading of
+// a device library with its 16 entry points.
 #include <windows.h>
+
+#include "ODLReWireDevice.h"
 
 #define ENGINE_EXPORT extern "C" __declspec(dllexport)
 
@@ -52,4 +55,32 @@ ENGINE_EXPORT void StandInEngineCalls(int* opens, int* closes, int* lastVersion)
     *opens = g_opens;
     *closes = g_closes;
     *lastVersion = g_lastVersion;
+}
+
+// Mixer side: loads a device library by full path and binds its entry points; 1 when all were
+// found, else 0 with nothing loaded.
+ENGINE_EXPORT int RWMLoadDevice(const wchar_t* path, ReWireDeviceEntryPoints* entries, HMODULE* module)
+{
+    static const char* const names[] = {RWDEF_ENTRY_POINT_NAMES};
+    *module = LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!*module)
+        return 0;
+    void (**slots)(void) = reinterpret_cast<void (**)(void)>(entries);
+    static_assert(sizeof(ReWireDeviceEntryPoints) == sizeof(names) / sizeof(names[0]) * sizeof(void (*)(void)),
+                  "one slot per entry point");
+    for (size_t i = 0; i < sizeof(names) / sizeof(names[0]); ++i) {
+        slots[i] = reinterpret_cast<void (*)(void)>(GetProcAddress(*module, names[i]));
+        if (!slots[i]) {
+            FreeLibrary(*module);
+            *module = nullptr;
+            return 0;
+        }
+    }
+    return 1;
+}
+
+ENGINE_EXPORT void RWMUnloadDevice(HMODULE module)
+{
+    if (module)
+        FreeLibrary(module);
 }

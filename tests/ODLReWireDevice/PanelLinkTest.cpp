@@ -12,55 +12,9 @@
 #include <thread>
 
 #include "PanelLink.h"
+#include "PanelProcess.h"
 
 namespace {
-
-std::string BinFolder()
-{
-    char path[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string s(path, n);
-    return s.substr(0, s.find_last_of("\\/"));
-}
-
-// A device name no other test run uses at the same time.
-std::string UniqueName(const char* tag)
-{
-    return "StvLinkTest" + std::to_string(GetCurrentProcessId()) + tag;
-}
-
-// The stand-in panel as a child process; ended when the test is done with it.
-class PanelProcess {
-public:
-    explicit PanelProcess(const std::string& arguments)
-    {
-        std::string command = "\"" + BinFolder() + "\\ReWirePanel.exe\" --run-ms 30000 " + arguments;
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof(startup);
-        std::string writable = command;
-        started_ = CreateProcessA(nullptr, &writable[0], nullptr, nullptr, FALSE, 0, nullptr,
-                                  nullptr, &startup, &info_) != 0;
-    }
-    ~PanelProcess()
-    {
-        if (!started_)
-            return;
-        if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT)
-            TerminateProcess(info_.hProcess, 1);
-        WaitForSingleObject(info_.hProcess, 5000);
-        CloseHandle(info_.hThread);
-        CloseHandle(info_.hProcess);
-    }
-    PanelProcess(const PanelProcess&) = delete;
-    PanelProcess& operator=(const PanelProcess&) = delete;
-
-    bool started() const { return started_; }
-    bool Ended(DWORD waitMs) const { return WaitForSingleObject(info_.hProcess, waitMs) == WAIT_OBJECT_0; }
-
-private:
-    bool started_ = false;
-    PROCESS_INFORMATION info_ = {};
-};
 
 class PanelLinkTest : public ::testing::Test {
 protected:
@@ -110,8 +64,8 @@ private:
 
 TEST_F(PanelLinkTest, ObjectNamesAreTheDeviceNameWithSlashesForBackslashes)
 {
-    const std::string name = "Stv\\" + UniqueName("Names");
-    const std::string base = "Stv/" + UniqueName("Names");
+    const std::string name = "Stv\\" + UniqueDeviceName("Names");
+    const std::string base = "Stv/" + UniqueDeviceName("Names");
     ASSERT_EQ(0, OpenDeviceLink(&link, name.c_str()));
     EXPECT_EQ(kLinkOpen, link.state);
     for (const char* suffix : {"c1", "c2", "c3"}) {
@@ -147,7 +101,7 @@ TEST_F(PanelLinkTest, ObjectNamesAreTheDeviceNameWithSlashesForBackslashes)
 
 TEST_F(PanelLinkTest, ReopeningResetsObjectsThatAPanelStillHolds)
 {
-    const std::string name = UniqueName("Reopen");
+    const std::string name = UniqueDeviceName("Reopen");
     ASSERT_EQ(0, OpenDeviceLink(&link, name.c_str()));
     // A panel that joined, left counts and commands behind, and keeps its handles.
     HANDLE deviceTurn = OpenSemaphoreA(SEMAPHORE_ALL_ACCESS, FALSE, (name + "c3").c_str());
@@ -180,7 +134,7 @@ TEST_F(PanelLinkTest, ReopeningResetsObjectsThatAPanelStillHolds)
 
 TEST_F(PanelLinkTest, ObjectsUnderTheLinkNamesNotOwnedByTheUserAreRefused)
 {
-    const std::string name = UniqueName("Foreign");
+    const std::string name = UniqueDeviceName("Foreign");
     // A section made under one of the link's names, open to everyone but owned by the system.
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA("O:SYD:(A;;GA;;;WD)", SDDL_REVISION_1,
@@ -209,7 +163,7 @@ TEST_F(PanelLinkTest, LinkGoesOpenLinkedStreaming)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tag);
-        const std::string name = UniqueName(c.tag);
+        const std::string name = UniqueDeviceName(c.tag);
         ASSERT_EQ(0, OpenDeviceLink(&link, name.c_str()));
         EXPECT_NE(0, RunLinkHandshake(&link)) << "no panel yet";
         EXPECT_EQ(kLinkOpen, link.state);
@@ -225,7 +179,7 @@ TEST_F(PanelLinkTest, LinkGoesOpenLinkedStreaming)
 
 TEST_F(PanelLinkTest, StreamingMapsThePanelBlockAndAsksForTheNextOneWhenUsedUp)
 {
-    const std::string name = UniqueName("Blocks");
+    const std::string name = UniqueDeviceName("Blocks");
     ASSERT_EQ(0, OpenDeviceLink(&link, name.c_str()));
     PanelProcess panel("--name " + name + " --frames 256 --to-device 0,2");
     ASSERT_TRUE(RunUntil([&] { return link.state == kLinkStreaming && link.panelFramesAvailable > 0; }, 15000));
@@ -253,7 +207,7 @@ TEST_F(PanelLinkTest, StreamingMapsThePanelBlockAndAsksForTheNextOneWhenUsedUp)
 
 TEST_F(PanelLinkTest, SmallPanelBlocksStillGetSixteenSampleBuffers)
 {
-    const std::string name = UniqueName("Small");
+    const std::string name = UniqueDeviceName("Small");
     ASSERT_EQ(0, OpenDeviceLink(&link, name.c_str()));
     PanelProcess panel("--name " + name + " --frames 8 --to-device 0,1");
     ASSERT_TRUE(RunUntil([&] { return link.state == kLinkStreaming && link.panelFramesAvailable > 0; }, 15000));
@@ -264,7 +218,7 @@ TEST_F(PanelLinkTest, SmallPanelBlocksStillGetSixteenSampleBuffers)
 
 TEST_F(PanelLinkTest, APanelThatLeavesSendsTheLinkBackToOpenAndANewPanelJoins)
 {
-    const std::string name = UniqueName("Leave");
+    const std::string name = UniqueDeviceName("Leave");
     ASSERT_EQ(0, OpenDeviceLink(&link, name.c_str()));
     {
         PanelProcess panel("--name " + name + " --to-device 0");
@@ -291,7 +245,7 @@ TEST_F(PanelLinkTest, APanelThatLeavesSendsTheLinkBackToOpenAndANewPanelJoins)
 
 TEST_F(PanelLinkTest, WatchdogReleasesTheAudioThreadFromASilentPanel)
 {
-    const std::string name = UniqueName("Silent");
+    const std::string name = UniqueDeviceName("Silent");
     ASSERT_EQ(0, OpenDeviceLink(&link, name.c_str()));
     PanelProcess panel("--name " + name + " --to-device 0 --stall-at 3 --stall-ms -1");
     ASSERT_TRUE(RunUntil([&] { return PanelTurns() >= 2; }, 15000));
@@ -307,7 +261,7 @@ TEST_F(PanelLinkTest, WatchdogReleasesTheAudioThreadFromASilentPanel)
 
 TEST_F(PanelLinkTest, ASlowPanelReleasedByTheWatchdogNeverSharesATurnAfterRelinking)
 {
-    const std::string name = UniqueName("Slow");
+    const std::string name = UniqueDeviceName("Slow");
     ASSERT_EQ(0, OpenDeviceLink(&link, name.c_str()));
     // Turn 3 takes 5.5 s; every turn takes 150 ms.
     PanelProcess panel("--name " + name + " --to-device 0 --turn-delay-ms 150 --stall-at 3 --stall-ms 5500");
@@ -348,7 +302,7 @@ TEST_F(PanelLinkTest, HostilePanelValuesAreRefusedAtTheViewBounds)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        const std::string name = UniqueName(c.mode);
+        const std::string name = UniqueDeviceName(c.mode);
         ASSERT_EQ(0, OpenDeviceLink(&link, name.c_str()));
         PanelProcess panel("--name " + name + " --to-device 0,1 --hostile " + c.mode);
         ASSERT_TRUE(RunUntil([&] { return link.state >= kLinkLinked; }, 15000));

@@ -1,0 +1,387 @@
+// The per-block relay between the host and the panel.
+#include "BlockRelay.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+const double kTicksPerQuarter = 15360.0;
+
+enum {
+    kStopWaitMs = 500,
+    kPlayWaitMs = 500,
+    kPlayAfterTempoWaitMs = 50,
+    kPlayAfterTempoBlocks = 5,
+};
+
+bool TestBit(const uint32_t* bits, int i)
+{
+    return (bits[i >> 5] >> (i & 31)) & 1u;
+}
+
+void SetBit(uint32_t* bits, int i, bool on)
+{
+    if (on)
+        bits[i >> 5] |= 1u << (i & 31);
+    else
+        bits[i >> 5] &= ~(1u << (i & 31));
+}
+
+// Event fields are addressed by their offset in the 24-byte event.
+int32_t GetInt32(const uint8_t* data, int offset)
+{
+    int32_t value;
+    memcpy(&value, data + offset - 4, sizeof(value));
+    return value;
+}
+
+void PutInt32(uint8_t* data, int offset, int32_t value)
+{
+    memcpy(data + offset - 4, &value, sizeof(value));
+}
+
+void CopyField(uint8_t* to, const uint8_t* from, int offset, int bytes)
+{
+    memcpy(to + offset - 4, from + offset - 4, bytes);
+}
+
+HostEvent* AppendHostEvent(HostBlockOutput* output, uint16_t type)
+{
+    if (!output->events || output->eventCount >= output->eventCapacity)
+        return nullptr;
+    HostEvent* event = &output->events[output->eventCount++];
+    memset(event, 0, sizeof(*event));
+    event->type = type;
+    return event;
+}
+
+// The device-to-panel audio: the host gives the device no input, so the panel's enabled
+// device-to-panel channels get silence, and the block counts as written.
+void WriteSilenceToPanel(PanelLink* link)
+{
+    const int bufferFrames = link->blockFrames < kLinkMinBufferFrames ? kLinkMinBufferFrames : link->blockFrames;
+    for (int i = 0; i < kLinkMaxChannels; ++i)
+        if (float* buffer = link->toPanelBuffers[i])
+            memset(buffer, 0, static_cast<size_t>(bufferFrames) * sizeof(float));
+    link->toPanelFramesWritten = link->blockFrames;
+}
+
+bool DeadlinePassed(DWORD deadline)
+{
+    return static_cast<LONG>(GetTickCount() - deadline) > 0;
+}
+
+void Wait(HostRequests* requests, bool expectPlaying, DWORD milliseconds)
+{
+    requests->waitingForHost = true;
+    requests->expectPlaying = expectPlaying;
+    requests->deadline = GetTickCount() + milliseconds;
+}
+
+void RunHostRequests(HostRequests* requests, const HostBlockInput* input, HostBlockOutput* output)
+{
+    const bool hostPlaying = input->playing != 0;
+    if (requests->waitingForHost &&
+        (hostPlaying == requests->expectPlaying || DeadlinePassed(requests->deadline)))
+        requests->waitingForHost = false;
+    if (requests->retryCountdown > 0 && --requests->retryCountdown > 0)
+        return;
+    if (requests->waitingForHost || output->eventCount != 0)
+        return;
+    if (requests->transportPending && !requests->transportPlay) {
+        if (AppendHostEvent(output, kHostEventStop)) {
+            requests->transportPending = false;
+            Wait(requests, false, kStopWaitMs);
+        }
+    } else if (requests->tempoPending) {
+        if (hostPlaying) {
+            requests->transportPending = true;
+            requests->transportPlay = false;
+            requests->playAfterTempo = true;
+        } else if (HostEvent* event = AppendHostEvent(output, kHostEventTempo)) {
+            PutInt32(event->data, 4, requests->tempo);
+            requests->tempoPending = false;
+            if (requests->playAfterTempo) {
+                requests->playAfterTempo = false;
+                requests->transportPending = true;
+                requests->transportPlay = true;
+                Wait(requests, true, kPlayAfterTempoWaitMs);
+                requests->retryCountdown = kPlayAfterTempoBlocks;
+            }
+        }
+    } else if (requests->transportPending && requests->transportPlay) {
+        if (AppendHostEvent(output, kHostEventPlay)) {
+            requests->transportPending = false;
+            Wait(requests, true, kPlayWaitMs);
+        }
+    }
+}
+
+}  // namespace
+
+void UpdateTransportInfo(TransportRecord* transport, const HostBlockInput* input)
+{
+    transport->zero[0] = transport->zero[1] = 0.0;
+    const double quartersPerMinute = static_cast<double>(input->tempo) * 0.001;
+    transport->samplesPerQuarter = quartersPerMinute > 0.0 ? transport->sampleRate * 60.0 / quartersPerMinute : 0.0;
+    transport->signatureNumerator = input->signatureNumerator;
+    transport->signatureDenominator = input->signatureDenominator;
+    const double q = input->songPosition / kTicksPerQuarter;
+    transport->positionQuarters = q;
+    transport->positionSamples = q * transport->samplesPerQuarter;
+    // A meter of no length has no bars: the position counts as bar 1, beat 1.
+    const double quartersPerBar = input->signatureNumerator > 0 && input->signatureDenominator > 0
+                                      ? input->signatureNumerator * 4.0 / input->signatureDenominator
+                                      : 0.0;
+    if (quartersPerBar > 0.0) {
+        const double bars = std::trunc(q / quartersPerBar);
+        transport->bar = static_cast<int32_t>(bars) + 1;
+        transport->beat = static_cast<int32_t>(
+            std::trunc(input->signatureNumerator * (q - bars * quartersPerBar) / quartersPerBar + 1.0));
+    } else {
+        transport->bar = 1;
+        transport->beat = 1;
+    }
+    transport->quarterFraction = q - std::trunc(q);
+    transport->playing = input->playing != 0 ? 1 : 0;
+    transport->loopOn = input->loopOn;
+    transport->loopStartQuarters = input->loopStart / kTicksPerQuarter;
+    transport->loopEndQuarters = input->loopEnd / kTicksPerQuarter;
+    transport->endMarker = kTransportEndMarker;
+}
+
+void SendHostEvents(const HostBlockInput* input, LinkEventQueue* queue, int frameShift)
+{
+    queue->readIndex = 0;
+    queue->count = 0;
+    queue->reserved = 0;
+    if (!input->events || input->eventCount <= 0)
+        return;
+    const int capacity = queue->capacity > 0 && queue->capacity <= kLinkEventCapacity ? queue->capacity : kLinkEventCapacity;
+    const int take = input->eventCount < capacity ? input->eventCount : capacity;
+    int written = 0;
+    for (int k = 0; k < take; ++k) {
+        const HostEvent& from = input->events[k];
+        LinkEvent to;
+        memset(&to, 0, sizeof(to));
+        switch (from.type) {
+        case kHostEventMidi:
+            to.type = kLinkEventMidi;
+            PutInt32(to.data, 4, GetInt32(from.data, 4) + frameShift);
+            CopyField(to.data, from.data, 12, 10);
+            break;
+        case kHostEventTempo:
+            to.type = kLinkEventTempo;
+            CopyField(to.data, from.data, 4, 4);
+            break;
+        case kHostEventSignature:
+            to.type = kLinkEventSignature;
+            CopyField(to.data, from.data, 4, 2);
+            break;
+        case kHostEventPosition:
+            to.type = kLinkEventPosition;
+            CopyField(to.data, from.data, 4, 4);
+            break;
+        case kHostEventLoop:
+            to.type = kLinkEventLoop;
+            CopyField(to.data, from.data, 4, 8);
+            CopyField(to.data, from.data, 12, 1);
+            break;
+        case kHostEventPlay:
+            to.type = kLinkEventPlay;
+            break;
+        case kHostEventStop:
+            to.type = kLinkEventStop;
+            break;
+        case kHostEventRequest:
+            to.type = kLinkEventRequest;
+            CopyField(to.data, from.data, 4, 4);
+            break;
+        case kHostEventNotice:
+            to.type = kLinkEventNotice;
+            break;
+        default:
+            continue;
+        }
+        queue->events[written++] = to;
+    }
+    queue->count = written;
+}
+
+int CopyPanelAudio(PanelLink* link, const HostBlockInput* input, HostBlockOutput* output, int framesWanted,
+                   int hostOffset)
+{
+    const int available = link->panelFramesAvailable;
+    const int n = available < framesWanted ? available : framesWanted;
+    // The read position in the panel's block; the block geometry is the one taken at map time,
+    // so the position and n stay inside every buffer.
+    const int position = link->blockFrames - available;
+    link->panelFramesAvailable = available - n;
+    const PanelInfoRecord* info = PanelInfo(link);
+    const int32_t panelChannels = info ? *static_cast<const volatile int32_t*>(&info->panelChannels) : 0;
+    for (int i = 0; i < kDeviceMaxChannels; ++i) {
+        if (!TestBit(input->wantedChannels, i))
+            continue;
+        float* from = link->toDeviceBuffers[i];
+        float* to = input->channelBuffers[i];
+        if (i < panelChannels && from && to) {
+            memcpy(to + hostOffset, from + position, static_cast<size_t>(n) * sizeof(float));
+            memset(from + position, 0, static_cast<size_t>(n) * sizeof(float));
+            SetBit(output->filledChannels, i, true);
+        } else {
+            SetBit(output->filledChannels, i, false);
+        }
+    }
+    return n;
+}
+
+void ClearHostOutput(const HostBlockInput* input, HostBlockOutput* output)
+{
+    const int frames = input->frames > 0 ? input->frames : 0;
+    for (int i = 0; i < kDeviceMaxChannels; ++i) {
+        if (!TestBit(input->wantedChannels, i))
+            continue;
+        float* buffer = input->channelBuffers[i];
+        if (buffer)
+            memset(buffer, 0, static_cast<size_t>(frames) * sizeof(float));
+        SetBit(output->filledChannels, i, buffer != nullptr);
+    }
+}
+
+void ReceivePanelEvents(PanelLink* link, HostRequests* requests, const HostBlockInput* input,
+                        HostBlockOutput* output, int frameShift)
+{
+    int count = 0;
+    const LinkEvent* events = PanelEvents(link, &count);
+    if (!events || !output->events || output->eventCount >= output->eventCapacity)
+        return;
+    const unsigned room = output->eventCapacity - output->eventCount;
+    const unsigned take = static_cast<unsigned>(count) < room ? static_cast<unsigned>(count) : room;
+    for (unsigned k = 0; k < take; ++k) {
+        LinkEvent from;
+        memcpy(&from, const_cast<const LinkEvent*>(&events[k]), sizeof(from));   // one reading
+        HostEvent* to = nullptr;
+        switch (from.type) {
+        case kLinkEventMidi: {
+            const long long frame = static_cast<long long>(GetInt32(from.data, 4)) + frameShift;
+            if (frame < 0 || frame > INT32_MAX)
+                break;   // no place in any block
+            if ((to = AppendHostEvent(output, kHostEventMidi))) {
+                PutInt32(to->data, 4, static_cast<int32_t>(frame));
+                CopyField(to->data, from.data, 12, 10);
+            }
+            break;
+        }
+        case kLinkEventSignature:
+            if ((to = AppendHostEvent(output, kHostEventSignature)))
+                CopyField(to->data, from.data, 4, 2);
+            break;
+        case kLinkEventPosition:
+            if ((to = AppendHostEvent(output, kHostEventPosition)))
+                CopyField(to->data, from.data, 4, 4);
+            break;
+        case kLinkEventRequest:
+            if ((to = AppendHostEvent(output, kHostEventRequest)))
+                CopyField(to->data, from.data, 4, 4);
+            break;
+        case kLinkEventNotice:
+            AppendHostEvent(output, kHostEventNotice);
+            break;
+        case kLinkEventLoop:
+            if ((to = AppendHostEvent(output, kHostEventLoop))) {
+                const int32_t start = GetInt32(from.data, 4), end = GetInt32(from.data, 8);
+                PutInt32(to->data, 4, start < 0 ? input->loopStart : start);
+                PutInt32(to->data, 8, end < 0 ? input->loopEnd : end);
+                CopyField(to->data, from.data, 12, 1);
+            }
+            break;
+        case kLinkEventTempo:
+            requests->tempoPending = true;
+            requests->tempo = GetInt32(from.data, 4);
+            break;
+        case kLinkEventPlay:
+            requests->transportPending = true;
+            requests->transportPlay = true;
+            break;
+        case kLinkEventStop:
+            requests->transportPending = true;
+            requests->transportPlay = false;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void DriveAudioBlock(DeviceState* device, const HostBlockInput* input, HostBlockOutput* output)
+{
+    if (!input || !output)
+        return;
+    PanelLink* link = &device->link;
+    const int frames = input->frames > 0 ? input->frames : 0;
+    output->eventCount = 0;
+
+    if (device->sampleRateChanged) {
+        if (TransportRecord* transport = LinkTransport(link)) {
+            transport->sampleRate = device->hostSampleRate;
+            PostLinkCommand(link, kCmdSampleRateChanged);
+            device->sampleRateChanged = false;
+        }
+    }
+
+    // Link upkeep. A link left open without a waiting handshake (released by the watchdog
+    // before a panel joined) is made again too, or it could never become alive.
+    if (!LinkAlive(link) && !(link->state == kLinkOpen && link->handshake == kHandshakeWaiting)) {
+        if (link->state == kLinkLinked || link->state == kLinkStreaming)
+            device->requests.linkLostPending = true;
+        if (link->state != kLinkClosed)
+            CloseDeviceLink(link);
+        if (OpenDeviceLink(link, device->config.name) == 0)
+            if (TransportRecord* transport = LinkTransport(link))
+                transport->sampleRate = device->hostSampleRate;
+    }
+
+    if (TransportRecord* transport = LinkTransport(link)) {
+        UpdateTransportInfo(transport, input);
+        PostTransportCommand(link);
+    }
+    if (input->eventCount > 0 && input->events) {
+        if (LinkEventQueue* queue = DeviceEventQueue(link)) {
+            SendHostEvents(input, queue, link->panelFramesAvailable);
+            PostLinkCommand(link, kCmdHostEvents);
+        }
+    }
+
+    int filled = 0;
+    int left = frames;
+    for (;;) {
+        if (link->state == kLinkStreaming && link->toPanelChannels > 0 && link->panelFramesAvailable == 0 &&
+            link->toPanelFramesWritten < link->blockFrames)
+            WriteSilenceToPanel(link);
+        bool end = RunLinkHandshake(link) != 0;
+        const int shift = filled;
+        if (left > 0) {
+            if (link->state == kLinkStreaming && link->panelFramesAvailable > 0) {
+                const int n = CopyPanelAudio(link, input, output, left, filled);
+                left -= n;
+                filled += n;
+                if (left == 0)
+                    end = true;
+            } else {
+                ClearHostOutput(input, output);
+                end = true;
+            }
+        } else {
+            end = true;
+        }
+        if (link->toDeviceEvents.view)
+            ReceivePanelEvents(link, &device->requests, input, output, shift);
+        if (end)
+            break;
+    }
+
+    RunHostRequests(&device->requests, input, output);
+    if (device->requests.linkLostPending && AppendHostEvent(output, kHostEventNotice))
+        device->requests.linkLostPending = false;
+}

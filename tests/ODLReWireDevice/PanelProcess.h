@@ -1,0 +1,28 @@
+// The stand-in panel application (bin/ReWirePanel.exe) as a child process of a test.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// The folder of the test program, where the project's programs and DLLs are.
+std::string TestBinFolder();
+
+// A device name no other test run uses at the same time.
+std::string UniqueDeviceName(const char* tag);
+
+// Started with the given arguments (and a run time of at most 30 s); ended when destroyed.
+class PanelProcess {
+public:
+    explicit PanelProcess(const std::string& arguments);
+    ~PanelProcess();
+    PanelProcess(const PanelProcess&) = delete;
+    PanelProcess& operator=(const PanelProcess&) = delete;
+
+    bool started() const { return started_; }
+    bool Ended(DWORD waitMs) const;
+
+private:
+    bool started_ = false;
+    PROCESS_INFORMATION info_ = {};
+};
