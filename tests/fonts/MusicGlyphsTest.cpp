@@ -198,3 +198,20 @@ TEST(ChordDiagramFaces, HoldTheKnownDiagramsStandingOnTheBaseline) {
     }
     EXPECT_EQ(chordShapes.size(), 24u) << "every chord has a diagram of its own";
 }
+
+TEST(MusicFaces, TheHandwrittenFaceDrawsItsOwnShapes) {
+    GlyphCanvas corvina(160, 160), ink(160, 160);
+    ASSERT_TRUE(corvina.ok() && ink.ok());
+    ASSERT_TRUE(corvina.SelectFace(L"Corvina", kSize, SYMBOL_CHARSET));
+    ASSERT_TRUE(ink.SelectFace(L"Stavio InkMusic", kSize, SYMBOL_CHARSET));
+    int compared = 0, different = 0;
+    for (unsigned code = 0x21; code <= 0xFF; ++code) {
+        if (!HasGlyph(corvina.dc(), code)) continue;
+        ASSERT_TRUE(HasGlyph(ink.dc(), code)) << Hex(code) << " is missing from the handwritten face";
+        const wchar_t ch = static_cast<wchar_t>(0xF000 + code);
+        ++compared;
+        if (corvina.Draw(ch, kOriginX, kOriginY).shape != ink.Draw(ch, kOriginX, kOriginY).shape) ++different;
+    }
+    ASSERT_GT(compared, 100);
+    EXPECT_GE(different * 10, compared * 9) << "most glyphs look different in the handwritten face";
+}
