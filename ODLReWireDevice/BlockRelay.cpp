@@ -324,8 +324,11 @@ void DriveAudioBlock(DeviceState* device, const HostBlockInput* input, HostBlock
 
     if (device->sampleRateChanged) {
         if (TransportRecord* transport = LinkTransport(link)) {
-            transport->sampleRate = device->hostSampleRate;
-            PostLinkCommand(link, kCmdSampleRateChanged);
+            const double rate = device->hostSampleRate;
+            if (transport->sampleRate != rate) {
+                transport->sampleRate = rate;
+                PostLinkCommand(link, kCmdSampleRateChanged);
+            }
             device->sampleRateChanged = false;
         }
     }

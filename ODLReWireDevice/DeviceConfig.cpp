@@ -82,11 +82,15 @@ void ParseDeviceConfig(const char* text, DeviceConfig* config)
 
 void ReadDeviceConfig(const wchar_t* libraryPath, DeviceConfig* config)
 {
+    // Only beside the library: without its folder there is no file to read.
     std::wstring path = libraryPath ? libraryPath : L"";
     size_t slash = path.find_last_of(L"\\/");
-    path = (slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1)) + CONFIG_FILE_NAME;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = INVALID_HANDLE_VALUE;
+    if (slash != std::wstring::npos) {
+        path = path.substr(0, slash + 1) + CONFIG_FILE_NAME;
+        file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
     if (file == INVALID_HANDLE_VALUE) {
         memcpy(config->name, DEFAULT_DEVICE_NAME, sizeof(DEFAULT_DEVICE_NAME));
         config->channels = kDefaultChannels;

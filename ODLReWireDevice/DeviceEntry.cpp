@@ -26,13 +26,15 @@ bool Linked()
     return g_device.link.state == kLinkLinked || g_device.link.state == kLinkStreaming;
 }
 
-// The panel's event-channel record for a host index, or false when there is none in use.
+// The panel's event-channel record for a host index (16 buses of 16 channels) when the link is
+// alive and the record is in use.
 bool PanelChannel(const EventChannelIndex* index, char name[32])
 {
     if (!index || index->bus >= 16 || index->channel >= 16)
         return false;
-    std::lock_guard<std::mutex> hold(g_device.link.panelSectionsLock);
-    return PanelEventChannel(&g_device.link, index->bus * 16 + index->channel, name);
+    std::lock_guard<std::recursive_mutex> hold(g_device.link.viewsLock);
+    return LinkAlive(&g_device.link) &&
+           PanelEventChannel(&g_device.link, index->bus * 16 + index->channel, name);
 }
 
 }  // namespace
@@ -121,9 +123,9 @@ RWDEF_EXPORT void RWDEFSetAudioInfo(const AudioInfo* info)
         return;
     g_device.hostSampleRate = info->sampleRate;
     g_device.hostInfo.sampleRate = info->sampleRate;
-    const TransportRecord* transport = LinkTransport(&g_device.link);
-    if (transport && transport->sampleRate != static_cast<double>(info->sampleRate))
-        g_device.sampleRateChanged = true;
+    // The transport record belongs to the audio thread, which compares the rates at the next
+    // block: the view may be made again there at any moment.
+    g_device.sampleRateChanged = true;
 }
 
 RWDEF_EXPORT void RWDEFIdle(void)
@@ -151,9 +153,9 @@ RWDEF_EXPORT void RWDEFGetEventInfo(EventInfo* info)
     if (!info)
         return;
     info->usedBuses = 0;
+    std::lock_guard<std::recursive_mutex> hold(g_device.link.viewsLock);
     if (!LinkAlive(&g_device.link))
         return;
-    std::lock_guard<std::mutex> hold(g_device.link.panelSectionsLock);
     char name[32];
     for (int record = 0; record < kLinkMaxChannels; ++record)
         if (PanelEventChannel(&g_device.link, record, name))
@@ -166,9 +168,9 @@ RWDEF_EXPORT void RWDEFGetEventBusInfo(uint16_t bus, EventBusInfo* info)
         return;
     info->flags = 0;
     info->usedChannels = 0;
+    std::lock_guard<std::recursive_mutex> hold(g_device.link.viewsLock);
     if (!LinkAlive(&g_device.link))
         return;
-    std::lock_guard<std::mutex> hold(g_device.link.panelSectionsLock);
     char name[32];
     for (int channel = 0; channel < 16; ++channel)
         if (PanelEventChannel(&g_device.link, bus * 16 + channel, name))
@@ -178,7 +180,7 @@ RWDEF_EXPORT void RWDEFGetEventBusInfo(uint16_t bus, EventBusInfo* info)
 RWDEF_EXPORT void RWDEFGetEventChannelInfo(const EventChannelIndex* index, EventChannelInfo* info)
 {
     char name[32];
-    if (!info || !LinkAlive(&g_device.link) || !PanelChannel(index, name))
+    if (!info || !PanelChannel(index, name))
         return;
     memset(info->noteFlags, 0xFF, sizeof(info->noteFlags));
     info->noteFlags[3] = 0x7FFFFFFF;   // notes 0-126
@@ -190,7 +192,7 @@ RWDEF_EXPORT void RWDEFGetEventControllerInfo(const EventChannelIndex* index, ui
                                               EventControllerInfo* info)
 {
     char name[32];
-    if (!info || !LinkAlive(&g_device.link) || !PanelChannel(index, name))
+    if (!info || !PanelChannel(index, name))
         return;
     info->used = 1;
     info->minimum = 0;
@@ -201,7 +203,7 @@ RWDEF_EXPORT void RWDEFGetEventControllerInfo(const EventChannelIndex* index, ui
 RWDEF_EXPORT void RWDEFGetEventNoteInfo(const EventChannelIndex* index, uint16_t, EventNoteInfo* info)
 {
     char name[32];
-    if (!info || !LinkAlive(&g_device.link) || !PanelChannel(index, name))
+    if (!info || !PanelChannel(index, name))
         return;
     info->used = 1;
 }

@@ -80,6 +80,7 @@ DWORD NewStamp()
 
 int OpenPanelLink(PanelLink* link, const char* deviceName)
 {
+    std::lock_guard<std::recursive_mutex> hold(link->viewsLock);
     ResetLink(link);
     link->role = kRoleDevice;
     MakeLinkBaseName(deviceName, link->baseName);
@@ -114,6 +115,7 @@ int OpenPanelLink(PanelLink* link, const char* deviceName)
 
 int ClosePanelLink(PanelLink* link)
 {
+    std::lock_guard<std::recursive_mutex> hold(link->viewsLock);
     int result = 0;
     if (link->token && !link->tokenHeld && WaitForSingleObject(link->token, 0) == WAIT_OBJECT_0)
         link->tokenHeld = true;
@@ -302,7 +304,7 @@ int MapPanelSections(PanelLink* link)
 {
     if (link->state == kLinkStreaming)
         UnmapAudioSections(link);
-    std::lock_guard<std::mutex> hold(link->panelSectionsLock);
+    std::lock_guard<std::recursive_mutex> hold(link->viewsLock);
     UnmapLinkSection(&link->panelInfo);
     UnmapLinkSection(&link->toDeviceEvents);
     if (MapNamed(link, LINK_SUFFIX_PANEL_INFO, &link->panelInfo, 0, true) != 0 ||
@@ -318,7 +320,7 @@ int MapPanelSections(PanelLink* link)
 
 void UnmapPanelSections(PanelLink* link)
 {
-    std::lock_guard<std::mutex> hold(link->panelSectionsLock);
+    std::lock_guard<std::recursive_mutex> hold(link->viewsLock);
     UnmapLinkSection(&link->panelInfo);
     UnmapLinkSection(&link->toDeviceEvents);
 }

@@ -38,8 +38,9 @@ struct PanelLink {
     HANDLE panelTurn;      // c2
     HANDLE deviceTurn;     // c3
     std::mutex deviceTurnLock;  // the watchdog releases c3 from another thread
-    std::mutex panelSectionsLock;  // held while mc1 and mc6 are mapped or unmapped, and by
-                                   // readers outside the audio thread
+    // Held while the stamp, mc1 and mc6 views are made or removed, and by readers of them
+    // outside the audio thread (the host's event queries).
+    std::recursive_mutex viewsLock;
     LinkSection stamp;          // c4
     LinkSection toPanelCmds;    // c5
     LinkSection toDeviceCmds;   // c6

@@ -4,9 +4,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DeviceTestSupport.h"
@@ -237,6 +239,43 @@ TEST_F(BlockRelayTest, TheHostHearsWhenThePanelIsLost)
     // A new panel is taken up again.
     PanelProcess again("--name " + name + " --frames 256 --to-device 0");
     EXPECT_TRUE(SyncToRamp(256));
+}
+
+TEST_F(BlockRelayTest, TheEnginesIdleCallReleasesABlockLeftWaitingForASilentPanel)
+{
+    Open("Silent");
+    PanelProcess panel("--name " + name + " --frames 256 --to-device 0 --stall-at 12 --stall-ms -1");
+    SetUpBlocks(&host(), 256, 1, 64);
+    ASSERT_TRUE(SyncToRamp(256));
+    // The engine calls the idle entry from its own thread.
+    std::atomic<bool> stop{false};
+    std::thread idle([&] {
+        while (!stop) {
+            host().entry.idle();
+            Sleep(50);
+        }
+    });
+    DWORD longest = 0;
+    bool stalled = false;
+    for (int block = 0; block < 40 && !stalled; ++block) {
+        const DWORD start = GetTickCount();
+        DriveBlock(&host());
+        const DWORD took = GetTickCount() - start;
+        longest = took > longest ? took : longest;
+        stalled = took >= 3900;
+    }
+    ASSERT_TRUE(stalled) << "longest block " << longest << " ms";
+    EXPECT_LT(longest, 9000u);
+    // The released block is silence, and the next one makes the link again and tells the host.
+    EXPECT_TRUE(ChannelFilled(host(), 0));
+    EXPECT_EQ(std::vector<float>(256, 0.0f), host().buffers[0]);
+    DriveBlock(&host());
+    bool notice = false;
+    for (unsigned k = 0; k < host().output.eventCount; ++k)
+        notice = notice || host().outputEvents[k].type == kHostEventNotice;
+    EXPECT_TRUE(notice);
+    stop = true;
+    idle.join();
 }
 
 TEST_F(BlockRelayTest, HostValuesOutOfRangeAreRefused)

@@ -239,6 +239,10 @@ TEST_F(PanelLinkTest, APanelThatLeavesSendsTheLinkBackToOpenAndANewPanelJoins)
         ASSERT_TRUE(RunUntil([&] { return link.state == kLinkOpen; }, 10000));
         EXPECT_LT(GetTickCount() - start, 2000u) << "a leaving panel is noticed without the watchdog";
     }
+    // Waiting for a panel is not an unanswered exchange: the watchdog leaves it alone, and a
+    // panel that comes much later is still taken up.
+    RunUntil([] { return false; }, 4500);
+    EXPECT_EQ(kHandshakeWaiting, link.handshake);
     PanelProcess third("--name " + name + " --to-device 0");
     EXPECT_TRUE(RunUntil([&] { return link.state == kLinkStreaming; }, 15000));
 }
