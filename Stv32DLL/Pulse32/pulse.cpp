@@ -181,10 +181,13 @@ struct NoteOffNode {
     NoteOffNode* Next;
 };
 
+// The record ring.  Read positions are counts of words written since the
+// ring was made or cleared (the word is at position modulo Size), so that a
+// reader that fell a whole ring behind can be told it lost messages.
 struct RecordRing {
     uint32_t* Data;
     int32_t Size;
-    std::atomic<int32_t> Tail;
+    std::atomic<uint32_t> Tail;   // words written; published after each pair
 };
 
 struct State {
@@ -255,10 +258,20 @@ struct State {
     std::atomic<PulseDevice> devices[kPortCount];
 
     // Recording.
+    // Recording.  Stamps and measure times share one time base: the record
+    // input's opening, moved to the start of the clock when recording starts.
     RecordRing record;
-    std::atomic<uint32_t> recordStart;
-    MeasureTimeEntry* measureTimes;
+    SRWLOCK ringLock;                  // appends and ring replacement
+    std::atomic<int32_t> replacing;    // set while PLGetRecordBuffer replaces the ring
+    std::atomic<int32_t> dataWaiting;  // WM_USER+102 posted and not yet answered
+    std::atomic<bool> haveRecordBase;
+    std::atomic<uint32_t> recordBase;  // system milliseconds
+    std::atomic<uint32_t> inputStart[2];   // system milliseconds when each input started
+    MeasureTimeEntry* measureTimes;    // guarded by lock
     int32_t measureTimeCount;
+
+    // External sync.
+    std::atomic<uint32_t> pendingClocks;
 };
 
 State g;
@@ -356,9 +369,15 @@ void InitialiseState() {
     g.record.Data = nullptr;
     g.record.Size = 0;
     g.record.Tail = 0;
-    g.recordStart = 0;
+    InitializeSRWLock(&g.ringLock);
+    g.replacing = 0;
+    g.dataWaiting = 0;
+    g.haveRecordBase = false;
+    g.recordBase = 0;
+    g.inputStart[0] = g.inputStart[1] = 0;
     g.measureTimes = nullptr;
     g.measureTimeCount = 0;
+    g.pendingClocks = 0;
 }
 
 struct StateInitialiser {
@@ -852,9 +871,12 @@ void TimerProc() {
                 g.tickBudget = 0;
                 break;
             }
-            g.measureTimeAccumulator += static_cast<uint32_t>(g.microsecondsPerTick);
+            // The tick is counted after it runs, so that a measure's time is
+            // that of its first tick.
+            int32_t length = g.microsecondsPerTick;
             stop = MIDIClockHandler(out);
-            g.tickBudget += g.microsecondsPerTick;
+            g.measureTimeAccumulator += static_cast<uint32_t>(length);
+            g.tickBudget += length;
         }
         out.Flush();
         if (stop) {
@@ -890,14 +912,203 @@ void StopClock() {
 
 // ---------------------------------------------------------------- recording
 
-void WriteMeasureTime() {
-    // interim: the measure-time table of recording is not kept yet
-}
-
 // Sends a message now on output 0 (A) or 1 (B) when it is open.
 void SendNow(int output, uint32_t message) {
     if (PulseDevice device = g.devices[output].load())
         platform->SendShort(device, message);
+}
+
+// Caller holds the lock.
+void WriteMeasureTime() {
+    if (!g.measureTimes)
+        return;
+    if (g.measureTimeCount >= kMeasureTimeCapacity) {
+        platform->Debug("WriteMeasureTime: recorded as many measures as we can accommodate here!\n");
+        return;
+    }
+    MeasureTimeEntry& entry = g.measureTimes[g.measureTimeCount];
+    entry.Measure = g.currentMeasure;
+    entry.Tempo = g.tempoInForce;
+    entry.Time = static_cast<uint32_t>(g.measureTimeAccumulator / 1000 + g.lastEntryTime);
+    g.lastEntryTime = entry.Time;
+    g.measureTimeAccumulator %= 1000;
+    ++g.measureTimeCount;
+}
+
+// Recording starts here: stamps count from now, as the measure times do.
+void SetRecordBase(uint32_t now) {
+    g.recordBase = now;
+    g.haveRecordBase = true;
+}
+
+// Milliseconds from the record base to a moment, in 24 bits; a moment before
+// the base counts as 0.
+uint32_t RecordStamp(uint32_t moment) {
+    if (!g.haveRecordBase)
+        return 0;
+    int64_t since = static_cast<int32_t>(moment - g.recordBase.load());
+    return since < 0 ? 0 : static_cast<uint32_t>(since) & kRecordStampMask;
+}
+
+// Caller holds ringLock.
+void AppendRecordWord(uint32_t word, uint32_t& tail) {
+    if (!PULSE_CHECK(g.record.Data, "recordQueue.Data"))
+        return;
+    int32_t index = static_cast<int32_t>(tail % static_cast<uint32_t>(g.record.Size));
+    PULSE_CHECK(index < g.record.Size, "recordQueue.Tail < recordQueue.Size");
+    g.record.Data[index] = word;
+    ++tail;
+}
+
+// Stores one channel message with its stamp; false when the ring is being
+// replaced (the message is then dropped entirely).
+bool StoreRecordedMessage(uint32_t message, uint32_t stamp) {
+    if (g.replacing.load())
+        return false;
+    AcquireSRWLockExclusive(&g.ringLock);
+    bool stored = !g.replacing.load();
+    if (stored && g.record.Data) {
+        uint32_t tail = g.record.Tail.load(std::memory_order_relaxed);
+        AppendRecordWord(kRecordStampMark | stamp, tail);
+        AppendRecordWord(message & 0x00FFFFFFu, tail);
+        g.record.Tail.store(tail, std::memory_order_release);
+    } else if (stored) {
+        PULSE_CHECK(g.record.Data, "recordQueue.Data");
+    }
+    ReleaseSRWLockExclusive(&g.ringLock);
+    return stored;
+}
+
+void RunExternalClocks();
+void HandleRealTimeMessage(uint32_t message, bool onSyncInput);
+
+// A short message of the record input, at a moment in system milliseconds.
+void ReceiveRecordInput(uint32_t message, uint32_t moment) {
+    uint8_t status = message & 0xFF;
+    if (status < 0xF0) {
+        if (!StoreRecordedMessage(message, RecordStamp(moment)))
+            return;
+        HWND window;
+        {
+            Lock lock;
+            window = g.messageWindow;
+        }
+        if (window && !g.dataWaiting.exchange(1))
+            platform->Post(window, kPulseInputMessage, 0, 0);
+    } else {
+        PulseDevice recordInput = g.devices[kPortRecordInput].load();
+        HandleRealTimeMessage(message, recordInput != 0 && recordInput == g.devices[kPortSyncInput].load());
+    }
+    int output;
+    uint32_t thruMessage = message;
+    {
+        Lock lock;
+        if (!g.thruOn || status < 0x80)
+            return;
+        output = g.thru.Output ? 1 : 0;
+        // Only channel messages take the thru masks: a system message keeps its status.
+        if (status < 0xF0)
+            thruMessage = (message & ~0xFFu) | ((status & g.thru.AndMask) | g.thru.OrMask);
+    }
+    SendNow(output, thruMessage);
+}
+
+void InputProc(uintptr_t which, uint32_t message, uint32_t stamp) {
+    uint32_t moment = g.inputStart[which & 1].load() + stamp;
+    if (which == 0)
+        ReceiveRecordInput(message, moment);
+    else
+        HandleRealTimeMessage(message, true);
+}
+
+// Real-time messages.  Start, Continue and Song Position on the sync input are
+// handled whenever it is open, so that an external sequencer can start the
+// program; clock and Stop only while its clock is followed.  On the record
+// input (another device) they are handled only while following.
+void HandleRealTimeMessage(uint32_t message, bool onSyncInput) {
+    uint8_t status = message & 0xFF;
+    bool following;
+    int32_t mode;
+    HWND window;
+    {
+        Lock lock;
+        following = g.syncMode == 1;
+        mode = g.playbackMode;
+        window = g.messageWindow;
+    }
+    if (!onSyncInput && !following)
+        return;
+    switch (status) {
+    case 0xF2:
+        if (window)
+            platform->Post(window, kPulseSongPositionMessage, ((message >> 8) & 0x7F) | (((message >> 16) & 0x7F) << 7), 0);
+        break;
+    case 0xF8:
+        if (mode != 0 && g.externalRunning.load())
+            RunExternalClocks();
+        break;
+    case 0xFA:
+        if (window)
+            platform->Post(window, kPulseSongPositionMessage, 0, 0);
+        [[fallthrough]];   // then as Continue
+    case 0xFB:
+        if (mode == kRecording) {
+            Lock lock;
+            SetRecordBase(platform->Milliseconds());
+            g.measureTimeAccumulator = 0;
+            g.lastEntryTime = 0;
+        }
+        if (!g.externalRunning.load() && window)
+            platform->Post(window, kPulseExternalStartMessage, 0, 0);
+        break;
+    case 0xFC:
+        if (following && window)
+            platform->Post(window, kPulseStopMessage, 0, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+// Ten ticks for each MIDI clock received.  The thread that finds no clock
+// pending runs them, with those that arrive meanwhile; more than 31 waiting
+// are dropped.
+void RunExternalClocks() {
+    if (g.pendingClocks.fetch_add(1) != 0)
+        return;
+    Outbox out;
+    for (;;) {
+        uint32_t pending = g.pendingClocks.load();
+        if (pending > 31) {
+            if (g.pendingClocks.compare_exchange_strong(pending, 0))
+                break;
+            continue;
+        }
+        bool stop = false;
+        {
+            Lock lock;
+            // The data request is tested here too: the timer does not run
+            // while the clock follows.
+            DataRequestTest(platform->Milliseconds());
+            CountDownClick(g.microsecondsPerTick / 100, out);
+        }
+        out.Flush();
+        for (int tick = 0; tick < 10 && !stop; ++tick) {
+            {
+                Lock lock;
+                if (g.playbackMode == 0 || g.microsecondsPerTick <= 0)
+                    break;
+                int32_t length = g.microsecondsPerTick;
+                stop = MIDIClockHandler(out);
+                g.measureTimeAccumulator += static_cast<uint32_t>(length);
+            }
+            out.Flush();
+        }
+        if (stop)
+            StopClock();
+        if (g.pendingClocks.fetch_sub(1) == 1)
+            break;
+    }
 }
 
 bool ValidPort(int32_t port) { return port >= 0 && port < kPortCount; }
@@ -932,7 +1143,9 @@ int32_t PLAPI PLAlreadyPlaying(void) {
 }
 
 void PLAPI PLClearQueue(void) {
-    // interim: the record ring comes with MIDI input
+    AcquireSRWLockExclusive(&g.ringLock);
+    g.record.Tail.store(0, std::memory_order_release);
+    ReleaseSRWLockExclusive(&g.ringLock);
 }
 
 void PLAPI PLDisableNotes(uint8_t track) {
@@ -966,20 +1179,109 @@ void PLAPI PLForceNextPlaybackBuffer(PlaybackBuffer* buffer) {
     RequestDataCheck();
 }
 
-void PLAPI PLForceMIDIInput(uint8_t, uint8_t, uint8_t) {
-    // interim: MIDI input is not handled yet
+void PLAPI PLForceMIDIInput(uint8_t status, uint8_t data1, uint8_t data2) {
+    ReceiveRecordInput(status | (static_cast<uint32_t>(data1) << 8) | (static_cast<uint32_t>(data2) << 16),
+                       platform->Milliseconds());
 }
 
-MeasureTimeEntry* PLAPI PLGetMeasureTimeElement(uint32_t) {
-    return nullptr;   // interim: the measure-time table comes with recording
+MeasureTimeEntry* PLAPI PLGetMeasureTimeElement(uint32_t time) {
+    Lock lock;
+    if (!g.measureTimes)
+        return nullptr;
+    MeasureTimeEntry* result = &g.measureTimes[0];
+    for (int32_t i = 0; i < g.measureTimeCount && g.measureTimes[i].Time < time; ++i)
+        result = &g.measureTimes[i];
+    return result;
 }
 
-int32_t PLAPI PLGetMIDIEvent(int32_t*, uint32_t*, uint32_t*) {
-    return 0;   // interim: the record ring comes with MIDI input
+// Returns 1 with the next recorded message after the read position, 0 when
+// there is none, or -1 with the next message still held when the reader had
+// fallen a whole ring behind and older messages were lost.  A position that
+// is not in the ring (from before a clear or another ring, or negative) reads
+// as empty and comes back as the current write position.
+int32_t PLAPI PLGetMIDIEvent(int32_t* readPosition, uint32_t* time, uint32_t* message) {
+    if (!PULSE_CHECK(readPosition && time && message, "FALSE"))
+        return 0;
+    const uint32_t* data = g.record.Data;
+    const uint32_t size = static_cast<uint32_t>(g.record.Size);
+    uint32_t tail = g.record.Tail.load(std::memory_order_acquire);
+    if (!data || *readPosition < 0 || static_cast<uint32_t>(*readPosition) > tail) {
+        *readPosition = static_cast<int32_t>(tail);
+        g.dataWaiting = 0;
+        return 0;
+    }
+    uint32_t position = static_cast<uint32_t>(*readPosition);
+    uint32_t lost = 0;
+    for (;;) {
+        tail = g.record.Tail.load(std::memory_order_acquire);
+        if (tail - position > size) {   // overwritten: go on from the oldest word held
+            lost += tail - size - position;
+            position = tail - size;
+        }
+        if (position == tail) {
+            g.dataWaiting = 0;
+            if (g.record.Tail.load(std::memory_order_acquire) != tail)
+                continue;   // stored meanwhile, perhaps without a notification
+            break;
+        }
+        uint32_t stampWord = data[position % size];
+        ++position;
+        if ((stampWord & ~kRecordStampMask) != kRecordStampMark || position == tail)
+            continue;
+        uint32_t word = data[position % size];
+        ++position;
+        if (g.record.Tail.load(std::memory_order_acquire) - (position - 2) > size)
+            continue;   // overwritten while being read
+        if ((word & 0xFF) < 0x80)
+            continue;
+        *time = stampWord & kRecordStampMask;
+        *message = word;
+        *readPosition = static_cast<int32_t>(position);
+        g.dataWaiting = 0;
+        if (!lost)
+            return 1;
+        DebugPrintf("GetMIDIEvent: the record ring overran, %ld words lost\n", static_cast<long>(lost));
+        return -1;
+    }
+    *readPosition = static_cast<int32_t>(position);
+    if (lost)
+        DebugPrintf("GetMIDIEvent: the record ring overran, %ld words lost\n", static_cast<long>(lost));
+    return 0;
 }
 
-void PLAPI PLGetRecordBuffer(uint32_t) {
-    // interim: the record ring comes with MIDI input
+void PLAPI PLGetRecordBuffer(uint32_t bytes) {
+    while (g.replacing.exchange(1))
+        platform->Pause();
+    AcquireSRWLockExclusive(&g.ringLock);   // waits for a message being stored
+    std::free(g.record.Data);
+    g.record.Data = nullptr;
+    g.record.Size = 0;
+    MeasureTimeEntry* table = nullptr;
+    uint32_t words = bytes > 0 ? bytes / 4 : 256;
+    if (words < 2)
+        words = 2;   // room for one message
+    if (words <= 0x40000000u)
+        g.record.Data = static_cast<uint32_t*>(std::calloc(words, sizeof(uint32_t)));
+    if (g.record.Data)
+        g.record.Size = static_cast<int32_t>(words);
+    else
+        DebugPrintf("GetRecordBuffer: no memory for a ring of %ld bytes\n", static_cast<long>(bytes));
+    if (bytes > 0) {
+        table = static_cast<MeasureTimeEntry*>(std::malloc(kMeasureTimeCapacity * sizeof(MeasureTimeEntry)));
+        if (table)
+            std::memset(table, 0x7F, kMeasureTimeCapacity * sizeof(MeasureTimeEntry));
+    }
+    g.record.Tail.store(0, std::memory_order_release);
+    ReleaseSRWLockExclusive(&g.ringLock);
+    MeasureTimeEntry* old;
+    {
+        Lock lock;
+        old = g.measureTimes;
+        g.measureTimes = table;
+        g.measureTimeCount = 0;
+    }
+    std::free(old);
+    g.replacing = 0;
 }
 
 PlaybackBuffer* PLAPI PLNewPlaybackBuffer(PlaybackBuffer** out) {
@@ -1045,6 +1347,8 @@ void PLAPI PLStartTimer(int16_t startByte, int16_t countIn, int32_t mode, int32_
         g.measureTimeAccumulator = 0;
         g.ticksSinceStart = 0;
         ResetNoteOffPool();
+        if (mode == kRecording)
+            SetRecordBase(platform->Milliseconds());
     }
     uint32_t minimum = platform->MinimumTimerPeriod();
     if (minimum && g.timerPeriod < minimum)
@@ -1087,8 +1391,11 @@ uint16_t PLAPI PLSetupMIDI(int32_t port) {
         Lock lock;
         device = g.ports.Device[port];
     }
-    if (device == kDeviceNone)
+    if (device == kDeviceNone) {
+        if (port == kPortRecordInput)
+            SetRecordBase(platform->Milliseconds());
         return 0;
+    }
     if (port == kPortOutputA || port == kPortOutputB) {
         int other = port == kPortOutputA ? kPortOutputB : kPortOutputA;
         int otherDevice;
@@ -1105,7 +1412,35 @@ uint16_t PLAPI PLSetupMIDI(int32_t port) {
         g.devices[port] = result ? 0 : handle;
         return static_cast<uint16_t>(result);
     }
-    return 0;   // interim: the MIDI inputs are not opened yet
+    int other = port == kPortRecordInput ? kPortSyncInput : kPortRecordInput;
+    int otherDevice;
+    {
+        Lock lock;
+        otherDevice = g.ports.Device[other];
+    }
+    if (g.devices[other].load() && otherDevice == device) {
+        g.devices[port] = g.devices[other].load();
+        if (port == kPortRecordInput) {
+            g.inputStart[0] = g.inputStart[1].load();
+            SetRecordBase(platform->Milliseconds());
+        }
+        return 0;
+    }
+    // Record and sync input on one device share the record input's callback.
+    uintptr_t which = port == kPortRecordInput ? 0 : 1;
+    PulseDevice handle = 0;
+    uint32_t result = platform->OpenInput(device, InputProc, which, &handle);
+    if (result) {
+        g.devices[port] = 0;
+        return static_cast<uint16_t>(result);
+    }
+    uint32_t now = platform->Milliseconds();
+    g.inputStart[which] = now;
+    g.devices[port] = handle;
+    platform->StartInput(handle);
+    if (port == kPortRecordInput)
+        SetRecordBase(now);
+    return 0;
 }
 
 void PLAPI PLShutDownMIDI(int32_t port) {
@@ -1126,7 +1461,20 @@ void PLAPI PLShutDownMIDI(int32_t port) {
             platform->CloseOutput(handle);
         return;
     }
-    // interim: the MIDI inputs are not opened yet
+    PulseDevice handle = g.devices[port].exchange(0);
+    int other = port == kPortRecordInput ? kPortSyncInput : kPortRecordInput;
+    if (port == kPortRecordInput)
+        g.haveRecordBase = false;
+    if (!handle)
+        return;
+    if (port == kPortRecordInput) {
+        PulseDevice shared = handle;
+        g.devices[other].compare_exchange_strong(shared, 0);
+    } else if (handle == g.devices[other].load()) {
+        return;   // the record input still uses the device
+    }
+    platform->ResetInput(handle);
+    platform->CloseInput(handle);
 }
 
 void PLAPI PLTurnNotesOff(void) {
@@ -1327,6 +1675,8 @@ void PulseUsePlatform(PulsePlatform* newPlatform) {
             list = next;
         }
     }
+    std::free(g.record.Data);
+    std::free(g.measureTimes);
     platform = newPlatform ? newPlatform : &winmmPlatform;
     InitialiseState();
 }

@@ -84,11 +84,46 @@ void FakePulsePlatform::CloseOutput(PulseDevice) { ++closedOutputs; }
 
 void FakePulsePlatform::SendShort(PulseDevice handle, uint32_t message) {
     sent.push_back({now, static_cast<int>(handle - kFakeOutputBase) - 2, message});
+    if (onSend)
+        onSend(sent.back());
 }
 
-uint32_t FakePulsePlatform::OpenInput(int, PulseInputProc, uintptr_t, PulseDevice* handle) {
-    *handle = 0;
-    return 2;   // interim: inputs come with the input side of the fake
+uint32_t FakePulsePlatform::OpenInput(int device, PulseInputProc proc, uintptr_t which, PulseDevice* handle) {
+    PulseDevice opened = kFakeInputBase + static_cast<PulseDevice>(device + 2);
+    if (inputs_.count(opened) ||
+        std::find(failingDevices.begin(), failingDevices.end(), device) != failingDevices.end()) {
+        *handle = 0;
+        return inputs_.count(opened) ? 4 : 2;   // MMSYSERR_ALLOCATED, MMSYSERR_BADDEVICEID
+    }
+    ++openInputs;
+    inputs_[opened] = {proc, which, false, 0};
+    *handle = opened;
+    return 0;
+}
+
+void FakePulsePlatform::StartInput(PulseDevice handle) {
+    auto input = inputs_.find(handle);
+    if (input != inputs_.end() && !input->second.Started) {
+        input->second.Started = true;
+        input->second.StartTime = now;
+    }
+}
+
+void FakePulsePlatform::ResetInput(PulseDevice handle) {
+    auto input = inputs_.find(handle);
+    if (input != inputs_.end())
+        input->second.Started = false;
+}
+
+void FakePulsePlatform::CloseInput(PulseDevice handle) {
+    if (inputs_.erase(handle))
+        ++closedInputs;
+}
+
+void FakePulsePlatform::Receive(int device, uint32_t message) {
+    auto input = inputs_.find(kFakeInputBase + static_cast<PulseDevice>(device + 2));
+    if (input != inputs_.end() && input->second.Started)
+        input->second.Proc(input->second.Which, message, now - input->second.StartTime);
 }
 
 void FakePulsePlatform::Post(HWND, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -6,6 +6,8 @@
 
 #include "PulsePlatform.h"
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,12 @@ public:
     int closedOutputs = 0;
     int beginPeriods = 0;
     int endPeriods = 0;
+    int openInputs = 0;
+    int closedInputs = 0;
+    std::function<void(const SentMessage&)> onSend;   // called after each send is recorded
+
+    // A short message arriving on an input device now, when it is open and started.
+    void Receive(int device, uint32_t message);
 
     // Advances the time by milliseconds and fires the timer when it runs.
     void Tick(uint32_t milliseconds);
@@ -63,9 +71,9 @@ public:
     void CloseOutput(PulseDevice handle) override;
     void SendShort(PulseDevice handle, uint32_t message) override;
     uint32_t OpenInput(int device, PulseInputProc proc, uintptr_t which, PulseDevice* handle) override;
-    void StartInput(PulseDevice) override {}
-    void ResetInput(PulseDevice) override {}
-    void CloseInput(PulseDevice) override {}
+    void StartInput(PulseDevice handle) override;
+    void ResetInput(PulseDevice handle) override;
+    void CloseInput(PulseDevice handle) override;
     void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     void Debug(const char* text) override { debug.emplace_back(text); }
     void SpeakerOn(uint32_t hertz, uint32_t) override { speakerTones.push_back(hertz); }
@@ -75,11 +83,19 @@ public:
     uint32_t timerPeriod = 0;
 
 private:
+    struct OpenInputDevice {
+        PulseInputProc Proc;
+        uintptr_t Which;
+        bool Started;
+        uint32_t StartTime;
+    };
+    std::map<PulseDevice, OpenInputDevice> inputs_;
     PulseTimerProc timer_ = nullptr;
     uint32_t timerId_ = 0;
 };
 
-// Handle of an output opened on the fake: the device number plus this.
+// Handles of devices opened on the fake: the device number plus these.
 const PulseDevice kFakeOutputBase = 0x100;
+const PulseDevice kFakeInputBase = 0x200;
 
 #endif
