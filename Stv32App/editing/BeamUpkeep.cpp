@@ -11,3 +11,8 @@ void CollectBeamedNotes(int16_t measure, uint8_t* group)
     if (group)
         group[7] |= kEventDeleted;
 }
+
+void RebuildScoreBeams()
+{
+    // interim: beams are not constructed yet
+}

@@ -13,3 +13,5 @@ void CollectBeamedNotes(int16_t measure, uint8_t* group);
 // Adds a tick difference to the times of the later records of the note's
 // staff and voice in the measure.
 void ShiftGroupRecordsAfter(int difference, const uint8_t* note, int16_t measure);
+// Runs beam construction again over all measures of the score.
+void RebuildScoreBeams();

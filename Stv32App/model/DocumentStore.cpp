@@ -258,14 +258,7 @@ void FreeDocumentBuffers()
     if (!doc)
         return;
 
-    UndoRecord& undo = doc->undo;
-    if (undo.holdsUndo) {
-        if (undo.savedSelection.releaseCallback)
-            undo.savedSelection.releaseCallback(&undo.savedSelection);
-        undo.holdsUndo = 0;
-    }
-    TextPoolCompact();
-    UpdateUndoMenuItem();
+    EndPendingEdit();
 
     ScoreHeader& header = doc->header;
     FreeNodeList(header.measureHead.node.next);

@@ -112,7 +112,7 @@ void InitHeader(ScoreHeader& header)
     memcpy(header.signature, "SCOW", 4);
     header.headerSize = kScoreHeaderImageSize;
     header.version = kFormatVersion;
-    header.ticksPerQuarter = kTicksPerQuarter;
+    header.ticksPerQuarter = kScoreTicksPerQuarter;
     header.numbering[0] = PreferenceMeasureNumbers[0] & 2;
     memcpy(header.numbering + 1, PreferenceMeasureNumbers + 1, 4);
     header.numbering[3] = 1;

@@ -289,3 +289,52 @@ int KeyAccidentalAt(uint8_t staff, uint8_t row, int step, uint8_t key, uint8_t c
 // Frame of a two-point mark on a page; 1 when it continues on the next system
 // (second rectangle valid).
 int GetObjectFrame(int16_t measure, const uint8_t* mark, RECT* frame, RECT* second, int flag, uint16_t page);
+
+// ---------------------------------------------------------------------------
+// Systems and pages
+
+// Staff dimensions by staff kind (notes, tablature, rhythm) and size code.
+struct StaffSize {
+    uint8_t fontSize;    // music font size in points
+    uint8_t height;      // top line to bottom line, points
+    uint8_t lineSpace;   // points
+};
+extern const StaffSize StaffSizeTable[3][4];
+
+SystemNode* InsertSystem(uint16_t page, uint16_t position);
+// Inserts a page at the index with n systems (n < 0: -n systems counted, none
+// made; n = 0: as many as the previous page).
+PageNode* InsertPage(uint16_t index, int16_t systems);
+void DeleteSystem(uint16_t index);
+void DeletePage(uint16_t index);
+void RenumberSystemsAndPages();
+void ChangeSystemMeasureCount(uint16_t system, int delta);
+void SetSystemsPerPage(uint16_t page, uint16_t count, int32_t copyForward);
+void CopySystemsPerPageForward(uint16_t page);
+void MoveBarline(int16_t measure, int16_t delta);
+uint16_t GetPreviousSystemMeasureCount();
+uint16_t GetPreviousPageSystemCount();
+
+// ---------------------------------------------------------------------------
+// Reflow and compressed rests
+
+// Brings the system and page lists into agreement with the measure count,
+// changing only the last system and page.
+void ReflowSystems();
+int FindEmptyMeasureRun(int16_t start, int16_t* first, int16_t* last);
+void ProcessEmptyMeasureRuns();
+int ResetMeasureRests(int16_t measure, int16_t count);
+void RewriteMeasureRun(int16_t first, int16_t last, int compress);
+
+// ---------------------------------------------------------------------------
+// Horizontal layout, spacing and undo used by the structure edits
+
+// 0: all systems; 1: the systems of the view's current page.
+void LayOutPageSystems(int which);
+// Bracket and brace room of a system in points.
+int16_t ComputeSystemIndent(const SystemNode* system);
+void SpaceMeasures(int16_t firstStaff, int16_t lastStaff, int16_t firstMeasure, int16_t lastMeasure,
+                   int16_t firstVoice, int16_t lastVoice, int32_t exact, int32_t adjustWidths,
+                   int32_t adjustMeasuresPerSystem, int32_t lyrics);
+// Discards the held undo, compacts the text pool and refreshes the Undo item.
+void EndPendingEdit();

@@ -30,7 +30,7 @@ constexpr int kMaxSelectionRanges = 64;
 constexpr int kMaxUserExpressions = 256;
 
 constexpr uint16_t kFormatVersion = 0x420;
-constexpr uint16_t kTicksPerQuarter = 240;
+constexpr uint16_t kScoreTicksPerQuarter = 240;
 constexpr uint16_t kNone16 = 0xFFFF;     // none / all / end of list in 16-bit fields
 constexpr uint16_t kEventListEnd = 0xFFFF;
 

@@ -141,12 +141,12 @@ void SetZoomScale(int16_t zoom)
 
 int TempoFromTicks(int beatTicks, int tempo)
 {
-    return MulDiv(tempo, kTicksPerQuarter, beatTicks);
+    return MulDiv(tempo, kScoreTicksPerQuarter, beatTicks);
 }
 
 int TicksScale(int beatTicks, int quarterTempo)
 {
-    return MulDiv(quarterTempo, beatTicks, kTicksPerQuarter);
+    return MulDiv(quarterTempo, beatTicks, kScoreTicksPerQuarter);
 }
 
 int ClampTempo(int tempo)

@@ -31,3 +31,13 @@ extern int16_t PrintRecordSize;
 
 // Offset of the 16-bit scale field in the wide device-mode layout.
 constexpr size_t kDevModeScaleOffset = 84;
+
+// ---------------------------------------------------------------------------
+// Score window
+
+constexpr int kDisplayPaneId = 47;
+
+// Invalidates the whole display pane of the active score window.
+void InvalidateScore();
+// Lays the active score window's display pane out for the current page size.
+void LayoutScoreWindow(int structureEdit);

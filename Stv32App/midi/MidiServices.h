@@ -1,0 +1,69 @@
+// MIDI devices, playback and recording: what this subsystem offers the rest
+// of the program. The program reaches the MIDI timing library only through
+// MidiFunctions, bound by name at start-up.
+#pragma once
+
+#include <windows.h>
+
+#include "Pulse32.h"
+
+// The 44 entry points of the MIDI timing library, in slot order.
+struct MidiFunctionTable {
+    decltype(&::PLAdjustTempoPlaybackScale) PLAdjustTempoPlaybackScale;
+    decltype(&::PLAlreadyPlaying) PLAlreadyPlaying;
+    decltype(&::PLClearQueue) PLClearQueue;
+    decltype(&::PLDisableNotes) PLDisableNotes;
+    decltype(&::PLForceNextPlaybackBuffer) PLForceNextPlaybackBuffer;
+    decltype(&::PLForceMIDIInput) PLForceMIDIInput;
+    decltype(&::PLGetMeasureTimeElement) PLGetMeasureTimeElement;
+    decltype(&::PLGetMIDIEvent) PLGetMIDIEvent;
+    decltype(&::PLGetRecordBuffer) PLGetRecordBuffer;
+    decltype(&::PLNewPlaybackBuffer) PLNewPlaybackBuffer;
+    decltype(&::PLQueueUpPlaybackBuffer) PLQueueUpPlaybackBuffer;
+    decltype(&::PLSendMIDIMessage) PLSendMIDIMessage;
+    decltype(&::PLStartTimer) PLStartTimer;
+    decltype(&::PLStopTimer) PLStopTimer;
+    decltype(&::PLSetupMIDI) PLSetupMIDI;
+    decltype(&::PLShutDownMIDI) PLShutDownMIDI;
+    decltype(&::PLTurnNotesOff) PLTurnNotesOff;
+    decltype(&::PLSetupThru) PLSetupThru;
+    decltype(&::PLGetThruSettings) PLGetThruSettings;
+    decltype(&::PLTurnOnThru) PLTurnOnThru;
+    decltype(&::PLThruIsOn) PLThruIsOn;
+    decltype(&::PLSetupClick) PLSetupClick;
+    decltype(&::PLGetClickSettings) PLGetClickSettings;
+    decltype(&::PLTurnOnClick) PLTurnOnClick;
+    decltype(&::PLClickIsOn) PLClickIsOn;
+    decltype(&::PLSetupTrack) PLSetupTrack;
+    decltype(&::PLGetTrackSettings) PLGetTrackSettings;
+    decltype(&::PLPlaybackMode) PLPlaybackMode;
+    decltype(&::PLSyncMode) PLSyncMode;
+    decltype(&::PLPlaybackMeasure) PLPlaybackMeasure;
+    decltype(&::PLPlaybackBeat) PLPlaybackBeat;
+    decltype(&::PLPlaybackClock) PLPlaybackClock;
+    decltype(&::PLPlaybackTempo) PLPlaybackTempo;
+    decltype(&::PLSetMessageWindow) PLSetMessageWindow;
+    decltype(&::PLGetMessageWindow) PLGetMessageWindow;
+    decltype(&::PLAssignPort) PLAssignPort;
+    decltype(&::PLPortAssignment) PLPortAssignment;
+    decltype(&::PLSetSendSync) PLSetSendSync;
+    decltype(&::PLSendSyncSetting) PLSendSyncSetting;
+    decltype(&::PLGetKeyEntry) PLGetKeyEntry;
+    decltype(&::PLSetNewDataMessageInterval) PLSetNewDataMessageInterval;
+    decltype(&::PLNewDataMessageInterval) PLNewDataMessageInterval;
+    decltype(&::PLGetTempoPlaybackScale) PLGetTempoPlaybackScale;
+    decltype(&::PLClearTempoPlaybackScale) PLClearTempoPlaybackScale;
+};
+static_assert(sizeof(MidiFunctionTable) == 44 * sizeof(void*), "44 entry-point slots");
+
+// Null slots until BindMidiLibrary succeeded.
+extern MidiFunctionTable MidiFunctions;
+extern HMODULE MidiLibrary;
+
+// Loads the MIDI timing library and binds its 44 entry points by name.
+// 0 on success; -1 when the library or one of its entry points is missing.
+int BindMidiLibrary();
+
+// The library's playback mode: 0 stopped, 1 playing, 2 recording; 0 while the
+// library is not bound.
+int CurrentPlaybackMode();
