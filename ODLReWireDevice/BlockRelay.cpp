@@ -2,6 +2,7 @@
 #include "BlockRelay.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -44,6 +45,50 @@ void PutInt32(uint8_t* data, int offset, int32_t value)
 void CopyField(uint8_t* to, const uint8_t* from, int offset, int bytes)
 {
     memcpy(to + offset - 4, from + offset - 4, bytes);
+}
+
+// The event types of the host and of the link, pairwise, with the fields both copy as they are
+// (offset in the event, bytes). The frame of a MIDI event and the loop positions are handled
+// where they are shifted or filled in.
+struct EventKind {
+    uint16_t hostType;
+    int32_t linkType;
+    uint8_t fields[2][2];
+};
+
+const EventKind kEventKinds[] = {
+    {kHostEventMidi, kLinkEventMidi, {{12, 10}, {0, 0}}},
+    {kHostEventTempo, kLinkEventTempo, {{4, 4}, {0, 0}}},
+    {kHostEventSignature, kLinkEventSignature, {{4, 2}, {0, 0}}},
+    {kHostEventPosition, kLinkEventPosition, {{4, 4}, {0, 0}}},
+    {kHostEventLoop, kLinkEventLoop, {{4, 8}, {12, 1}}},
+    {kHostEventPlay, kLinkEventPlay, {{0, 0}, {0, 0}}},
+    {kHostEventStop, kLinkEventStop, {{0, 0}, {0, 0}}},
+    {kHostEventRequest, kLinkEventRequest, {{4, 4}, {0, 0}}},
+    {kHostEventNotice, kLinkEventNotice, {{0, 0}, {0, 0}}},
+};
+
+const EventKind* KindOfHostType(uint16_t type)
+{
+    for (const EventKind& kind : kEventKinds)
+        if (kind.hostType == type)
+            return &kind;
+    return nullptr;
+}
+
+const EventKind* KindOfLinkType(int32_t type)
+{
+    for (const EventKind& kind : kEventKinds)
+        if (kind.linkType == type)
+            return &kind;
+    return nullptr;
+}
+
+void CopyFields(const EventKind& kind, uint8_t* to, const uint8_t* from)
+{
+    for (const uint8_t* field : kind.fields)
+        if (field[1] > 0)
+            CopyField(to, from, field[0], field[1]);
 }
 
 HostEvent* AppendHostEvent(HostBlockOutput* output, uint16_t type)
@@ -163,47 +208,15 @@ void SendHostEvents(const HostBlockInput* input, LinkEventQueue* queue, int fram
     int written = 0;
     for (int k = 0; k < take; ++k) {
         const HostEvent& from = input->events[k];
+        const EventKind* kind = KindOfHostType(from.type);
+        if (!kind)
+            continue;
         LinkEvent to;
         memset(&to, 0, sizeof(to));
-        switch (from.type) {
-        case kHostEventMidi:
-            to.type = kLinkEventMidi;
+        to.type = kind->linkType;
+        CopyFields(*kind, to.data, from.data);
+        if (from.type == kHostEventMidi)
             PutInt32(to.data, 4, GetInt32(from.data, 4) + frameShift);
-            CopyField(to.data, from.data, 12, 10);
-            break;
-        case kHostEventTempo:
-            to.type = kLinkEventTempo;
-            CopyField(to.data, from.data, 4, 4);
-            break;
-        case kHostEventSignature:
-            to.type = kLinkEventSignature;
-            CopyField(to.data, from.data, 4, 2);
-            break;
-        case kHostEventPosition:
-            to.type = kLinkEventPosition;
-            CopyField(to.data, from.data, 4, 4);
-            break;
-        case kHostEventLoop:
-            to.type = kLinkEventLoop;
-            CopyField(to.data, from.data, 4, 8);
-            CopyField(to.data, from.data, 12, 1);
-            break;
-        case kHostEventPlay:
-            to.type = kLinkEventPlay;
-            break;
-        case kHostEventStop:
-            to.type = kLinkEventStop;
-            break;
-        case kHostEventRequest:
-            to.type = kLinkEventRequest;
-            CopyField(to.data, from.data, 4, 4);
-            break;
-        case kHostEventNotice:
-            to.type = kLinkEventNotice;
-            break;
-        default:
-            continue;
-        }
         queue->events[written++] = to;
     }
     queue->count = written;
@@ -260,56 +273,40 @@ void ReceivePanelEvents(PanelLink* link, HostRequests* requests, const HostBlock
     const unsigned take = static_cast<unsigned>(count) < room ? static_cast<unsigned>(count) : room;
     for (unsigned k = 0; k < take; ++k) {
         LinkEvent from;
-        memcpy(&from, const_cast<const LinkEvent*>(&events[k]), sizeof(from));   // one reading
-        HostEvent* to = nullptr;
+        memcpy(&from, &events[k], sizeof(from));   // one reading of what the panel wrote
         switch (from.type) {
-        case kLinkEventMidi: {
-            const long long frame = static_cast<long long>(GetInt32(from.data, 4)) + frameShift;
-            if (frame < 0 || frame > INT32_MAX)
-                break;   // no place in any block
-            if ((to = AppendHostEvent(output, kHostEventMidi))) {
-                PutInt32(to->data, 4, static_cast<int32_t>(frame));
-                CopyField(to->data, from.data, 12, 10);
-            }
-            break;
-        }
-        case kLinkEventSignature:
-            if ((to = AppendHostEvent(output, kHostEventSignature)))
-                CopyField(to->data, from.data, 4, 2);
-            break;
-        case kLinkEventPosition:
-            if ((to = AppendHostEvent(output, kHostEventPosition)))
-                CopyField(to->data, from.data, 4, 4);
-            break;
-        case kLinkEventRequest:
-            if ((to = AppendHostEvent(output, kHostEventRequest)))
-                CopyField(to->data, from.data, 4, 4);
-            break;
-        case kLinkEventNotice:
-            AppendHostEvent(output, kHostEventNotice);
-            break;
-        case kLinkEventLoop:
-            if ((to = AppendHostEvent(output, kHostEventLoop))) {
-                const int32_t start = GetInt32(from.data, 4), end = GetInt32(from.data, 8);
-                PutInt32(to->data, 4, start < 0 ? input->loopStart : start);
-                PutInt32(to->data, 8, end < 0 ? input->loopEnd : end);
-                CopyField(to->data, from.data, 12, 1);
-            }
-            break;
         case kLinkEventTempo:
             requests->tempoPending = true;
             requests->tempo = GetInt32(from.data, 4);
-            break;
+            continue;
         case kLinkEventPlay:
-            requests->transportPending = true;
-            requests->transportPlay = true;
-            break;
         case kLinkEventStop:
             requests->transportPending = true;
-            requests->transportPlay = false;
-            break;
+            requests->transportPlay = from.type == kLinkEventPlay;
+            continue;
         default:
             break;
+        }
+        const EventKind* kind = KindOfLinkType(from.type);
+        if (!kind)
+            continue;
+        long long frame = 0;
+        if (from.type == kLinkEventMidi) {
+            frame = static_cast<long long>(GetInt32(from.data, 4)) + frameShift;
+            if (frame < 0 || frame > INT32_MAX)
+                continue;   // no place in any block
+        }
+        HostEvent* to = AppendHostEvent(output, kind->hostType);
+        if (!to)
+            break;
+        CopyFields(*kind, to->data, from.data);
+        if (from.type == kLinkEventMidi)
+            PutInt32(to->data, 4, static_cast<int32_t>(frame));
+        if (from.type == kLinkEventLoop) {
+            // A negative position stands for the host's own loop start or end.
+            const int32_t start = GetInt32(from.data, 4), end = GetInt32(from.data, 8);
+            PutInt32(to->data, 4, start < 0 ? input->loopStart : start);
+            PutInt32(to->data, 8, end < 0 ? input->loopEnd : end);
         }
     }
 }

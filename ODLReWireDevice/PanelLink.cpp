@@ -17,6 +17,17 @@ volatile LinkCommandQueue* Queue(const LinkSection& section)
     return section.view ? static_cast<volatile LinkCommandQueue*>(section.view) : nullptr;
 }
 
+// The audio side of the context: no channels, no buffers, no panel block.
+void ResetAudioTables(PanelLink* link)
+{
+    link->toPanelChannels = link->toDeviceChannels = 0;
+    memset(link->toPanelBuffers, 0, sizeof(link->toPanelBuffers));
+    memset(link->toDeviceBuffers, 0, sizeof(link->toDeviceBuffers));
+    link->blockFrames = 0;
+    link->toPanelFramesWritten = 0;
+    link->panelFramesAvailable = 0;
+}
+
 void ResetLink(PanelLink* link)
 {
     link->role = kRoleDevice;
@@ -30,12 +41,7 @@ void ResetLink(PanelLink* link)
     link->toPanelAudio = link->toDeviceAudio = LinkSection();
     link->toPanelEvents = link->toDeviceEvents = LinkSection();
     link->state = kLinkClosed;
-    link->toPanelChannels = link->toDeviceChannels = 0;
-    memset(link->toPanelBuffers, 0, sizeof(link->toPanelBuffers));
-    memset(link->toDeviceBuffers, 0, sizeof(link->toDeviceBuffers));
-    link->blockFrames = 0;
-    link->toPanelFramesWritten = 0;
-    link->panelFramesAvailable = 0;
+    ResetAudioTables(link);
 }
 
 int MapNamed(PanelLink* link, const char* suffix, LinkSection* section, size_t size, bool readOnly)
@@ -383,12 +389,7 @@ int MapAudioSections(PanelLink* link)
 
 void UnmapAudioSections(PanelLink* link)
 {
-    link->toPanelChannels = link->toDeviceChannels = 0;
-    memset(link->toPanelBuffers, 0, sizeof(link->toPanelBuffers));
-    memset(link->toDeviceBuffers, 0, sizeof(link->toDeviceBuffers));
-    link->blockFrames = 0;
-    link->toPanelFramesWritten = 0;
-    link->panelFramesAvailable = 0;
+    ResetAudioTables(link);
     UnmapLinkSection(&link->toPanelAudio);
     UnmapLinkSection(&link->toDeviceAudio);
     if (link->state > kLinkLinked)

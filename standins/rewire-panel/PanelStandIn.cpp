@@ -4,6 +4,7 @@
 // ReWirePanel.exe --name <device name> [--frames N] [--channels N] [--to-device LIST]
 //   [--to-panel LIST] [--no-audio] [--turn-delay-ms D] [--stall-at TURN --stall-ms MS]
 //   [--hostile frames|negative|info|queues|names|all] [--events] [--request KIND:VALUE@TURN]
+// KIND is tempo, play, stop or loop (a loop event with start and end both VALUE).
 //   [--run-ms MS]
 // LIST is "none", "a-b" or "a,b,c". A stall of -1 ms never answers. Sample n of channel c of the
 // ramp is c * 65536 + n % 65536. The panel writes its turn count into mc1 at offset 4.
@@ -104,6 +105,8 @@ bool ParseRequest(const char* text, Request* request)
         request->type = kLinkEventPlay;
     else if (strcmp(kind, "stop") == 0)
         request->type = kLinkEventStop;
+    else if (strcmp(kind, "loop") == 0)
+        request->type = kLinkEventLoop;   // start and end both the value
     else
         return false;
     request->value = value;
@@ -279,7 +282,7 @@ void WriteEvents(Panel& p, bool rendered)
     }
     for (const Request& r : p.options.requests)
         if (r.turn == p.turn)
-            PutEvent(queue, r.type, r.value, 0);
+            PutEvent(queue, r.type, r.value, r.type == kLinkEventLoop ? r.value : 0);
     if (Hostile(p, "queues")) {
         queue->readIndex = 4000;
         queue->count = 1000000;

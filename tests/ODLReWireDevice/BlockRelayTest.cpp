@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "DeviceTestSupport.h"
@@ -184,6 +185,62 @@ TEST_F(BlockRelayTest, TransportRecordFollowsTheHost)
     DriveBlock(&host());
     EXPECT_EQ(48000.0, transport.As<TransportRecord>()->sampleRate);
     EXPECT_EQ(24000.0, transport.As<TransportRecord>()->samplesPerQuarter);
+}
+
+TEST_F(BlockRelayTest, HostEventsReachThePanelsQueue)
+{
+    Open("HostEvents");
+    SetUpBlocks(&host(), 128, 1, 16);
+    auto event = [](uint16_t type, int32_t a, int32_t b) {
+        HostEvent e = {};
+        e.type = type;
+        memcpy(e.data, &a, 4);
+        memcpy(e.data + 4, &b, 4);
+        return e;
+    };
+    host().hostEvents = {event(kHostEventMidi, 5, 0x3C0090), event(999, 1, 2), event(kHostEventTempo, 90000, 0),
+                         event(kHostEventLoop, 15360, 30720), event(kHostEventNotice, 0, 0)};
+    host().hostEvents[0].data[8] = 0x90;   // the five u16 fields from offset 12
+    DriveBlock(&host());
+    SectionView queueView(name + "mc5");
+    const volatile LinkEventQueue* queue = queueView.As<LinkEventQueue>();
+    ASSERT_NE(nullptr, queue);
+    ASSERT_EQ(4, queue->count) << "the unknown type is skipped";
+    EXPECT_EQ(0, queue->readIndex);
+    EXPECT_EQ(2048, queue->capacity);
+    const int types[] = {kLinkEventMidi, kLinkEventTempo, kLinkEventLoop, kLinkEventNotice};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(types[k], queue->events[k].type) << "event " << k;
+    LinkEvent copy[4];
+    memcpy(copy, const_cast<const LinkEventQueue*>(queue)->events, sizeof(copy));
+    int32_t value;
+    memcpy(&value, copy[0].data, 4);
+    EXPECT_EQ(5, value) << "no panel block pending: no frame shift";
+    EXPECT_EQ(0x90, copy[0].data[8]);
+    memcpy(&value, copy[1].data, 4);
+    EXPECT_EQ(90000, value);
+    memcpy(&value, copy[2].data + 4, 4);
+    EXPECT_EQ(30720, value);
+}
+
+TEST_F(BlockRelayTest, ALoopRequestOfThePanelTakesTheHostsLoopForNegativePositions)
+{
+    Open("Loop");
+    PanelProcess panel("--name " + name + " --frames 256 --to-device 0 --request loop:-1@4 --request loop:96@6");
+    SetUpBlocks(&host(), 256, 1, 64);
+    host().input.loopStart = 15360;
+    host().input.loopEnd = 61440;
+    std::vector<std::pair<int32_t, int32_t>> loops;
+    ASSERT_TRUE(device->DriveUntil([&] {
+        for (unsigned k = 0; k < host().output.eventCount; ++k) {
+            const HostEvent& e = host().outputEvents[k];
+            if (e.type == kHostEventLoop)
+                loops.push_back({EventInt(e, 4), EventInt(e, 8)});
+        }
+        return loops.size() == 2;
+    }, 20000));
+    EXPECT_EQ(std::make_pair(15360, 61440), loops[0]);
+    EXPECT_EQ(std::make_pair(96, 96), loops[1]);
 }
 
 TEST_F(BlockRelayTest, ATempoRequestWhilePlayingStopsSetsTheTempoAndPlaysAgain)
