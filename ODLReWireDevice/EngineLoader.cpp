@@ -42,8 +42,11 @@ EngineLibraryLoader g_loader;
 
 HMODULE LoadByFullPath(const wchar_t* path)
 {
-    // The engine's own imports are looked up beside it, not in the current folder.
-    return LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    // The engine's own imports are looked up only beside it and in the system folder.
+    HMODULE module = LoadLibraryExW(path, nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!module && GetLastError() == ERROR_INVALID_PARAMETER)   // a system without these flags
+        module = LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return module;
 }
 
 std::wstring FolderOf(const std::wstring& path)
