@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -47,6 +48,17 @@ protected:
                 return true;
         }
         return false;
+    }
+
+    // Opens the link under a fresh name, starts the panel and runs exchanges until the panel's
+    // first block is there.
+    std::unique_ptr<PanelProcess> StartStreaming(const char* tag, const std::string& panelArguments)
+    {
+        const std::string name = UniqueDeviceName(tag);
+        EXPECT_EQ(0, OpenDeviceLink(&link, name.c_str()));
+        std::unique_ptr<PanelProcess> panel(new PanelProcess("--name " + name + " " + panelArguments));
+        EXPECT_TRUE(RunUntil([&] { return link.state == kLinkStreaming && link.panelFramesAvailable > 0; }, 15000));
+        return panel;
     }
 
     int PanelTurns() const
@@ -179,10 +191,8 @@ TEST_F(PanelLinkTest, LinkGoesOpenLinkedStreaming)
 
 TEST_F(PanelLinkTest, StreamingMapsThePanelBlockAndAsksForTheNextOneWhenUsedUp)
 {
-    const std::string name = UniqueDeviceName("Blocks");
-    ASSERT_EQ(0, OpenDeviceLink(&link, name.c_str()));
-    PanelProcess panel("--name " + name + " --frames 256 --to-device 0,2");
-    ASSERT_TRUE(RunUntil([&] { return link.state == kLinkStreaming && link.panelFramesAvailable > 0; }, 15000));
+    auto panel = StartStreaming("Blocks", "--frames 256 --to-device 0,2");
+    ASSERT_EQ(kLinkStreaming, link.state);
     EXPECT_EQ(256, link.blockFrames);
     EXPECT_EQ(256, link.panelFramesAvailable);
     EXPECT_EQ(2, link.toDeviceChannels);
@@ -207,10 +217,8 @@ TEST_F(PanelLinkTest, StreamingMapsThePanelBlockAndAsksForTheNextOneWhenUsedUp)
 
 TEST_F(PanelLinkTest, SmallPanelBlocksStillGetSixteenSampleBuffers)
 {
-    const std::string name = UniqueDeviceName("Small");
-    ASSERT_EQ(0, OpenDeviceLink(&link, name.c_str()));
-    PanelProcess panel("--name " + name + " --frames 8 --to-device 0,1");
-    ASSERT_TRUE(RunUntil([&] { return link.state == kLinkStreaming && link.panelFramesAvailable > 0; }, 15000));
+    auto panel = StartStreaming("Small", "--frames 8 --to-device 0,1");
+    ASSERT_EQ(kLinkStreaming, link.state);
     EXPECT_EQ(8, link.panelFramesAvailable);
     EXPECT_EQ(16, link.toDeviceBuffers[1] - link.toDeviceBuffers[0]);
     EXPECT_EQ(65536.0f + 7, link.toDeviceBuffers[1][7]);
