@@ -435,4 +435,20 @@ void __cdecl VirtualMidiLoopBack(int32_t output, int32_t input) {
     ReleaseSRWLockExclusive(&lock);
 }
 
+int64_t __cdecl VirtualMidiPlaySequencer(int32_t input, uint32_t sixteenths, uint32_t tempo, uint32_t clocks,
+                                         int64_t atMicroseconds) {
+    if (input < 0 || input >= kVirtualMidiInputs || tempo == 0 || sixteenths > 16383)
+        return 0;
+    int64_t start = atMicroseconds ? atMicroseconds : NowMicroseconds();
+    Schedule(input, 0xF2u | ((sixteenths & 0x7F) << 8) | ((sixteenths >> 7) << 16), start);
+    Schedule(input, sixteenths == 0 ? 0xFAu : 0xFBu, start + 10000);
+    double clock = 60000000.0 / tempo / 24;
+    int64_t first = start + 200000;
+    for (uint32_t i = 0; i < clocks; ++i)
+        Schedule(input, 0xF8u, first + static_cast<int64_t>(i * clock));
+    int64_t stop = first + static_cast<int64_t>(clocks * clock);
+    Schedule(input, 0xFCu, stop);
+    return stop;
+}
+
 }  // extern "C"

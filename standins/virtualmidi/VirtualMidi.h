@@ -33,6 +33,13 @@ typedef int64_t (__cdecl *VirtualMidiNowProc)(void);
 typedef int32_t (__cdecl *VirtualMidiInjectProc)(int32_t input, uint32_t message, int64_t atMicroseconds);
 // Every message sent on the output is also received on the input (-1: none).
 typedef void (__cdecl *VirtualMidiLoopBackProc)(int32_t output, int32_t input);
+// Plays an external sequencer on an input, from the given performance-counter
+// time (0: now): Song Position Pointer, then Start (position 0) or Continue
+// 10 ms later, then after 200 ms the given number of MIDI clocks at 24 to the
+// quarter note at the tempo, and Stop one clock after the last.  Returns the
+// time of the Stop.
+typedef int64_t (__cdecl *VirtualMidiPlaySequencerProc)(int32_t input, uint32_t sixteenths, uint32_t tempo,
+                                                        uint32_t clocks, int64_t atMicroseconds);
 }
 
 #endif

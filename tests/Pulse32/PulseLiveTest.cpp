@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,8 +34,13 @@ public:
         count = Bind<uint32_t __cdecl()>(module, "VirtualMidiSentCount");
         read = Bind<int32_t __cdecl(uint32_t, VirtualMidiRecord*)>(module, "VirtualMidiReadSent");
         clear = Bind<void __cdecl()>(module, "VirtualMidiClear");
+        now = Bind<int64_t __cdecl()>(module, "VirtualMidiNow");
+        inject = Bind<int32_t __cdecl(int32_t, uint32_t, int64_t)>(module, "VirtualMidiInject");
+        loopBack = Bind<void __cdecl(int32_t, int32_t)>(module, "VirtualMidiLoopBack");
+        playSequencer = Bind<int64_t __cdecl(int32_t, uint32_t, uint32_t, uint32_t, int64_t)>(
+            module, "VirtualMidiPlaySequencer");
     }
-    bool Ready() const { return count && read && clear; }
+    bool Ready() const { return count && read && clear && now && inject && loopBack && playSequencer; }
     std::vector<VirtualMidiRecord> Sent() const {
         std::vector<VirtualMidiRecord> records(count());
         for (uint32_t i = 0; i < records.size(); ++i)
@@ -44,7 +51,106 @@ public:
     uint32_t (*count)() = nullptr;
     int32_t (*read)(uint32_t, VirtualMidiRecord*) = nullptr;
     void (*clear)() = nullptr;
+    int64_t (*now)() = nullptr;
+    int32_t (*inject)(int32_t, uint32_t, int64_t) = nullptr;
+    void (*loopBack)(int32_t, int32_t) = nullptr;
+    int64_t (*playSequencer)(int32_t, uint32_t, uint32_t, uint32_t, int64_t) = nullptr;
 };
+
+// A message-only window whose notifications go to the test's handler.
+class NotificationWindow {
+public:
+    explicit NotificationWindow(std::function<void(UINT, WPARAM)> handler) : handler_(std::move(handler)) {
+        static ATOM atom = [] {
+            WNDCLASSW windowClass = {};
+            windowClass.lpfnWndProc = Proc;
+            windowClass.hInstance = GetModuleHandleW(nullptr);
+            windowClass.lpszClassName = L"PulseLiveNotifications";
+            return RegisterClassW(&windowClass);
+        }();
+        window_ = CreateWindowExW(0, reinterpret_cast<LPCWSTR>(static_cast<uintptr_t>(atom)), L"", 0, 0, 0, 0, 0,
+                                  HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), this);
+        SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~NotificationWindow() {
+        PLSetMessageWindow(nullptr);
+        DestroyWindow(window_);
+    }
+    HWND Handle() const { return window_; }
+
+    // Serves notifications until done() holds or the milliseconds pass.
+    bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds) {
+        DWORD deadline = GetTickCount() + milliseconds;
+        MSG message;
+        while (!done()) {
+            if (static_cast<int32_t>(deadline - GetTickCount()) <= 0)
+                return false;
+            if (MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT) == WAIT_OBJECT_0)
+                while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+                    DispatchMessageW(&message);
+        }
+        return true;
+    }
+
+private:
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        auto self = reinterpret_cast<NotificationWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (self && message >= kPulseBeatMessage && message <= kPulseDataRequestMessage) {
+            self->handler_(message, wParam);
+            return 0;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    std::function<void(UINT, WPARAM)> handler_;
+    HWND window_ = nullptr;
+};
+
+void PlayEveryTrack(int16_t tracks) {
+    for (int16_t track = 0; track < tracks; ++track) {
+        TrackSettings settings = {};
+        settings.Output = static_cast<uint8_t>(track & 1);
+        for (auto& row : settings.Play)
+            row = 255;
+        for (uint8_t voice = 0; voice < 8; ++voice)
+            settings.Channel[voice] = voice;
+        PLSetupTrack(track, &settings);
+    }
+}
+
+void OpenPorts(int16_t record, int16_t sync) {
+    PLAssignPort(kPortOutputA, 0);
+    PLAssignPort(kPortOutputB, 1);
+    PLAssignPort(kPortRecordInput, record);
+    PLAssignPort(kPortSyncInput, sync);
+    for (int32_t port = 0; port < kPortCount; ++port)
+        ASSERT_EQ(PLSetupMIDI(port), 0) << "port " << port;
+}
+
+void ClosePorts() {
+    for (int32_t port = 0; port < kPortCount; ++port)
+        PLShutDownMIDI(port);
+}
+
+// Closes the ports however the test ends, so that the next test can open them.
+struct PortsClosedAtEnd {
+    ~PortsClosedAtEnd() {
+        PLStopTimer();
+        PLTurnOnThru(0);
+        ClosePorts();
+    }
+};
+
+std::string Describe(const std::vector<VirtualMidiRecord>& records) {
+    std::string text;
+    char line[64];
+    for (const VirtualMidiRecord& r : records) {
+        std::snprintf(line, sizeof line, " [out %d: %06x at %lu ms]", r.Device, r.Message,
+                      static_cast<unsigned long>(r.Milliseconds));
+        text += line;
+    }
+    return text;
+}
 
 const int kMeasures = 4;
 const int kSlots = 16;             // sixteenth notes
@@ -191,6 +297,135 @@ TEST(PulseLive, AStreamOfBuffersArrivesCompleteAndInOrder) {
     PLShutDownMIDI(kPortOutputB);
     PLSetMessageWindow(nullptr);
     DestroyWindow(window);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PulseLive, RecordedNotesComeBackWithTheirTimes) {
+    VirtualDevice device;
+    ASSERT_TRUE(device.Ready());
+    int inputNotifications = 0;
+    NotificationWindow window([&](UINT message, WPARAM) {
+        if (message == kPulseInputMessage)
+            ++inputNotifications;
+    });
+    PLSetMessageWindow(window.Handle());
+    PLGetRecordBuffer(65000);
+    PortsClosedAtEnd closer;
+    int64_t opened = device.now();
+    OpenPorts(0, kDeviceNone);
+    const int kNotes = 8;
+    for (int i = 0; i < kNotes; ++i)
+        device.inject(0, 0x500090u | static_cast<uint32_t>(60 + i) << 8, opened + 100000 + i * 150000);
+    int32_t position = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> received;
+    window.PumpUntil([&] {
+        uint32_t time, message;
+        while (PLGetMIDIEvent(&position, &time, &message))
+            received.emplace_back(time, message);
+        return received.size() >= static_cast<size_t>(kNotes);
+    }, 10000);
+    ASSERT_EQ(received.size(), static_cast<size_t>(kNotes));
+    EXPECT_GE(inputNotifications, 1);
+    double errorSum = 0;
+    for (int i = 0; i < kNotes; ++i) {
+        EXPECT_EQ(received[i].second, 0x500090u | static_cast<uint32_t>(60 + i) << 8);
+        double error = static_cast<double>(received[i].first) - (100 + i * 150);
+        EXPECT_LT(std::fabs(error), 30.0) << "note " << i;
+        errorSum += std::fabs(error);
+    }
+    EXPECT_LT(errorSum / kNotes, 6.0) << "mean stamp error in ms";
+
+    // Loop-back: what output A sends comes back on the record input, and thru
+    // passes it on to output B on channel 3.
+    device.clear();
+    device.loopBack(0, 0);
+    ThruSettings thru = {1, 0x03, 0xF0};
+    PLSetupThru(&thru);
+    PLTurnOnThru(1);
+    PLSendMIDIMessage(0, 0x90, 72, 99);
+    // (The last injected note may still be on its way through thru: only note 72 counts.)
+    auto noteSent = [&] {
+        std::vector<VirtualMidiRecord> sent;
+        for (const VirtualMidiRecord& r : device.Sent())
+            if (((r.Message >> 8) & 0xFF) == 72)
+                sent.push_back(r);
+        return sent;
+    };
+    window.PumpUntil([&] { return noteSent().size() >= 2; }, 5000);
+    device.loopBack(0, -1);
+    PLTurnOnThru(0);
+    std::vector<VirtualMidiRecord> sent = noteSent();
+    ASSERT_EQ(sent.size(), 2u) << Describe(device.Sent());
+    EXPECT_EQ(sent[1].Device, 1);
+    EXPECT_EQ(sent[1].Message, 0x93u | (72u << 8) | (99u << 16));
+    uint32_t time, message;
+    ASSERT_EQ(PLGetMIDIEvent(&position, &time, &message), 1);
+    EXPECT_EQ(message, 0x90u | (72u << 8) | (99u << 16));
+    PLGetRecordBuffer(0);
+}
+
+TEST(PulseLive, FollowingAnExternalSequencerKeepsItsSongPosition) {
+    VirtualDevice device;
+    ASSERT_TRUE(device.Ready());
+    const uint32_t kSixteenths = 17;   // measure 1, beat 0, tick 60 in 4/4
+    const uint32_t kClocks = 199;
+    int located = -1;
+    int nextMeasure = 0;
+    bool started = false, stopped = false;
+    int stoppedAt = -1;
+    auto queueMeasure = [&](int16_t startBeat, int16_t startClock) {
+        PlaybackBuffer* buffer = nullptr;
+        PLNewPlaybackBuffer(&buffer);
+        *buffer = PlaybackBuffer{};
+        buffer->Measure = static_cast<int16_t>(nextMeasure++);
+        buffer->StartBeat = startBeat;
+        buffer->StartClock = startClock;
+        buffer->ClocksPerBeat = 240;
+        buffer->BeatsPerMeasure = 4;
+        buffer->Tempo = 240;
+        PLQueueUpPlaybackBuffer(buffer);
+    };
+    NotificationWindow window([&](UINT message, WPARAM wParam) {
+        switch (message) {
+        case kPulseSongPositionMessage:
+            located = static_cast<int>(wParam);
+            break;
+        case kPulseExternalStartMessage: {
+            int ticks = located * 60;
+            nextMeasure = ticks / 960;
+            queueMeasure(static_cast<int16_t>(ticks % 960 / 240), static_cast<int16_t>(ticks % 240));
+            queueMeasure(0, 0);
+            PLStartTimer(0, 0, kPlaying, 1, 0, 0);
+            started = true;
+            break;
+        }
+        case kPulseDataRequestMessage:
+            queueMeasure(0, 0);
+            break;
+        case kPulseStopMessage:
+            stoppedAt = PLPlaybackMeasure() * 960 + PLPlaybackBeat() * 240 + PLPlaybackClock();
+            PLStopTimer();
+            stopped = true;
+            break;
+        default:
+            break;
+        }
+    });
+    PLSetMessageWindow(window.Handle());
+    PLSetNewDataMessageInterval(500);
+    PlayEveryTrack(2);
+    PortsClosedAtEnd closer;
+    OpenPorts(kDeviceNone, 1);
+    device.playSequencer(1, kSixteenths, 240, kClocks, 0);
+    ASSERT_TRUE(window.PumpUntil([&] { return stopped; }, 15000)) << "no Stop arrived";
+    EXPECT_EQ(located, static_cast<int>(kSixteenths));
+    EXPECT_TRUE(started);
+    EXPECT_GE(nextMeasure, 4);   // data requests came while following
+    EXPECT_EQ(stoppedAt, static_cast<int>(kSixteenths * 60 + kClocks * 10));
+    EXPECT_EQ(PLAlreadyPlaying(), 0);
 }
 
 }  // namespace
