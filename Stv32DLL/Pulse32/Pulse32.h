@@ -180,6 +180,12 @@ void PLAPI PLDisableNotes(uint8_t track);
 void PLAPI PLForceNextPlaybackBuffer(PlaybackBuffer* buffer);
 void PLAPI PLForceMIDIInput(uint8_t status, uint8_t data1, uint8_t data2);
 MeasureTimeEntry* PLAPI PLGetMeasureTimeElement(uint32_t time);
+// Record ring reading.  A read position starts at 0 (after PLClearQueue or
+// PLGetRecordBuffer) and is otherwise only what this function hands back.
+// Returns 1 with the next message (time: milliseconds since recording started,
+// modulo 2^24), 0 when none waits, or -1 with the next message still held when
+// the reader fell a whole ring behind and older messages were lost.  A
+// position the ring does not hold reads as empty and comes back valid.
 int32_t PLAPI PLGetMIDIEvent(int32_t* readPosition, uint32_t* time, uint32_t* message);
 void PLAPI PLGetRecordBuffer(uint32_t bytes);
 PlaybackBuffer* PLAPI PLNewPlaybackBuffer(PlaybackBuffer** buffer);
@@ -213,6 +219,8 @@ void PLAPI PLAssignPort(int32_t port, int16_t device);
 int16_t PLAPI PLPortAssignment(int32_t port);
 void PLAPI PLSetSendSync(int32_t output, int32_t on);
 int32_t PLAPI PLSendSyncSetting(int32_t output);
+// A read position outside 0..127 (such as -1) reads as empty and comes back
+// as the ring's write position.
 int32_t PLAPI PLGetKeyEntry(int16_t* readPosition, KeyEntry* entry);
 void PLAPI PLSetNewDataMessageInterval(int16_t milliseconds);
 int16_t PLAPI PLNewDataMessageInterval(void);

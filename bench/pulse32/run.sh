@@ -2,7 +2,8 @@
 # Pulse32 timing under wine64 on the real multimedia timer, into the virtual
 # MIDI device, with every processor kept busy by a CPU load beside it.
 #   bash bench/pulse32/run.sh [measures]      (60 measures: two minutes)
-# BUILD_DIR as for tools/test.sh; LOAD=0 runs without the CPU load.
+# BUILD_DIR as for tools/test.sh; LOAD=<n> runs n busy loops (default: one per
+# processor), LOAD=0 none.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 build="${BUILD_DIR:-$repo/build}/x86_64"
@@ -17,8 +18,9 @@ stop_load() {
   load_pids=()
 }
 trap stop_load EXIT
-if [ "${LOAD:-1}" != 0 ]; then
-  for _ in $(seq "$(nproc)"); do
+loops=${LOAD:-$(nproc)}
+if [ "$loops" -gt 0 ]; then
+  for _ in $(seq "$loops"); do
     ( while :; do :; done ) &
     load_pids+=("$!")
   done
