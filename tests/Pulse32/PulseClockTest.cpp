@@ -370,6 +370,18 @@ TEST_F(PulseClockTest, ClicksOnEveryBeatEndAfterTheirDuration) {
                                                           {1, 77, 0, 220}}));
 }
 
+TEST_F(PulseClockTest, AClickOfNoDurationStillEnds) {
+    ClickSettings click = MidiClick(0);
+    PLSetupClick(&click);
+    PLTurnOnClick(1);
+    StartAt250(MakeBuffer(0, 1, 100, 250));
+    RunThroughTick(10);
+    std::vector<SentMessage> clicks = fake.SentWithStatus(0x99);
+    ASSERT_EQ(clicks.size(), 2u);
+    EXPECT_EQ(clicks[1].Message >> 16, 0u);
+    EXPECT_LE(clicks[1].Time - clicks[0].Time, 1u);
+}
+
 TEST_F(PulseClockTest, SpeakerClickSoundsTheClickPitch) {
     ClickSettings click = MidiClick(10);
     click.Device = 0;

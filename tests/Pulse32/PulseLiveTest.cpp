@@ -303,6 +303,26 @@ TEST(PulseLive, AStreamOfBuffersArrivesCompleteAndInOrder) {
 
 namespace {
 
+TEST(PulseLive, WithoutAWindowTheClockStopsItselfAtTheEnd) {
+    PLSetMessageWindow(nullptr);
+    PortsClosedAtEnd closer;
+    OpenPorts(kDeviceNone, kDeviceNone);
+    PlaybackBuffer* buffer = nullptr;
+    PLNewPlaybackBuffer(&buffer);
+    *buffer = PlaybackBuffer{};
+    buffer->ClocksPerBeat = 240;
+    buffer->BeatsPerMeasure = 1;
+    buffer->Tempo = 400;   // 150 ms
+    PLQueueUpPlaybackBuffer(buffer);
+    PLStartTimer(0, 0, kPlaying, 0, 0, 0);
+    EXPECT_EQ(PLAlreadyPlaying(), 1);
+    DWORD deadline = GetTickCount() + 5000;
+    while (PLAlreadyPlaying() && static_cast<int32_t>(deadline - GetTickCount()) > 0)
+        Sleep(10);
+    EXPECT_EQ(PLAlreadyPlaying(), 0);
+    EXPECT_EQ(PLPlaybackMode(), 0);
+}
+
 TEST(PulseLive, RecordedNotesComeBackWithTheirTimes) {
     VirtualDevice device;
     ASSERT_TRUE(device.Ready());
