@@ -1114,6 +1114,35 @@ void RunExternalClocks() {
 bool ValidPort(int32_t port) { return port >= 0 && port < kPortCount; }
 bool ValidOutput(int32_t output) { return output == 0 || output == 1; }
 
+// Settings that the program sets and reads, copied under the lock.
+template <typename Value>
+Value Load(const Value& value) {
+    Lock lock;
+    return value;
+}
+
+template <typename Value>
+void Store(Value& value, Value newValue) {
+    Lock lock;
+    value = newValue;
+}
+
+template <typename Record>
+void CopyIn(const Record* from, Record& to) {
+    if (!PULSE_CHECK(from, "FALSE"))
+        return;
+    Lock lock;
+    to = *from;
+}
+
+template <typename Record>
+void CopyOut(const Record& from, Record* to) {
+    if (!PULSE_CHECK(to, "FALSE"))
+        return;
+    Lock lock;
+    *to = from;
+}
+
 }  // namespace
 
 // ==================================================================== exports
@@ -1492,53 +1521,14 @@ void PLAPI PLTurnNotesOff(void) {
     out.Flush();
 }
 
-void PLAPI PLSetupThru(const ThruSettings* settings) {
-    if (!PULSE_CHECK(settings, "FALSE"))
-        return;
-    Lock lock;
-    g.thru = *settings;
-}
-
-void PLAPI PLGetThruSettings(ThruSettings* settings) {
-    if (!PULSE_CHECK(settings, "FALSE"))
-        return;
-    Lock lock;
-    *settings = g.thru;
-}
-
-void PLAPI PLTurnOnThru(int32_t on) {
-    Lock lock;
-    g.thruOn = on;
-}
-
-int32_t PLAPI PLThruIsOn(void) {
-    Lock lock;
-    return g.thruOn;
-}
-
-void PLAPI PLSetupClick(const ClickSettings* settings) {
-    if (!PULSE_CHECK(settings, "FALSE"))
-        return;
-    Lock lock;
-    g.click = *settings;
-}
-
-void PLAPI PLGetClickSettings(ClickSettings* settings) {
-    if (!PULSE_CHECK(settings, "FALSE"))
-        return;
-    Lock lock;
-    *settings = g.click;
-}
-
-void PLAPI PLTurnOnClick(int32_t on) {
-    Lock lock;
-    g.clickOn = on;
-}
-
-int32_t PLAPI PLClickIsOn(void) {
-    Lock lock;
-    return g.clickOn;
-}
+void PLAPI PLSetupThru(const ThruSettings* settings) { CopyIn(settings, g.thru); }
+void PLAPI PLGetThruSettings(ThruSettings* settings) { CopyOut(g.thru, settings); }
+void PLAPI PLTurnOnThru(int32_t on) { Store(g.thruOn, on); }
+int32_t PLAPI PLThruIsOn(void) { return Load(g.thruOn); }
+void PLAPI PLSetupClick(const ClickSettings* settings) { CopyIn(settings, g.click); }
+void PLAPI PLGetClickSettings(ClickSettings* settings) { CopyOut(g.click, settings); }
+void PLAPI PLTurnOnClick(int32_t on) { Store(g.clickOn, on); }
+int32_t PLAPI PLClickIsOn(void) { return Load(g.clickOn); }
 
 void PLAPI PLSetupTrack(int16_t track, const TrackSettings* settings) {
     if (!PULSE_CHECK(track >= 0 && track < kTrackCount && settings, "FALSE"))
@@ -1554,45 +1544,21 @@ void PLAPI PLGetTrackSettings(int16_t track, TrackSettings* settings) {
     *settings = g.tracks[track];
 }
 
-int32_t PLAPI PLPlaybackMode(void) {
-    Lock lock;
-    return g.playbackMode;
-}
+int32_t PLAPI PLPlaybackMode(void) { return Load(g.playbackMode); }
 
-int32_t PLAPI PLSyncMode(void) {
-    Lock lock;
-    return g.syncMode;
-}
+int32_t PLAPI PLSyncMode(void) { return Load(g.syncMode); }
 
-int16_t PLAPI PLPlaybackMeasure(void) {
-    Lock lock;
-    return g.currentMeasure;
-}
+int16_t PLAPI PLPlaybackMeasure(void) { return Load(g.currentMeasure); }
 
-int16_t PLAPI PLPlaybackBeat(void) {
-    Lock lock;
-    return g.currentBeat;
-}
+int16_t PLAPI PLPlaybackBeat(void) { return Load(g.currentBeat); }
 
-int16_t PLAPI PLPlaybackClock(void) {
-    Lock lock;
-    return g.currentTick;
-}
+int16_t PLAPI PLPlaybackClock(void) { return Load(g.currentTick); }
 
-int16_t PLAPI PLPlaybackTempo(void) {
-    Lock lock;
-    return g.tempoInForce;
-}
+int16_t PLAPI PLPlaybackTempo(void) { return Load(g.tempoInForce); }
 
-void PLAPI PLSetMessageWindow(HWND window) {
-    Lock lock;
-    g.messageWindow = window;
-}
+void PLAPI PLSetMessageWindow(HWND window) { Store(g.messageWindow, window); }
 
-HWND PLAPI PLGetMessageWindow(void) {
-    Lock lock;
-    return g.messageWindow;
-}
+HWND PLAPI PLGetMessageWindow(void) { return Load(g.messageWindow); }
 
 void PLAPI PLAssignPort(int32_t port, int16_t device) {
     if (!PULSE_CHECK(ValidPort(port), "FALSE"))
@@ -1640,15 +1606,9 @@ int32_t PLAPI PLGetKeyEntry(int16_t* readPosition, KeyEntry* entry) {
     return 1;
 }
 
-void PLAPI PLSetNewDataMessageInterval(int16_t milliseconds) {
-    Lock lock;
-    g.requestThreshold = milliseconds;
-}
+void PLAPI PLSetNewDataMessageInterval(int16_t milliseconds) { Store(g.requestThreshold, milliseconds); }
 
-int16_t PLAPI PLNewDataMessageInterval(void) {
-    Lock lock;
-    return g.requestThreshold;
-}
+int16_t PLAPI PLNewDataMessageInterval(void) { return Load(g.requestThreshold); }
 
 void PLAPI PLGetTempoPlaybackScale(float* scale) {
     if (!PULSE_CHECK(scale, "FALSE"))

@@ -186,6 +186,19 @@ void FillName(Caps* caps, const wchar_t* name) {
     lstrcpynW(caps->szPname, name, MAXPNAMELEN);
 }
 
+// The fields the narrow capabilities share with the wide ones.
+template <typename Wide, typename Narrow>
+MMRESULT CopyNarrow(const Wide& wide, Narrow* caps, UINT size) {
+    if (!caps || size < sizeof(Narrow))
+        return MMSYSERR_INVALPARAM;
+    std::memset(caps, 0, sizeof *caps);
+    caps->wMid = wide.wMid;
+    caps->wPid = wide.wPid;
+    caps->vDriverVersion = wide.vDriverVersion;
+    WideCharToMultiByte(CP_ACP, 0, wide.szPname, -1, caps->szPname, MAXPNAMELEN, nullptr, nullptr);
+    return MMSYSERR_NOERROR;
+}
+
 const wchar_t* const kOutputNames[kVirtualMidiOutputs] = {L"Stavio Virtual MIDI Out 1", L"Stavio Virtual MIDI Out 2"};
 const wchar_t* const kInputNames[kVirtualMidiInputs] = {L"Stavio Virtual MIDI In 1", L"Stavio Virtual MIDI In 2"};
 
@@ -215,18 +228,11 @@ MMRESULT WINAPI midiOutGetDevCapsW(UINT_PTR device, LPMIDIOUTCAPSW caps, UINT si
 MMRESULT WINAPI midiOutGetDevCapsA(UINT_PTR device, LPMIDIOUTCAPSA caps, UINT size) {
     MIDIOUTCAPSW wide;
     MMRESULT result = midiOutGetDevCapsW(device, &wide, sizeof wide);
-    if (result != MMSYSERR_NOERROR)
-        return result;
-    if (!caps || size < sizeof(MIDIOUTCAPSA))
-        return MMSYSERR_INVALPARAM;
-    std::memset(caps, 0, sizeof *caps);
-    caps->wMid = wide.wMid;
-    caps->wPid = wide.wPid;
-    caps->vDriverVersion = wide.vDriverVersion;
-    WideCharToMultiByte(CP_ACP, 0, wide.szPname, -1, caps->szPname, MAXPNAMELEN, nullptr, nullptr);
-    caps->wTechnology = wide.wTechnology;
-    caps->wChannelMask = wide.wChannelMask;
-    return MMSYSERR_NOERROR;
+    if (result == MMSYSERR_NOERROR && (result = CopyNarrow(wide, caps, size)) == MMSYSERR_NOERROR) {
+        caps->wTechnology = wide.wTechnology;
+        caps->wChannelMask = wide.wChannelMask;
+    }
+    return result;
 }
 
 MMRESULT WINAPI midiOutOpen(LPHMIDIOUT handle, UINT device, DWORD_PTR, DWORD_PTR, DWORD) {
@@ -297,16 +303,7 @@ MMRESULT WINAPI midiInGetDevCapsW(UINT_PTR device, LPMIDIINCAPSW caps, UINT size
 MMRESULT WINAPI midiInGetDevCapsA(UINT_PTR device, LPMIDIINCAPSA caps, UINT size) {
     MIDIINCAPSW wide;
     MMRESULT result = midiInGetDevCapsW(device, &wide, sizeof wide);
-    if (result != MMSYSERR_NOERROR)
-        return result;
-    if (!caps || size < sizeof(MIDIINCAPSA))
-        return MMSYSERR_INVALPARAM;
-    std::memset(caps, 0, sizeof *caps);
-    caps->wMid = wide.wMid;
-    caps->wPid = wide.wPid;
-    caps->vDriverVersion = wide.vDriverVersion;
-    WideCharToMultiByte(CP_ACP, 0, wide.szPname, -1, caps->szPname, MAXPNAMELEN, nullptr, nullptr);
-    return MMSYSERR_NOERROR;
+    return result == MMSYSERR_NOERROR ? CopyNarrow(wide, caps, size) : result;
 }
 
 MMRESULT WINAPI midiInOpen(LPHMIDIIN handle, UINT device, DWORD_PTR callback, DWORD_PTR instance, DWORD flags) {
