@@ -16,3 +16,9 @@ void RebuildScoreBeams()
 {
     // interim: beams are not constructed yet
 }
+
+void RelayoutMeasureBeams(int16_t measure, int16_t count, int flag)
+{
+    // interim: beam groups keep their layout until beam upkeep is built
+    (void)measure, (void)count, (void)flag;
+}

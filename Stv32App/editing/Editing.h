@@ -15,3 +15,5 @@ void CollectBeamedNotes(int16_t measure, uint8_t* group);
 void ShiftGroupRecordsAfter(int difference, const uint8_t* note, int16_t measure);
 // Runs beam construction again over all measures of the score.
 void RebuildScoreBeams();
+// Lays the beam groups of a measure out again from their notes' positions.
+void RelayoutMeasureBeams(int16_t measure, int16_t count, int flag);

@@ -104,3 +104,11 @@ extern int16_t RequiredFaceIndexes[kRequiredFaceCount];
 extern int16_t MusicFontIndex;
 // Text size of new documents in points.
 extern uint16_t DefaultTextSize;
+
+// ---------------------------------------------------------------------------
+// Palette state read by the model
+
+// Tool value set by the palette panels; 9 shows a new chord symbol's diagram.
+extern uint16_t PaletteToolValue;
+// While set, accidentals put on notes are parenthesised and always shown.
+extern uint8_t CautionaryAccidentalMode;

@@ -9,11 +9,6 @@
 
 namespace {
 
-MeasureNode* MeasureAt(int index)
-{
-    return index < 0 ? nullptr : GetChainMeasureNode(kDocumentList, static_cast<int16_t>(index));
-}
-
 bool IsWholeRest(const uint8_t* r)
 {
     return EventKind(r) == KindRest && (r[5] & 0x0F) == 1;
@@ -58,7 +53,7 @@ bool ScanEmptyRun(int start, int* first, int* last)
     int f = start < 0 ? 0 : start;
     MeasureNode* firstNode = nullptr;
     for (; f < measures; ++f) {
-        firstNode = MeasureAt(f);
+        firstNode = DocumentMeasure(f);
         if (firstNode && IsEmptyMeasure(firstNode))
             break;
     }
@@ -123,7 +118,7 @@ void ProcessEmptyMeasureRuns()
 
 int ResetMeasureRests(int16_t measure, int16_t count)
 {
-    MeasureNode* node = MeasureAt(measure);
+    MeasureNode* node = DocumentMeasure(measure);
     if (!CurrentDocument || !node)
         return 0;
     int held = 0;
@@ -164,8 +159,8 @@ void RewriteMeasureRun(int16_t first, int16_t last, int compress)
 {
     if (!CurrentDocument || first < 0 || last < first)
         return;
-    MeasureNode* f = MeasureAt(first);
-    MeasureNode* l = MeasureAt(last);
+    MeasureNode* f = DocumentMeasure(first);
+    MeasureNode* l = DocumentMeasure(last);
     if (!f || !l)
         return;
     ScoreHeader& header = CurrentDocument->header;
@@ -183,7 +178,7 @@ void RewriteMeasureRun(int16_t first, int16_t last, int compress)
         }
         held = ResetMeasureRests(first, static_cast<int16_t>(n));
         for (int i = 1; i < n; ++i) {
-            if (!MeasureAt(first + 1))
+            if (!DocumentMeasure(first + 1))
                 break;
             RemoveMeasureNode(static_cast<int16_t>(first + 1));
             --header.measureCount;
@@ -197,7 +192,7 @@ void RewriteMeasureRun(int16_t first, int16_t last, int compress)
             if (!added)
                 break;
             ++header.measureCount;
-            f = MeasureAt(first);
+            f = DocumentMeasure(first);
             MeasureAttributes& a = added->attr;
             ClearMarkings(a);
             a.timeSymbol = f->attr.timeSymbol;

@@ -10,11 +10,6 @@ int16_t StretchSpanEnd = 0;
 
 namespace {
 
-MeasureNode* MeasureAt(int16_t index)
-{
-    return index < 0 ? nullptr : GetChainMeasureNode(kDocumentList, index);
-}
-
 template <typename Visit>
 void ForEachLive(MeasureNode* node, Visit visit)
 {
@@ -67,7 +62,7 @@ void StretchNeighbours(int16_t measure, const StretchFilter& filter, int oldLeft
         SetEvI16(r, offset, static_cast<int16_t>(StretchPosition(EvI16(r, offset), newWidth, oldWidth, shift)));
     };
 
-    ForEachLive(MeasureAt(measure), [&](uint8_t* r) {
+    ForEachLive(DocumentMeasure(measure), [&](uint8_t* r) {
         if (!filter.Passes(r))
             return;
         switch (EventKind(r)) {
@@ -102,7 +97,7 @@ void StretchNeighbours(int16_t measure, const StretchFilter& filter, int oldLeft
             break;
         }
     });
-    ForEachLive(MeasureAt(static_cast<int16_t>(measure - 1)), [&](uint8_t* r) {
+    ForEachLive(DocumentMeasure(static_cast<int16_t>(measure - 1)), [&](uint8_t* r) {
         if (filter.Passes(r) && IsMultiPointMark(r))
             StretchMarkPoints(r, 1, newWidth, oldWidth, shift);
     });
@@ -128,7 +123,7 @@ int StretchPosition(int value, int newLength, int oldLength, int offset)
 
 void PositionMeasureEvents(int16_t measure)
 {
-    MeasureNode* node = MeasureAt(measure);
+    MeasureNode* node = DocumentMeasure(measure);
     MeasureNode* next = node ? node->next : nullptr;
     ForEachLive(node, [&](uint8_t* r) {
         switch (EventKind(r)) {
@@ -152,7 +147,7 @@ void PositionMeasureEvents(int16_t measure)
 
 void SetMeasureWidths(int16_t measure, int16_t spacedWidth, int8_t leftOffset, uint16_t timeWidth)
 {
-    MeasureNode* node = MeasureAt(measure);
+    MeasureNode* node = DocumentMeasure(measure);
     if (!node)
         return;
     int oldWidth = node->attr.contentWidth;
@@ -169,7 +164,7 @@ void StretchMeasureEvents(int16_t measure, uint16_t staff, uint16_t row, uint16_
                           int oldWidth, int newWidth)
 {
     (void)fourth;   // the staff, row and voice filters decide alone
-    MeasureNode* node = MeasureAt(measure);
+    MeasureNode* node = DocumentMeasure(measure);
     if (!node)
         return;
     StretchNeighbours(measure, StretchFilter{staff, row, voice}, node->attr.leftOffset, node->attr.leftOffset,

@@ -8,11 +8,6 @@
 
 namespace {
 
-MeasureNode* MeasureAt(int16_t index)
-{
-    return index < 0 ? nullptr : GetChainMeasureNode(kDocumentList, index);
-}
-
 // Calls `test` on each live record of the measure; returns the first record
 // for which it answers true.
 template <typename Test>
@@ -32,11 +27,6 @@ uint8_t* FindLive(MeasureNode* node, Test test)
 bool GroupContinues(const uint8_t* group) { return (group[6] & 3) == 3; }
 bool TieContinues(const uint8_t* tie) { return (tie[6] & 0x80) != 0; }
 
-bool IsNoteKind(const uint8_t* record)
-{
-    return EventKind(record) == KindNote || EventKind(record) == KindRawNote;
-}
-
 } // namespace
 
 uint8_t* FindBeamGroupAtX(int16_t measure, uint8_t staff, int16_t position, uint8_t voice)
@@ -44,12 +34,12 @@ uint8_t* FindBeamGroupAtX(int16_t measure, uint8_t staff, int16_t position, uint
     auto ofVoice = [&](const uint8_t* r) {
         return EventKind(r) == KindBeamGroup && EventStaff(r) == staff && EventVoice(r) == voice;
     };
-    uint8_t* group = FindLive(MeasureAt(measure), [&](const uint8_t* r) {
+    uint8_t* group = FindLive(DocumentMeasure(measure), [&](const uint8_t* r) {
         return ofVoice(r) && ((EvI16(r, 14) <= position && EvI16(r, 16) >= position) || GroupContinues(r));
     });
     if (group || measure <= 0)
         return group;
-    return FindLive(MeasureAt(static_cast<int16_t>(measure - 1)), [&](const uint8_t* r) {
+    return FindLive(DocumentMeasure(static_cast<int16_t>(measure - 1)), [&](const uint8_t* r) {
         return ofVoice(r) && GroupContinues(r) && EvI16(r, 16) >= position;
     });
 }
@@ -60,7 +50,7 @@ uint8_t* FindTieRecord(const uint8_t* note, int16_t measure, int end, int fromPr
         return nullptr;
     int16_t x = EventX(note);
     uint8_t position = note[12];
-    return FindLive(MeasureAt(measure), [&](const uint8_t* tie) {
+    return FindLive(DocumentMeasure(measure), [&](const uint8_t* tie) {
         if (EventKind(tie) != KindTie || tie[4] != note[4] || EventVoice(tie) != EventVoice(note))
             return false;
         if (end == 0)
@@ -79,13 +69,13 @@ uint8_t* FindTiedNextNote(const uint8_t* tie, int16_t measure, int direction)
     const int16_t x = EvI16(tie, direction == 0 ? 12 : 10);
     const uint8_t position = tie[direction == 0 ? 15 : 14];
     auto matches = [&](const uint8_t* r) {
-        return IsNoteKind(r) && r[4] == tie[4] && EventVoice(r) == EventVoice(tie) && (r[6] & flag) &&
+        return IsNoteOrRawNote(r) && r[4] == tie[4] && EventVoice(r) == EventVoice(tie) && (r[6] & flag) &&
                EventX(r) == x && r[12] == position;
     };
-    if (uint8_t* note = FindLive(MeasureAt(measure), matches))
+    if (uint8_t* note = FindLive(DocumentMeasure(measure), matches))
         return note;
     int16_t other = static_cast<int16_t>(direction == 0 ? measure + 1 : measure - 1);
-    return FindLive(MeasureAt(other), matches);
+    return FindLive(DocumentMeasure(other), matches);
 }
 
 uint16_t MeasureToSystemIndex(int16_t measure)
@@ -103,7 +93,7 @@ uint16_t MeasureToSystemIndex(int16_t measure)
 
 int DeleteKeyEventAt(int16_t measure, uint8_t staff, uint8_t row, uint8_t key)
 {
-    uint8_t* record = FindLive(MeasureAt(measure), [&](const uint8_t* r) {
+    uint8_t* record = FindLive(DocumentMeasure(measure), [&](const uint8_t* r) {
         return EventKind(r) == KindKey && EventStaff(r) == staff && EventRow(r) == row;
     });
     if (!record)
@@ -129,7 +119,7 @@ int32_t GetMarkPointX(const uint8_t* mark, int pointIndex, int16_t measure)
     int at = 30 + 4 * pointIndex;
     if (pointIndex < 0 || pointIndex >= count || at + 4 > EventLength(mark))
         return 0;
-    MeasureNode* node = MeasureAt(static_cast<int16_t>(measure + EvU16(mark, at)));
+    MeasureNode* node = DocumentMeasure(static_cast<int16_t>(measure + EvU16(mark, at)));
     int32_t left = node ? ClampScrollOffset(node->attr.position) : 0;
     return left + EvI16(mark, at + 2);
 }
@@ -233,7 +223,7 @@ int CollectLineMarksAtNote(LineMarkRef* out, const uint8_t* note, int16_t measur
         return IsLineMark(r) && r[4] == note[4] && EventVoice(r) == EventVoice(note);
     };
     int found = 0;
-    MeasureNode* node = MeasureAt(measure);
+    MeasureNode* node = DocumentMeasure(measure);
     if (!node)
         return 0;
     int left = node->attr.leftOffset;
@@ -247,7 +237,7 @@ int CollectLineMarksAtNote(LineMarkRef* out, const uint8_t* note, int16_t measur
         int16_t m = static_cast<int16_t>(measure - back);
         if (m < 0)
             break;
-        FindLive(MeasureAt(m), [&](const uint8_t* r) {
+        FindLive(DocumentMeasure(m), [&](const uint8_t* r) {
             if (found < kMaxLineMarksAtNote && sameRow(r) && EvU16(r, 18) == back) {
                 int x = EvI16(r, 20) + left;
                 if (x >= from && x <= to)
@@ -307,13 +297,6 @@ void FindStaffAtPoint(int32_t x, int32_t y)
         view.currentSystem = bestSystem;
         view.currentEntry = bestEntry;
     }
-}
-
-int KeyAccidentalAt(uint8_t staff, uint8_t row, int step, uint8_t key, uint8_t clef)
-{
-    // interim: the key table and drum-mapped rows are not built yet; no accidental
-    (void)staff, (void)row, (void)step, (void)key, (void)clef;
-    return 0;
 }
 
 int GetObjectFrame(int16_t measure, const uint8_t* mark, RECT* frame, RECT* second, int flag, uint16_t page)

@@ -44,12 +44,6 @@ void ReplaceMeasureNode(int16_t index, MeasureNode* old, MeasureNode* fresh)
     SetModified();
 }
 
-// The document's node at exactly this index, or null.
-MeasureNode* MeasureAt(int16_t index)
-{
-    return index < 0 ? nullptr : GetChainMeasureNode(kDocumentList, index);
-}
-
 bool TimeBefore(uint16_t a, uint16_t b)
 {
     return static_cast<int16_t>(a) < static_cast<int16_t>(b);
@@ -61,7 +55,7 @@ uint8_t* OpenEventSpace(int16_t measure, uint16_t time, uint8_t length)
 {
     if (length == 0 || (length & 1) || measure < 0 || !EnsureMeasure(static_cast<uint16_t>(measure)))
         return nullptr;
-    MeasureNode* old = MeasureAt(measure);
+    MeasureNode* old = DocumentMeasure(measure);
     if (!old)
         return nullptr;
     const uint8_t* area = MeasureEvents(old);
@@ -103,7 +97,7 @@ uint8_t* OpenEventSpace(int16_t measure, uint16_t time, uint8_t length)
 
 void CompactMeasure(int16_t measure)
 {
-    MeasureNode* old = MeasureAt(measure);
+    MeasureNode* old = DocumentMeasure(measure);
     if (!old)
         return;
     uint8_t* area = MeasureEvents(old);
@@ -150,7 +144,7 @@ void CompactMeasureRange(int16_t first, int16_t last)
 
 void SortMeasureEvents(int16_t measure)
 {
-    MeasureNode* old = MeasureAt(measure);
+    MeasureNode* old = DocumentMeasure(measure);
     if (!old) {
         IteratorParams.resort = 0;
         return;
@@ -212,7 +206,7 @@ void DeleteEvent(uint8_t* event, int16_t measure, uint8_t staff)
         return;
     if (CurrentUndo)
         CurrentUndo->savedSelection.clefChanged = 0;
-    MeasureNode* node = MeasureAt(measure);
+    MeasureNode* node = DocumentMeasure(measure);
 
     switch (EventKind(event)) {
     case KindNote: {
@@ -288,7 +282,7 @@ void InsertTempoChange(int16_t measure, uint16_t time, int16_t tempo)
 {
     if (measure < 0 || !EnsureMeasure(static_cast<uint16_t>(measure)))
         return;
-    MeasureNode* node = MeasureAt(measure);
+    MeasureNode* node = DocumentMeasure(measure);
     if (!node)
         return;
     if (time == 0) {

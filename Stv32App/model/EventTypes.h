@@ -76,3 +76,4 @@ inline bool EventDeleted(const uint8_t* ev) { return (ev[7] & kEventDeleted) != 
 inline int16_t EventX(const uint8_t* ev) { return EvI16(ev, 10); }
 // Notes and rests: staff position.
 inline int8_t EventStaffPosition(const uint8_t* ev) { return static_cast<int8_t>(ev[12]); }
+inline bool IsNoteOrRawNote(const uint8_t* ev) { return EventKind(ev) == KindNote || EventKind(ev) == KindRawNote; }

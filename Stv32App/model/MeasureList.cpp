@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "midi/MidiServices.h"
 #include "model/EventTypes.h"
 
 MeasureChain ClipboardChain;
@@ -116,6 +117,11 @@ MeasureNode* InsertMeasureNode(int16_t list, int16_t index, uint16_t capacity)
     if (list == kDocumentList && CurrentDocument && index >= CurrentDocument->header.measureCount) {
         node->attr.leftOffset = 0;
         node->attr.timeWidth = static_cast<uint16_t>(node->attr.contentWidth);
+        // While recording, the linear view is rebuilt so that it shows the new measure.
+        if (CurrentView && CurrentView->linearView && CurrentPlaybackMode() == kRecording) {
+            ToggleLinearView();
+            ToggleLinearView();
+        }
     }
     uint8_t* events = MeasureEvents(node);
     events[0] = 0xFF;

@@ -163,6 +163,12 @@ enum MeasureList : int16_t { kDocumentList = 0, kClipboardList = 1, kUndoList = 
 MeasureNode* GetMeasureNode(int16_t index);
 // Node at an index of a list: negative gives the list's head, past the end null.
 MeasureNode* GetChainMeasureNode(int16_t list, int16_t index);
+// The document's node at exactly this index; null for a negative index or one
+// past the end.
+inline MeasureNode* DocumentMeasure(int index)
+{
+    return index < 0 || index > 32767 ? nullptr : GetChainMeasureNode(kDocumentList, static_cast<int16_t>(index));
+}
 uint8_t* GetMeasureEvents(int16_t list, int16_t index);
 SystemNode* GetSystemNode(int16_t index);
 PageNode* GetPageNode(int16_t index);
@@ -257,9 +263,10 @@ void StretchMeasureEvents(int16_t measure, uint16_t staff, uint16_t row, uint16_
 // Note rules, chord layout and hit tests used by event storage
 
 // Moves and respells the music of a staff row over a measure range; the last
-// measure comes from TransposeRangeLastMeasure.
+// measure comes from TransposeRangeLastMeasure. Returns the measure where the
+// walk stopped.
 extern int16_t TransposeRangeLastMeasure;
-void TransposeRange(uint8_t staff, uint8_t row, int16_t firstMeasure, int16_t startPosition, int keyFlag,
+int16_t TransposeRange(uint8_t staff, uint8_t row, int16_t firstMeasure, int16_t startPosition, int keyFlag,
                     int semitones, uint16_t oldKey, uint16_t oldClef, int marksFlag);
 // Lays a chord out again (stems, accidental columns); sets the modified flag.
 void SetChordStemDirection(uint8_t staff, int16_t measure, int16_t position, uint8_t voice, int keepDirection,
@@ -338,3 +345,6 @@ void SpaceMeasures(int16_t firstStaff, int16_t lastStaff, int16_t firstMeasure, 
                    int32_t adjustMeasuresPerSystem, int32_t lyrics);
 // Discards the held undo, compacts the text pool and refreshes the Undo item.
 void EndPendingEdit();
+
+// Switches between the page layout and one system holding the whole score.
+void ToggleLinearView();

@@ -17,7 +17,6 @@
 #include "common/RecordLayout.h"
 
 class CWinFile;
-struct DrumMap;
 struct SelectionRecord;
 
 STV_ASSERT_SIZE(wchar_t, 2);
@@ -220,6 +219,15 @@ struct SystemStaffEntry {
     int8_t verseLine[8];      // 22 half line spaces above the lyric reference line
 };
 STV_ASSERT_SIZE(SystemStaffEntry, 30);
+
+// A drum map: per MIDI note number its head and stem (byte 0: bits 0-3 the
+// head, bit 7 stem up) and staff position (byte 1), and per staff position
+// -1 to 14 the note last used there (-1: none).
+struct DrumMap {
+    uint8_t entry[128][2];
+    int8_t slot[16];
+};
+STV_ASSERT_SIZE(DrumMap, 272);
 
 #pragma pack(pop)
 
