@@ -1013,9 +1013,12 @@ void ReceiveRecordInput(uint32_t message, uint32_t moment) {
     SendNow(output, thruMessage);
 }
 
+// Input 0 was opened for the record input, 1 for the sync input; a device
+// that serves both is the record input.
 void InputProc(uintptr_t which, uint32_t message, uint32_t stamp) {
     uint32_t moment = g.inputStart[which & 1].load() + stamp;
-    if (which == 0)
+    PulseDevice recordInput = g.devices[kPortRecordInput].load();
+    if (which == 0 || (recordInput != 0 && recordInput == g.devices[kPortSyncInput].load()))
         ReceiveRecordInput(message, moment);
     else
         HandleRealTimeMessage(message, true);
@@ -1390,18 +1393,18 @@ void PLAPI PLStartTimer(int16_t startByte, int16_t countIn, int32_t mode, int32_
             g.externalRunning = 1;
         return;
     }
+    bool startOnA, startOnB;
     {
         Lock lock;
         if (countIn != 0)
             g.countIn = countIn;
-        if (startByte != 0) {
-            uint32_t message = static_cast<uint8_t>(startByte);
-            if (g.sendSync[0])
-                SendNow(kPortOutputA, message);
-            if (g.sendSync[1] && !OutputsShareDevice())
-                SendNow(kPortOutputB, message);
-        }
+        startOnA = startByte != 0 && g.sendSync[0];
+        startOnB = startByte != 0 && g.sendSync[1] && !OutputsShareDevice();
     }
+    if (startOnA)
+        SendNow(kPortOutputA, static_cast<uint8_t>(startByte));
+    if (startOnB)
+        SendNow(kPortOutputB, static_cast<uint8_t>(startByte));
     uint32_t timer = platform->StartTimer(g.timerPeriod, TimerProc);
     if (!timer)
         platform->Debug("StartTimer: timeSetEvent failed\n");

@@ -214,6 +214,11 @@ int main(int argc, char** argv) {
                 mean, std::sqrt(squares / spacing.size()), *std::min_element(spacing.begin(), spacing.end()),
                 *std::max_element(spacing.begin(), spacing.end()));
     PrintErrors("MIDI clock spacing deviation", deviation);
+    // A callback that comes late plays at most 32 ms of ticks and leaves the
+    // rest behind for good: each such stall moves every later note.
+    size_t stalls = static_cast<size_t>(std::count_if(spacing.begin(), spacing.end(),
+                                                      [&](double s) { return s > 10 * gridTick + 32; }));
+    std::printf("MIDI clock gaps more than 32 ms over the nominal spacing: %zu\n", stalls);
     PLShutDownMIDI(kPortOutputA);
     PLShutDownMIDI(kPortOutputB);
     PLSetMessageWindow(nullptr);
