@@ -1,0 +1,35 @@
+// Chord layout and articulations: the stored stem, seconds, dots and
+// accidental columns of chords, and the two articulation slots of a note.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kMarkTableRows = 128;
+constexpr int kMaxChordNotes = 64;
+
+// One row of the mark table: glyphs (drawing), four placement offsets in
+// steps (above stem up, below default, above default, below stem down), the
+// placement rule (0 above, 1 below, 2 below when the stem is up, 3 below when
+// it is down, 4/5 the above/below member of a pair) and the partner code.
+struct MarkTableRow {
+    uint8_t glyph[2];
+    uint8_t count;
+    int8_t offset[4];
+    int32_t rule;
+    int32_t partner;
+};
+const MarkTableRow& MarkTable(unsigned code);
+
+// The steps of chord layout on notes sorted from the bottom up.
+int DecideChordStem(uint8_t** notes, int count, int16_t measure);
+void ShiftChordSeconds(uint8_t** notes, int count, bool up);
+void PlaceChordDots(uint8_t** notes, int count, bool wideGap);
+void AssignAccidentalColumns(uint8_t** notes, int count);
+// Lays the note's chord out with the automatic stem direction.
+void NormalizeChordStem(uint8_t* note, int16_t measure);
+
+// request 0 automatic, 1 above, 2 below.
+void PlaceArticulation(uint8_t* note, int request, uint8_t code);
+void UpdateArticulationsForStem(uint8_t* note);
+// which 0 both slots, 1 above, 2 below; 1 when something was removed.
+int RemoveArticulation(uint8_t* note, uint8_t code, int which);
