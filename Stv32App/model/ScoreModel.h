@@ -348,3 +348,18 @@ void EndPendingEdit();
 
 // Switches between the page layout and one system holding the whole score.
 void ToggleLinearView();
+
+// ---------------------------------------------------------------------------
+// Selection and undo
+
+// Runs the selection iterator with the operation code, voice filter and
+// callbacks in IteratorParams; with takeUndo, an undo snapshot first (a
+// refused snapshot stops the walk before anything changes).
+void ApplyToSelection(int takeUndo);
+void WalkWholeScore();
+void RecomputeSelectionBounds();
+// 0 for a deleted record; 1 outside single-voice mode; else whether the
+// record belongs to the current voice.
+int EventInCurrentVoice(const uint8_t* record);
+// 1 when the snapshot was taken, else whether the user goes on without undo.
+int TakeUndoSnapshot(uint16_t operation);

@@ -14,3 +14,11 @@ void EndPendingEdit()
     TextPoolCompact();
     UpdateUndoMenuItem();
 }
+
+int TakeUndoSnapshot(uint16_t operation)
+{
+    // interim: no snapshot is kept yet; the edit goes ahead without undo
+    (void)operation;
+    EndPendingEdit();
+    return 1;
+}
