@@ -22,3 +22,14 @@ void RelayoutMeasureBeams(int16_t measure, int16_t count, int flag)
     // interim: beam groups keep their layout until beam upkeep is built
     (void)measure, (void)count, (void)flag;
 }
+
+void AutoBeamCurrentMeasure()
+{
+    // interim: automatic beaming is not built yet
+}
+
+void LayoutMeasureBeams(int16_t measure, int hit)
+{
+    // interim: marked beam groups keep their layout until beam upkeep is built
+    (void)measure, (void)hit;
+}

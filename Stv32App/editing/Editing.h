@@ -17,3 +17,7 @@ void ShiftGroupRecordsAfter(int difference, const uint8_t* note, int16_t measure
 void RebuildScoreBeams();
 // Lays the beam groups of a measure out again from their notes' positions.
 void RelayoutMeasureBeams(int16_t measure, int16_t count, int flag);
+// Beams the caret measure by the beat when the beaming preference is on.
+void AutoBeamCurrentMeasure();
+// Selection measure callback: lays out the beam groups marked for it.
+void LayoutMeasureBeams(int16_t measure, int hit);

@@ -4,6 +4,7 @@
 
 MidiFunctionTable MidiFunctions = {};
 HMODULE MidiLibrary = nullptr;
+NoteInputRecord NoteInputBuffer = {};
 
 namespace {
 

@@ -67,3 +67,15 @@ int BindMidiLibrary();
 // The library's playback mode: 0 stopped, 1 playing, 2 recording; 0 while the
 // library is not bound.
 int CurrentPlaybackMode();
+
+// Notes played on the MIDI keyboard or the on-screen keyboard, waiting for
+// step entry: a count and per note its pitch, velocity and release velocity.
+constexpr int kNoteInputCapacity = 16;
+struct NoteInputRecord {
+    uint8_t count;
+    uint8_t pitch[kNoteInputCapacity];
+    uint8_t velocity[kNoteInputCapacity];
+    uint8_t release[kNoteInputCapacity];
+    uint8_t templateNote[28];
+};
+extern NoteInputRecord NoteInputBuffer;

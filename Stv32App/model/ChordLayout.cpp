@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "editing/Editing.h"
 #include "frame/Frame.h"
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
@@ -468,4 +469,34 @@ int RemoveArticulation(uint8_t* note, uint8_t code, int which)
         }
     }
     return removed;
+}
+
+namespace {
+
+void NormalizeSelectedNote(uint8_t* event, uint16_t argument)
+{
+    (void)argument;
+    if (EventKind(event) != KindNote)
+        return;
+    const int16_t measure = IteratorParams.measure;
+    const bool beamed = (event[6] & kNoteBeamed) != 0;
+    const int16_t x = EventX(event);
+    const uint8_t voice = EventVoice(event);
+    const uint8_t staff = EventStaff(event);
+    NormalizeChordStem(event, measure);
+    if (beamed)
+        if (uint8_t* group = FindBeamGroupAtX(measure, staff, x, voice))
+            group[7] |= kEventTransient;
+}
+
+} // namespace
+
+void NormalizeStems(int snapshot)
+{
+    IteratorParams.operation = 21;
+    IteratorParams.eventCallback = NormalizeSelectedNote;
+    IteratorParams.measureCallback = LayoutMeasureBeams;
+    IteratorParams.voiceFilter =
+        CurrentView && CurrentView->singleVoiceMode ? CurrentView->currentVoice : kNone16;
+    ApplyToSelection(snapshot);
 }

@@ -28,6 +28,9 @@ void AssignAccidentalColumns(uint8_t** notes, int count);
 // Lays the note's chord out with the automatic stem direction.
 void NormalizeChordStem(uint8_t* note, int16_t measure);
 
+// Stems > Normalize over the selection (operation 21).
+void NormalizeStems(int snapshot);
+
 // request 0 automatic, 1 above, 2 below.
 void PlaceArticulation(uint8_t* note, int request, uint8_t code);
 void UpdateArticulationsForStem(uint8_t* note);

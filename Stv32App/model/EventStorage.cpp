@@ -51,7 +51,7 @@ bool TimeBefore(uint16_t a, uint16_t b)
 
 } // namespace
 
-uint8_t* OpenEventSpace(int16_t measure, uint16_t time, uint8_t length)
+uint8_t* OpenEventSpace(int16_t measure, uint16_t time, uint16_t length)
 {
     if (length == 0 || (length & 1) || measure < 0 || !EnsureMeasure(static_cast<uint16_t>(measure)))
         return nullptr;

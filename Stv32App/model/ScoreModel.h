@@ -199,7 +199,7 @@ extern uint8_t KeepEventTimes;
 // Opens a zero-filled record of `length` bytes in time order in the measure
 // (created when missing); null when it cannot (no memory, more than 2048
 // records, or a node that would pass 16-bit sizes).
-uint8_t* OpenEventSpace(int16_t measure, uint16_t time, uint8_t length);
+uint8_t* OpenEventSpace(int16_t measure, uint16_t time, uint16_t length);
 void CompactMeasure(int16_t measure);
 void CompactMeasureRange(int16_t first, int16_t last);
 void SortMeasureEvents(int16_t measure);

@@ -41,3 +41,6 @@ constexpr int kDisplayPaneId = 47;
 void InvalidateScore();
 // Lays the active score window's display pane out for the current page size.
 void LayoutScoreWindow(int structureEdit);
+// Takes the picks off a picked-events selection and empties the selection;
+// with repaint, the score window shows the change.
+void ResetSelection(int repaint);

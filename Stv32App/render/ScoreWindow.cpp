@@ -2,7 +2,10 @@
 
 #include "render/Render.h"
 
+#include <cstring>
+
 #include "frame/Frame.h"
+#include "model/ScoreModel.h"
 
 void InvalidateScore()
 {
@@ -16,4 +19,24 @@ void LayoutScoreWindow(int structureEdit)
 {
     // interim: the score window's pane layout and scroll ranges are not built yet
     (void)structureEdit;
+}
+
+void ResetSelection(int repaint)
+{
+    if (!CurrentSelection)
+        return;
+    if (CurrentSelection->mode == 1) {
+        IteratorParams.eventCallback = nullptr;
+        IteratorParams.measureCallback = nullptr;
+        IteratorParams.voiceFilter = kNone16;
+        ApplyToSelection(0);
+        if (repaint && ActiveScoreWindow)
+            SendMessageW(ActiveScoreWindow, WM_USER + 3, 0, 0);
+    } else if (repaint && CurrentSelection->wholeScoreDisplay && ActiveScoreWindow) {
+        SendMessageW(ActiveScoreWindow, WM_USER + 5, 0, 0);
+    }
+    memset(CurrentSelection, 0, sizeof *CurrentSelection);
+    if (ActiveScoreWindow && (!CurrentView || CurrentView->tool != 3))
+        if (HWND pane = GetDlgItem(ActiveScoreWindow, kDisplayPaneId))
+            SendMessageW(pane, WM_USER + 16, 0, 0);
 }

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "midi/MidiServices.h"
+#include "model/ChordEntry.h"
 #include "model/ChordLayout.h"
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
@@ -161,6 +163,72 @@ TEST_F(ChordLayout, ArticulationSlotsAndPairs)
     note[20] |= 0x80;
     UpdateArticulationsForStem(note);
     EXPECT_EQ(note[25] & 0x1F, 1) << "after the stem turned down: o2";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ChordLayout, APlayedChordReplacesTheSelectedNote)
+{
+    uint8_t* note = OpenEventSpace(1, 240, kNoteLength);
+    note[2] = KindNote;
+    note[3] = kNoteLength;
+    note[5] = 3;
+    SetEvU16(note, 0, 240);
+    SetEvI16(note, 10, 40);
+    note[12] = 6;
+    note[15] = 71;
+    SelectionRecord& s = *CurrentSelection;
+    s.rangeCount = 1;
+    s.ranges[0] = SelectionRange{};
+    s.ranges[0].firstMeasure = 1;
+    s.ranges[0].lastMeasure = 1;
+    s.ranges[0].endPosition = 100;
+    s.ranges[0].lowerBound = -20;
+    s.ranges[0].upperBound = 40;
+    const SelectionRange range = s.ranges[0];
+    NoteInputBuffer = NoteInputRecord{};
+    NoteInputBuffer.count = 3;
+    const uint8_t pitches[3] = {60, 64, 67};
+    for (int i = 0; i < 3; ++i) {
+        NoteInputBuffer.pitch[i] = pitches[i];
+        NoteInputBuffer.velocity[i] = uint8_t(90 + i);
+        NoteInputBuffer.release[i] = 64;
+    }
+    InsertChordAtCursor();
+
+    std::vector<uint8_t*> chord;
+    MeasureNode* node = GetMeasureNode(1);
+    uint8_t* area = MeasureEvents(node);
+    for (size_t at = 0; size_t length = EventRecordAt(area, node->attr.capacity, at); at += length)
+        if (!EventDeleted(area + at) && EventKind(area + at) == KindNote)
+            chord.push_back(area + at);
+    ASSERT_EQ(chord.size(), 3u) << "the selected note is gone, three played notes stand in its place";
+    for (uint8_t* n : chord) {
+        EXPECT_EQ(EventTime(n), 240);
+        EXPECT_EQ(EventX(n), 40);
+        EXPECT_EQ(EvU16(n, 16), 216) << "90 percent of a quarter";
+        EXPECT_EQ(EventLength(n), kNoteLength);
+    }
+    EXPECT_EQ(chord[0][15], 60);
+    EXPECT_EQ(chord[0][12], 0);
+    EXPECT_EQ(chord[2][15], 67);
+    EXPECT_EQ(chord[2][12], 4);
+    EXPECT_EQ(chord[1][18], 91);
+    EXPECT_EQ(CurrentView->caretMeasure, 1);
+
+    // A count beyond the buffer's 16 notes (from the input code) is clamped.
+    NoteInputBuffer.count = 200;
+    CurrentSelection->rangeCount = 1;
+    CurrentSelection->ranges[0] = range;
+    InsertChordAtCursor();
+    int notes = 0;
+    node = GetMeasureNode(1);
+    area = MeasureEvents(node);
+    for (size_t at = 0; size_t length = EventRecordAt(area, node->attr.capacity, at); at += length)
+        notes += !EventDeleted(area + at) && EventKind(area + at) == KindNote;
+    EXPECT_EQ(notes, 16);
 }
 
 } // namespace
