@@ -363,3 +363,9 @@ void RecomputeSelectionBounds();
 int EventInCurrentVoice(const uint8_t* record);
 // 1 when the snapshot was taken, else whether the user goes on without undo.
 int TakeUndoSnapshot(uint16_t operation);
+int CopyMeasuresToChain(int16_t first, int16_t last);
+void UndoRedo();
+void SwapUndoMeasures(SelectionRecord* saved);
+void FreeUndoChain(SelectionRecord* saved);
+void FreeMeasureChain(MeasureChain* chain);
+void SwapBlocks(void* a, void* b, size_t size);

@@ -395,9 +395,10 @@ struct UndoRecord {
     uint16_t lastChainIndex;
     uint16_t swappedMeasureCount;
     uint16_t snapshotMeasureCount;
-    uint8_t firstSystemClefs[64];
-    uint8_t firstSystemKeys[64];
-    uint8_t drumMaps[64];
+    // Per staff row: a score has up to 64 staves of up to 4 rows, counted in a byte.
+    uint8_t firstSystemClefs[255];
+    uint8_t firstSystemKeys[255];
+    uint8_t drumMaps[kMaxStaves];
     uint8_t holdsUndo;
     uint8_t redoState;
     SelectionRecord savedSelection;
