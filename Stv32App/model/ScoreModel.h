@@ -145,8 +145,20 @@ bool ReadMeasureAttributesImage(ByteReader& in, MeasureAttributes* attr);
 
 // Lays the page out vertically (the y of every staff row of every system).
 void PositionPageStaves(uint16_t page);
-// Keeps exactly the pool records that live text blocks refer to.
+// Keeps exactly the pool records that live text blocks refer to, in measure
+// order, renumbering the blocks; a block sharing an index gets its own record.
+// Changes nothing when the records would not fit kTextPoolLimit bytes.
 void TextPoolCompact();
+// Largest pool: the item bytes with their length words.
+constexpr size_t kTextPoolLimit = 64000;
+// Appends a copy of a StyledText read within `capacity` bytes; its index, or
+// 0xFFFF (pool unchanged) when memory is short, the pool would pass its limit
+// or the record does not end within its buffer.
+uint16_t TextPoolAdd(const uint8_t* styledText, size_t capacity);
+// Rebuilds the index array; records running past the item block are dropped.
+int TextPoolReindex();
+// The record at an index of the current pool, or null for an index outside it.
+const uint8_t* TextPoolRecord(uint16_t index);
 
 // ---------------------------------------------------------------------------
 // Measures and list access
