@@ -381,3 +381,17 @@ void SwapUndoMeasures(SelectionRecord* saved);
 void FreeUndoChain(SelectionRecord* saved);
 void FreeMeasureChain(MeasureChain* chain);
 void SwapBlocks(void* a, void* b, size_t size);
+// Selects whole staves over a measure range and takes the undo snapshot;
+// returns the snapshot's result.
+int SelectStaffMeasureRange(uint16_t operation, int16_t firstMeasure, int16_t lastMeasure, int16_t firstStaff,
+                            int16_t lastStaff);
+// 1 when a selected note belongs to a beam group.
+int SelectionHasBeamedNotes();
+// The nearest note or rest of the staff byte at or before the position (the
+// largest position, the first on a tie), searching back through earlier
+// measures; updates measure and system to where it was found.
+uint8_t* FindPreviousNote(const uint8_t* skip, uint8_t staffByte, int16_t position, int16_t* measure,
+                          uint16_t* system);
+// 1 when the selection is one range inside one measure holding a picked
+// record; the note or rest before the pick is copied into the buffer.
+int GetSingleRangeSelection(uint8_t* buffer, size_t capacity, int16_t* measure, uint16_t* system);

@@ -4,7 +4,9 @@
 
 #include "model/ScoreModel.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "model/EventTypes.h"
 #include "model/NoteRules.h"
@@ -270,4 +272,123 @@ int EventInCurrentVoice(const uint8_t* record)
     if (!CurrentView || CurrentView->singleVoiceMode == 0)
         return 1;
     return (EventVoice(record) & CurrentView->singleVoiceMode) == CurrentView->currentVoice ? 1 : 0;
+}
+
+namespace {
+
+int BeamedNoteFound = 0;
+
+void FindBeamedNote(uint8_t* event, uint16_t argument)
+{
+    (void)argument;
+    if (EventKind(event) == KindNote && (event[6] & kNoteBeamed))
+        BeamedNoteFound = 1;
+}
+
+} // namespace
+
+int SelectStaffMeasureRange(uint16_t operation, int16_t firstMeasure, int16_t lastMeasure, int16_t firstStaff,
+                            int16_t lastStaff)
+{
+    if (!CurrentSelection || !CurrentDocument)
+        return 0;
+    if (firstMeasure > lastMeasure)
+        std::swap(firstMeasure, lastMeasure);
+    if (firstStaff > lastStaff)
+        std::swap(firstStaff, lastStaff);
+    SelectionRecord& s = *CurrentSelection;
+    s.firstMeasure = static_cast<uint16_t>(firstMeasure);
+    s.lastMeasure = static_cast<uint16_t>(lastMeasure);
+    s.wholeScore = 0;
+    s.rangeCount = 0;
+    const uint16_t system = MeasureToSystemIndex(firstMeasure);
+    for (int staff = firstStaff < 0 ? 0 : firstStaff; staff <= lastStaff && staff < kMaxStaves; ++staff) {
+        for (int row = 0; row < CurrentStaves[staff].rows && row < 4; ++row) {
+            if (s.rangeCount >= kMaxSelectionRanges)
+                break;
+            SelectionRange& range = s.ranges[s.rangeCount++];
+            range.system = system;
+            range.row = static_cast<uint16_t>(row);
+            range.staff = static_cast<uint16_t>(staff);
+            range.staffByte = static_cast<uint16_t>(staff + 64 * row);
+            range.firstMeasure = static_cast<uint16_t>(firstMeasure);
+            range.lastMeasure = static_cast<uint16_t>(lastMeasure);
+        }
+    }
+    return TakeUndoSnapshot(operation);
+}
+
+int SelectionHasBeamedNotes()
+{
+    const uint16_t operation = IteratorParams.operation;
+    IteratorParams.operation = 1;
+    IteratorParams.eventCallback = FindBeamedNote;
+    IteratorParams.measureCallback = nullptr;
+    IteratorParams.voiceFilter = CurrentView && CurrentView->singleVoiceMode ? CurrentView->currentVoice : kNone16;
+    BeamedNoteFound = 0;
+    ApplyToSelection(0);
+    IteratorParams.operation = operation;
+    return BeamedNoteFound;
+}
+
+uint8_t* FindPreviousNote(const uint8_t* skip, uint8_t staffByte, int16_t position, int16_t* measure,
+                          uint16_t* system)
+{
+    if (!measure || !CurrentDocument)
+        return nullptr;
+    bool limited = true;
+    for (int m = *measure; m >= 0; --m, limited = false) {
+        MeasureNode* node = DocumentMeasure(m);
+        if (!node)
+            continue;
+        uint8_t* best = nullptr;
+        uint8_t* area = MeasureEvents(node);
+        for (size_t at = 0; size_t length = EventRecordAt(area, node->attr.capacity, at); at += length) {
+            uint8_t* r = area + at;
+            if (r == skip || EventDeleted(r) || r[4] != staffByte ||
+                (EventKind(r) != KindNote && EventKind(r) != KindRest))
+                continue;
+            if (limited && EventX(r) > position)
+                continue;
+            if (!best || EventX(r) > EventX(best))
+                best = r;
+        }
+        if (best) {
+            *measure = static_cast<int16_t>(m);
+            if (system)
+                *system = MeasureToSystemIndex(static_cast<int16_t>(m));
+            return best;
+        }
+    }
+    return nullptr;
+}
+
+int GetSingleRangeSelection(uint8_t* buffer, size_t capacity, int16_t* measure, uint16_t* system)
+{
+    if (!CurrentSelection || CurrentSelection->rangeCount != 1)
+        return 0;
+    const SelectionRange& range = CurrentSelection->ranges[0];
+    if (range.firstMeasure != range.lastMeasure)
+        return 0;
+    MeasureNode* node = DocumentMeasure(range.firstMeasure);
+    if (!node)
+        return 0;
+    uint8_t* picked = nullptr;
+    uint8_t* area = MeasureEvents(node);
+    for (size_t at = 0; size_t length = EventRecordAt(area, node->attr.capacity, at); at += length)
+        if (!EventDeleted(area + at) && (area[at + 7] & kEventPicked) && area[at + 4] == range.staffByte)
+            picked = area + at;
+    if (!picked)
+        return 0;
+    int16_t m = static_cast<int16_t>(range.firstMeasure);
+    uint16_t s = range.system;
+    if (uint8_t* previous = FindPreviousNote(picked, picked[4], EventX(picked), &m, &s)) {
+        if (buffer)
+            memcpy(buffer, previous, EventLength(previous) < capacity ? EventLength(previous) : capacity);
+    }
+    if (measure)
+        *measure = m;
+    if (system)
+        *system = s;
+    return 1;
 }

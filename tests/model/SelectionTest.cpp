@@ -174,4 +174,34 @@ TEST_F(Selection, WholeScoreWalk)
     EXPECT_EQ(IteratorParams.rangeByte1, 2);
 }
 
+TEST_F(Selection, WholeStavesOverMeasuresAndThePreviousNote)
+{
+    CurrentStaves[1].rows = 2;
+    Add(1, 0, KindNote, kNoteLength, 30, 6)[6] = kNoteBeamed;
+    ASSERT_EQ(SelectStaffMeasureRange(5, 3, 1, 1, 0), 1);
+    const SelectionRecord& s = *CurrentSelection;
+    ASSERT_EQ(s.rangeCount, 3) << "staff 0 and both rows of staff 1";
+    EXPECT_EQ(s.ranges[2].staffByte, 1 + 64);
+    EXPECT_EQ(s.firstMeasure, 1);
+    EXPECT_EQ(s.lastMeasure, 3);
+    EXPECT_EQ(CurrentUndo->holdsUndo, 1);
+    EXPECT_EQ(CurrentUndo->savedSelection.undoOperation, 5);
+
+    for (SelectionRange& range : CurrentSelection->ranges) {
+        range.endPosition = 100;
+        range.lowerBound = -20;
+        range.upperBound = 40;
+    }
+    EXPECT_EQ(SelectionHasBeamedNotes(), 1);
+
+    Add(1, 480, KindRest, kRestLength, 60, 6);
+    uint8_t* later = Add(3, 0, KindNote, kNoteLength, 10, 6);
+    int16_t measure = 3;
+    uint16_t system = 0;
+    const uint8_t* previous = FindPreviousNote(later, 0, 5, &measure, &system);
+    ASSERT_NE(previous, nullptr);
+    EXPECT_EQ(measure, 1) << "searched back through the empty measure 2";
+    EXPECT_EQ(EventKind(previous), KindRest) << "the largest position of that measure";
+}
+
 } // namespace
