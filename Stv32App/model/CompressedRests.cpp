@@ -70,18 +70,6 @@ bool ScanEmptyRun(int start, int* first, int* last)
     return true;
 }
 
-void ClearMarkings(MeasureAttributes& attr)
-{
-    attr.leftBarline = 0;
-    attr.rightBarline = 0;
-    attr.flags = 0;
-    attr.endingPasses = 0;
-    memset(attr.endingDisplay, 0, sizeof attr.endingDisplay);
-    memset(attr.coda, 0, sizeof attr.coda);
-    attr.extraMeasures = 0;
-    memset(attr.endingText, 0, sizeof attr.endingText);
-}
-
 void SetModified()
 {
     CurrentDocument->header.modified = 1;
@@ -194,7 +182,7 @@ void RewriteMeasureRun(int16_t first, int16_t last, int compress)
             ++header.measureCount;
             f = DocumentMeasure(first);
             MeasureAttributes& a = added->attr;
-            ClearMarkings(a);
+            ClearMeasureMarkings(a, true);
             a.timeSymbol = f->attr.timeSymbol;
             a.beats = f->attr.beats;
             a.beatValue = f->attr.beatValue;

@@ -35,6 +35,14 @@ void CopyMeasureAttributes(MeasureNode* to, const MeasureNode* from, size_t last
            reinterpret_cast<const uint8_t*>(&from->attr) + first, lastOffset - 4 - first);
 }
 
+void SetModified()
+{
+    if (CurrentDocument)
+        CurrentDocument->header.modified = 1;
+}
+
+} // namespace
+
 // Clears what a measure must not inherit: barline styles, flags, endings,
 // coda and compressed-rest fields.
 void ClearMeasureMarkings(MeasureAttributes& attr, bool barlines)
@@ -51,13 +59,6 @@ void ClearMeasureMarkings(MeasureAttributes& attr, bool barlines)
     memset(attr.endingText, 0, sizeof attr.endingText);
 }
 
-void SetModified()
-{
-    if (CurrentDocument)
-        CurrentDocument->header.modified = 1;
-}
-
-} // namespace
 
 MeasureNode* GetChainMeasureNode(int16_t list, int16_t index)
 {

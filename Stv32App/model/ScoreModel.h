@@ -190,6 +190,9 @@ MeasureNode* InsertMeasureNode(int16_t list, int16_t index, uint16_t capacity);
 void RemoveMeasureNode(int16_t index);
 // Appends measures until the index exists; 0 when one could not be made.
 int EnsureMeasure(uint16_t index);
+// Clears what a measure must not inherit: flags, endings, coda and
+// compressed-rest fields, and with `barlines` its barline styles.
+void ClearMeasureMarkings(MeasureAttributes& attr, bool barlines);
 // Copies measure 0's attributes into the template measure -1.
 void CaptureInitialMeasureHeader();
 

@@ -26,6 +26,20 @@ bool PassesVoice(const uint8_t* r)
     return IteratorParams.voiceFilter == kNone16 || EventVoice(r) == IteratorParams.voiceFilter;
 }
 
+// Notes the voice of every record passed and the clef and key in force; true
+// for a live record of the walked staff row.
+bool PassRecord(const uint8_t* r, uint8_t staffByte)
+{
+    IteratorParams.voicesSeen[EventVoice(r)] = 1;
+    if (EventDeleted(r) || r[4] != staffByte)
+        return false;
+    if (EventKind(r) == KindClef)
+        IteratorParams.clef = r[5];
+    else if (EventKind(r) == KindKey)
+        IteratorParams.key = r[5];
+    return true;
+}
+
 bool HitByKind(const uint8_t* r, const Window& w, const MeasureNode* node)
 {
     switch (EventKind(r)) {
@@ -59,13 +73,8 @@ bool WalkRangeMeasure(int16_t measure, const Window& window, const SystemStaffEn
     uint8_t* area = MeasureEvents(node);
     for (size_t at = 0; size_t length = EventRecordAt(area, node->attr.capacity, at); at += length) {
         uint8_t* r = area + at;
-        IteratorParams.voicesSeen[EventVoice(r)] = 1;
-        if (EventDeleted(r) || r[4] != staffByte)
+        if (!PassRecord(r, staffByte))
             continue;
-        if (EventKind(r) == KindClef)
-            IteratorParams.clef = r[5];
-        else if (EventKind(r) == KindKey)
-            IteratorParams.key = r[5];
 
         bool isHit = false;
         const bool lineTest = entry && (EventKind(r) == KindLyric || EventKind(r) == KindChordSymbol) &&
@@ -177,14 +186,7 @@ void WalkWholeScore()
                     uint8_t* area = MeasureEvents(node);
                     for (size_t at = 0; size_t length = EventRecordAt(area, node->attr.capacity, at); at += length) {
                         uint8_t* r = area + at;
-                        IteratorParams.voicesSeen[EventVoice(r)] = 1;
-                        if (EventDeleted(r) || r[4] != staffByte)
-                            continue;
-                        if (EventKind(r) == KindClef)
-                            IteratorParams.clef = r[5];
-                        else if (EventKind(r) == KindKey)
-                            IteratorParams.key = r[5];
-                        if (!PassesVoice(r))
+                        if (!PassRecord(r, staffByte) || !PassesVoice(r))
                             continue;
                         hit = true;
                         if (IteratorParams.eventCallback) {

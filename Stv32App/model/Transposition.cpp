@@ -70,6 +70,19 @@ void MoveThroughDrumMap(uint8_t* note, const DrumMap& map, int semitones)
     }
 }
 
+// A key record at time 0 of a measure (byte 11 = 10, bytes 12 and 13 zero).
+void InsertKeyRecord(int16_t measure, uint8_t staffByte, uint8_t key)
+{
+    if (uint8_t* record = OpenEventSpace(measure, 0, kKeyLength)) {
+        SetEvU16(record, 0, 0);
+        record[2] = KindKey;
+        record[3] = kKeyLength;
+        record[4] = staffByte;
+        record[5] = key;
+        record[11] = 10;
+    }
+}
+
 } // namespace
 
 void RecomputeNotePitch(uint8_t* record, int semitones, int16_t measure, unsigned key)
@@ -387,14 +400,7 @@ int16_t TransposeRange(uint8_t staff, uint8_t row, int16_t firstMeasure, int16_t
     SortMeasureEvents(stop);
     if (keyMode && DocumentMeasure(stop)) {
         if (!DeleteKeyEventAt(stop, staff, row, static_cast<uint8_t>(key))) {
-            if (uint8_t* record = OpenEventSpace(stop, 0, kKeyLength)) {
-                SetEvU16(record, 0, 0);
-                record[2] = KindKey;
-                record[3] = kKeyLength;
-                record[4] = wanted;
-                record[5] = static_cast<uint8_t>(OK);
-                record[11] = 10;
-            }
+            InsertKeyRecord(stop, wanted, static_cast<uint8_t>(OK));
         }
     }
     return stop;
@@ -420,14 +426,7 @@ void ChangeKeySignature(uint8_t staff, uint8_t row, int16_t measure, uint16_t ke
             }
         }
         if (key != kNone16) {
-            if (uint8_t* record = OpenEventSpace(measure, 0, kKeyLength)) {
-                SetEvU16(record, 0, 0);
-                record[2] = KindKey;
-                record[3] = kKeyLength;
-                record[4] = wanted;
-                record[5] = static_cast<uint8_t>(key);
-                record[11] = 10;
-            }
+            InsertKeyRecord(measure, wanted, static_cast<uint8_t>(key));
         }
     } else {
         uint16_t newKey = key == kNone16 ? 0 : key;

@@ -11,25 +11,17 @@
 #include "model/ChordLayout.h"
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
+#include "OpenScoreFixture.h"
 
 namespace {
 
-class ChordLayout : public ::testing::Test {
+class ChordLayout : public OpenScoreFixture {
 protected:
     void SetUp() override
     {
-        while (OpenDocumentCount > 0 && CurrentDocumentIndex != kNone16)
-            CloseCurrentDocument();
-        ASSERT_EQ(OpenDocumentSlot(0), 1);
-        CurrentDocument->header.staffCount = 1;
-        CurrentDocument->header.rowCount = 1;
-        CurrentStaves[0].rows = 1;
+        OpenScoreFixture::SetUp();
+        SetStaves({1});
         ASSERT_EQ(EnsureMeasure(3), 1);
-    }
-    void TearDown() override
-    {
-        while (OpenDocumentCount > 0 && CurrentDocumentIndex != kNone16)
-            CloseCurrentDocument();
     }
 
     // Adds notes of one chord at x 20 of measure 0 (duration code, voice),

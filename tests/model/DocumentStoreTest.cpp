@@ -11,20 +11,14 @@
 #include "files/ScoreFiles.h"
 #include "frame/Frame.h"
 #include "model/ScoreModel.h"
+#include "OpenScoreFixture.h"
 #include "render/Render.h"
 
 namespace {
 
 void CloseAllDocuments()
 {
-    while (OpenDocumentCount > 0 && CurrentDocumentIndex != kNone16)
-        CloseCurrentDocument();
-    for (uint16_t slot = 0; slot < kMaxDocuments; ++slot) {
-        if (DocumentSlots[slot]) {
-            SelectDocument(slot);
-            CloseCurrentDocument();
-        }
-    }
+    OpenScoreFixture::CloseAllDocuments();
 }
 
 class DocumentStore : public ::testing::Test {

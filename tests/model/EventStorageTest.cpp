@@ -9,23 +9,17 @@
 
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
+#include "OpenScoreFixture.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class Measures : public ::testing::Test {
+class Measures : public OpenScoreFixture {
 protected:
-    void SetUp() override
-    {
-        while (OpenDocumentCount > 0 && CurrentDocumentIndex != kNone16)
-            CloseCurrentDocument();
-        ASSERT_EQ(OpenDocumentSlot(0), 1);
-    }
     void TearDown() override
     {
-        while (OpenDocumentCount > 0 && CurrentDocumentIndex != kNone16)
-            CloseCurrentDocument();
+        OpenScoreFixture::TearDown();
         KeepEventTimes = 0;
     }
 

@@ -7,26 +7,20 @@
 
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
+#include "OpenScoreFixture.h"
 
 namespace {
 
 using Counts = std::vector<int>;
 
-class Layout : public ::testing::Test {
+class Layout : public OpenScoreFixture {
 protected:
     void SetUp() override
     {
-        while (OpenDocumentCount > 0 && CurrentDocumentIndex != kNone16)
-            CloseCurrentDocument();
-        ASSERT_EQ(OpenDocumentSlot(0), 1);
+        OpenScoreFixture::SetUp();
         SystemNode& head = CurrentDocument->header.systemHead;
         head.size = kSystemNodeStoredSize;
         head.y = 40;
-    }
-    void TearDown() override
-    {
-        while (OpenDocumentCount > 0 && CurrentDocumentIndex != kNone16)
-            CloseCurrentDocument();
     }
 
     // Pages of systems with the given measure counts, and `measures` measures.

@@ -10,25 +10,21 @@
 #include "model/EventTypes.h"
 #include "model/NoteRules.h"
 #include "model/ScoreModel.h"
+#include "OpenScoreFixture.h"
 
 namespace {
 
-class NoteRules : public ::testing::Test {
+class NoteRules : public OpenScoreFixture {
 protected:
     void SetUp() override
     {
-        while (OpenDocumentCount > 0 && CurrentDocumentIndex != kNone16)
-            CloseCurrentDocument();
-        ASSERT_EQ(OpenDocumentSlot(0), 1);
-        CurrentDocument->header.staffCount = 1;
-        CurrentDocument->header.rowCount = 1;
-        CurrentStaves[0].rows = 1;
+        OpenScoreFixture::SetUp();
+        SetStaves({1});
         ASSERT_EQ(EnsureMeasure(12), 1);
     }
     void TearDown() override
     {
-        while (OpenDocumentCount > 0 && CurrentDocumentIndex != kNone16)
-            CloseCurrentDocument();
+        OpenScoreFixture::TearDown();
         CautionaryAccidentalMode = 0;
     }
 

@@ -9,6 +9,7 @@
 
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
+#include "OpenScoreFixture.h"
 
 namespace {
 
@@ -25,17 +26,12 @@ void CollectMeasure(int16_t measure, int hit)
     Measures.push_back({measure, hit});
 }
 
-class Selection : public ::testing::Test {
+class Selection : public OpenScoreFixture {
 protected:
     void SetUp() override
     {
-        while (OpenDocumentCount > 0 && CurrentDocumentIndex != kNone16)
-            CloseCurrentDocument();
-        ASSERT_EQ(OpenDocumentSlot(0), 1);
-        CurrentDocument->header.staffCount = 2;
-        CurrentDocument->header.rowCount = 2;
-        CurrentStaves[0].rows = 1;
-        CurrentStaves[1].rows = 1;
+        OpenScoreFixture::SetUp();
+        SetStaves({1, 1});
         ASSERT_EQ(EnsureMeasure(3), 1);
         Seen.clear();
         Measures.clear();
@@ -44,11 +40,6 @@ protected:
         IteratorParams.eventCallback = Collect;
         IteratorParams.measureCallback = CollectMeasure;
         IteratorParams.operation = 1;
-    }
-    void TearDown() override
-    {
-        while (OpenDocumentCount > 0 && CurrentDocumentIndex != kNone16)
-            CloseCurrentDocument();
     }
 
     static uint8_t* Add(int16_t measure, uint16_t time, uint8_t kind, uint8_t length, int16_t x, int8_t position,

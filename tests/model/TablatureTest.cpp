@@ -8,29 +8,20 @@
 
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
+#include "OpenScoreFixture.h"
 #include "model/Tablature.h"
 
 namespace {
 
-class Tablature : public ::testing::Test {
+class Tablature : public OpenScoreFixture {
 protected:
     void SetUp() override
     {
-        while (OpenDocumentCount > 0 && CurrentDocumentIndex != kNone16)
-            CloseCurrentDocument();
-        ASSERT_EQ(OpenDocumentSlot(0), 1);
-        CurrentDocument->header.staffCount = 2;
-        CurrentDocument->header.rowCount = 2;
-        CurrentStaves[0].rows = 1;
-        CurrentStaves[1].rows = 1;
+        OpenScoreFixture::SetUp();
+        SetStaves({1, 1});
         CurrentStaves[1].kind = 1;   // staff 1 is a tablature staff with the default six strings
         ASSERT_EQ(EnsureMeasure(1), 1);
         IteratorParams = IteratorParamsRecord{};
-    }
-    void TearDown() override
-    {
-        while (OpenDocumentCount > 0 && CurrentDocumentIndex != kNone16)
-            CloseCurrentDocument();
     }
 
     static void AddTab(int pitch, int16_t x = 23)

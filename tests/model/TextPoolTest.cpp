@@ -8,6 +8,7 @@
 
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
+#include "OpenScoreFixture.h"
 
 namespace {
 
@@ -33,19 +34,12 @@ std::u16string TextOf(const uint8_t* record)
     return text;
 }
 
-class TextPoolTest : public ::testing::Test {
+class TextPoolTest : public OpenScoreFixture {
 protected:
     void SetUp() override
     {
-        while (OpenDocumentCount > 0 && CurrentDocumentIndex != kNone16)
-            CloseCurrentDocument();
-        ASSERT_EQ(OpenDocumentSlot(0), 1);
+        OpenScoreFixture::SetUp();
         ASSERT_EQ(EnsureMeasure(2), 1);
-    }
-    void TearDown() override
-    {
-        while (OpenDocumentCount > 0 && CurrentDocumentIndex != kNone16)
-            CloseCurrentDocument();
     }
 
     static uint8_t* AddBlock(int16_t measure, uint16_t time, uint16_t poolIndex)

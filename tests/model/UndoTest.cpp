@@ -8,29 +8,21 @@
 
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
+#include "OpenScoreFixture.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class Undo : public ::testing::Test {
+class Undo : public OpenScoreFixture {
 protected:
     void SetUp() override
     {
-        while (OpenDocumentCount > 0 && CurrentDocumentIndex != kNone16)
-            CloseCurrentDocument();
-        ASSERT_EQ(OpenDocumentSlot(0), 1);
-        CurrentDocument->header.staffCount = 1;
-        CurrentDocument->header.rowCount = 1;
-        CurrentStaves[0].rows = 1;
+        OpenScoreFixture::SetUp();
+        SetStaves({1});
         ASSERT_EQ(EnsureMeasure(5), 1);
         for (int16_t m = 0; m <= 5; ++m)
             AddNote(m, uint8_t(60 + m));
-    }
-    void TearDown() override
-    {
-        while (OpenDocumentCount > 0 && CurrentDocumentIndex != kNone16)
-            CloseCurrentDocument();
     }
 
     static void AddNote(int16_t measure, uint8_t pitch, uint16_t time = 0)

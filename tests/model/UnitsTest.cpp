@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "model/ScoreModel.h"
+#include "OpenScoreFixture.h"
 
 namespace {
 
@@ -13,13 +14,13 @@ protected:
     {
         saved_ = ScreenScale;
         PrintingFlag = 0;
+        OpenScoreFixture::CloseAllDocuments();
     }
     void TearDown() override
     {
         ScreenScale = saved_;
         PrintingFlag = 0;
-        while (OpenDocumentCount > 0 && CurrentDocumentIndex != kNone16)
-            CloseCurrentDocument();
+        OpenScoreFixture::CloseAllDocuments();
     }
     ScaleFactorSet saved_;
 };
