@@ -340,3 +340,11 @@ size_t MergeEventLists(const uint8_t* a, size_t aSize, const uint8_t* b, size_t 
     }
     return written;
 }
+
+void RespaceCurrentMeasure(int16_t measure, uint8_t staff)
+{
+    const bool oneVoice = CurrentView && CurrentView->singleVoiceMode && CurrentView->currentVoice < 8;
+    const int16_t firstVoice = oneVoice ? static_cast<int16_t>(CurrentView->currentVoice) : 0;
+    const int16_t lastVoice = oneVoice ? firstVoice : 7;
+    SpaceMeasures(staff, staff, measure, measure, firstVoice, lastVoice, 0, 0, 0, 1);
+}

@@ -225,6 +225,9 @@ void InsertTempoChange(int16_t measure, uint16_t time, int16_t tempo);
 size_t MergeEventLists(const uint8_t* a, size_t aSize, const uint8_t* b, size_t bSize,
                        uint8_t* output, size_t outputSize);
 
+// Spaces one measure of one staff again, for the view's voice or all voices.
+void RespaceCurrentMeasure(int16_t measure, uint8_t staff);
+
 // Length in ticks of a note, rest or raw note.
 uint16_t GetEventTicks(const uint8_t* event);
 
