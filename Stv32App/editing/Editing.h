@@ -21,3 +21,6 @@ void RelayoutMeasureBeams(int16_t measure, int16_t count, int flag);
 void AutoBeamCurrentMeasure();
 // Selection measure callback: lays out the beam groups marked for it.
 void LayoutMeasureBeams(int16_t measure, int hit);
+// Places every note of a staff row again for the clef in force (mode 1: by
+// the staff's drum map).
+void RepositionNotesForClef(int mode, uint8_t staff, uint8_t row);

@@ -5,6 +5,8 @@
 MidiFunctionTable MidiFunctions = {};
 HMODULE MidiLibrary = nullptr;
 NoteInputRecord NoteInputBuffer = {};
+HGLOBAL DrumMapTable = nullptr;
+int16_t DrumMapCount = 0;
 
 namespace {
 

@@ -79,3 +79,9 @@ struct NoteInputRecord {
     uint8_t templateNote[28];
 };
 extern NoteInputRecord NoteInputBuffer;
+
+// The loaded drum maps: a moveable block of DrumMap records indexed by
+// drum-map number, and their count (at most 256).
+constexpr int kMaxDrumMaps = 256;
+extern HGLOBAL DrumMapTable;
+extern int16_t DrumMapCount;

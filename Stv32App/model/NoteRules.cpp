@@ -94,15 +94,6 @@ const DrumMap* RowDrumMap(uint8_t staff, uint8_t row)
     return CurrentStaves[staff].clef[row] == kPercussionClef ? StaffDrumMap(staff) : nullptr;
 }
 
-bool IsDrumMapped(const uint8_t* note, uint8_t staff)
-{
-    const DrumMap* map = RowDrumMap(staff, EventRow(note));
-    if (!map)
-        return false;
-    int position = static_cast<int8_t>(map->entry[note[15] & 0x7F][1]);
-    return position >= -1 && position <= 14 && map->slot[position + 1] >= 0;
-}
-
 // The accidental memory of a measure: one byte per staff position -35..92.
 struct AccidentalMemory {
     uint8_t shown[128];
@@ -190,13 +181,6 @@ const ClefInfo ClefTable[kClefCount] = {
 const ClefInfo& ClefOf(unsigned clef)
 {
     return ClefTable[clef < kClefCount ? clef : 0];
-}
-
-const DrumMap* StaffDrumMap(uint8_t staff)
-{
-    // interim: the drum-map table is not loaded yet; no staff has a map
-    (void)staff;
-    return nullptr;
 }
 
 void GetClefAndKeyAt(uint8_t row, uint8_t staff, int16_t measure, int16_t x, uint16_t* clef, uint16_t* key)
@@ -425,7 +409,7 @@ int PositionNoteFromPitch(uint8_t* note, uint8_t staff, int16_t measure, unsigne
     } else {
         p = EventStaffPosition(note) + offset;
     }
-    int q = IsDrumMapped(note, staff) ? pitch : StaffPositionToPitch(staff, row, p, clef, 0);
+    int q = IsDrumNoteMapped(note) ? pitch : StaffPositionToPitch(staff, row, p, clef, 0);
     if (pitch > q + 2) {
         ++p;
         SetAccidental(note, kAccNone);
@@ -455,7 +439,7 @@ void UpdateNoteSpelling(unsigned key, uint8_t* record, uint8_t staff, int16_t me
         }
         return;
     }
-    if (!IsNoteOrRawNote(record) || EndsTie(record) || IsDrumMapped(record, staff))
+    if (!IsNoteOrRawNote(record) || EndsTie(record) || IsDrumNoteMapped(record))
         return;
     int step = 0, accidental = 0;
     if (!SpellPitch(clef, key, EventStaffPosition(record), record[15], &step, &accidental))
@@ -524,7 +508,7 @@ void RespellMeasurePitches(uint8_t staff, uint8_t row, int16_t measure, int repo
         }
         AccidentalMemory& memory = memories[clef == startClef ? 0 : 1];
         int position = EventStaffPosition(r);
-        uint8_t needed = IsDrumMapped(r, staff) ? kAccNone : NeededAccidental(staff, row, position, r[15], clef, key);
+        uint8_t needed = IsDrumNoteMapped(r) ? kAccNone : NeededAccidental(staff, row, position, r[15], clef, key);
         uint8_t k = static_cast<uint8_t>(
             KeyAccidentalAt(staff, row, position, static_cast<uint8_t>(key), static_cast<uint8_t>(clef)));
         uint8_t result = ApplyAccidentalRule(needed, k, memory.At(position), (r[6] & 0x04) != 0, EndsTie(r));
@@ -572,7 +556,7 @@ void ToggleNoteAccidental(uint8_t* note, uint8_t code)
         return;
     const uint8_t staff = EventStaff(note);
     const uint8_t row = EventRow(note);
-    if (IsDrumMapped(note, staff))
+    if (IsDrumNoteMapped(note))
         return;
     const ViewState& view = *CurrentView;
     const int16_t measure = static_cast<int16_t>(view.caretMeasure);

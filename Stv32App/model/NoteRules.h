@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "model/DrumMaps.h"
 #include "model/ScoreTypes.h"
 
 constexpr int kClefCount = 8;
@@ -40,8 +41,6 @@ struct KeyInfo {
 const KeyInfo& KeyTable(unsigned key);
 const ClefInfo& ClefOf(unsigned clef);
 
-// The staff's drum map, or null when it has none that is loaded.
-const DrumMap* StaffDrumMap(uint8_t staff);
 
 void GetClefAndKeyAt(uint8_t row, uint8_t staff, int16_t measure, int16_t x, uint16_t* clef, uint16_t* key);
 int PitchToStaffPosition(uint8_t staff, uint8_t row, int pitch, unsigned clef, unsigned key);

@@ -1,0 +1,9 @@
+// Placing notes again after a clef change.
+
+#include "editing/Editing.h"
+
+void RepositionNotesForClef(int mode, uint8_t staff, uint8_t row)
+{
+    // interim: notes are not placed again after a clef or drum-map change yet
+    (void)mode, (void)staff, (void)row;
+}
