@@ -112,3 +112,16 @@ extern uint16_t DefaultTextSize;
 extern uint16_t PaletteToolValue;
 // While set, accidentals put on notes are parenthesised and always shown.
 extern uint8_t CautionaryAccidentalMode;
+
+// ---------------------------------------------------------------------------
+// International settings read at start-up ([intl] section of the profile)
+
+struct IntlSettingsRecord {
+    uint8_t dateOrder;           // 0 month-day-year, 1 day-month-year, 2 year-month-day
+    uint8_t clock;               // 1: 24-hour clock
+    wchar_t dateSeparator[2];
+    wchar_t timeSeparator[2];
+    wchar_t morning[5];
+    wchar_t afternoon[5];
+};
+extern IntlSettingsRecord IntlSettings;

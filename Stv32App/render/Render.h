@@ -44,3 +44,8 @@ void LayoutScoreWindow(int structureEdit);
 // Takes the picks off a picked-events selection and empties the selection;
 // with repaint, the score window shows the change.
 void ResetSelection(int repaint);
+
+// The current local date and time for the header tags, in the international
+// settings' order and separators.
+void FormatCurrentDate(wchar_t* out, size_t capacity);
+void FormatCurrentTime(wchar_t* out, size_t capacity);
