@@ -1,0 +1,12 @@
+// The program's own clipboard (ClipboardChain): copies of selected events
+// with the staff, measure, time and position range they cover.
+#pragma once
+
+// Edit > Cut (0), Copy (1) and Clear (2).
+void EditCutCopyClear(int mode);
+// Copies the selected events into the clipboard chain (at most 24576 bytes
+// of events; a larger selection empties the clipboard with a beep).
+void CopySelectionToClipboard();
+// Deletes the selected events (operation 2).
+void ClearSelection();
+void FreeClipboard();
