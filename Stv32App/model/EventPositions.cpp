@@ -5,6 +5,8 @@
 
 #include "model/EventTypes.h"
 
+#include <vector>
+
 int16_t StretchSpanStart = 0;
 int16_t StretchSpanEnd = 0;
 
@@ -23,7 +25,8 @@ void ForEachLive(MeasureNode* node, Visit visit)
 
 bool IsMultiPointMark(const uint8_t* record)
 {
-    return EventKind(record) == KindMark && record[5] >= 25 && record[5] <= 55 && EventLength(record) >= 30;
+    return EventKind(record) == KindMark && record[5] >= 25 && record[5] <= 55 && EventLength(record) >= 30 &&
+           !IsLineMark(record);
 }
 
 // Stretches the points of a multi-point mark that lie in the measure
@@ -39,6 +42,37 @@ void StretchMarkPoints(uint8_t* mark, uint16_t measureOffset, int newWidth, int 
     }
 }
 
+// Beam groups: entry i (one per beam, the count in byte 5) starts at
+// 14 + 16 i with its start x, end x at + 2 and its flags at + 6; entry 0 is
+// the main beam, whose ends are the group's first and last position.
+constexpr int kBeamEntryFirst = 14;
+constexpr int kBeamEntryStride = 16;
+constexpr uint8_t kBeamEntryStartsNext = 0x10;   // its start lies in the next measure
+constexpr uint8_t kBeamEntryEndsNext = 0x20;     // its end lies in the next measure
+
+bool GroupContinues(const uint8_t* group) { return (group[6] & 3) == 3; }
+
+// Stretches the entry ends of a beam group that lie in the stretched measure:
+// for a group of the measure itself those not in the next measure, for a group
+// of the previous measure those that are.
+void StretchBeamEntries(uint8_t* group, bool ofPrevious, int newWidth, int oldWidth, int shift)
+{
+    for (int i = 0; i < group[5]; ++i) {
+        int at = kBeamEntryFirst + kBeamEntryStride * i;
+        if (at + 4 > EventLength(group))
+            break;
+        uint8_t flags = at + 6 < EventLength(group) ? group[at + 6] : 0;
+        for (int end = 0; end < 2; ++end) {
+            bool inNext = (flags & (end == 0 ? kBeamEntryStartsNext : kBeamEntryEndsNext)) != 0;
+            if (inNext != ofPrevious)
+                continue;
+            int offset = at + 2 * end;
+            SetEvI16(group, offset,
+                     static_cast<int16_t>(StretchPosition(EvI16(group, offset), newWidth, oldWidth, shift)));
+        }
+    }
+}
+
 struct StretchFilter {
     uint16_t staff;
     uint16_t row;
@@ -50,8 +84,56 @@ struct StretchFilter {
     }
 };
 
+// A line-mark point that follows a note: the field at `offset` (14 start,
+// 20 end) moves by `delta`.
+struct AttachedPoint {
+    uint8_t* mark;
+    int offset;
+    int delta;
+};
+
+bool IsAttached(const std::vector<AttachedPoint>& attached, const uint8_t* mark, int offset)
+{
+    for (const AttachedPoint& point : attached)
+        if (point.mark == mark && point.offset == offset)
+            return true;
+    return false;
+}
+
+// Collects, before anything moves, the line-mark points attached to the
+// measure's notes, rests and raw notes with the distance each note will move.
+// A point attached to several notes (a chord) follows the first.
+std::vector<AttachedPoint> CollectAttachedPoints(int16_t measure, const StretchFilter& filter, int newWidth,
+                                                 int oldWidth, int shift)
+{
+    std::vector<AttachedPoint> attached;
+    ForEachLive(DocumentMeasure(measure), [&](uint8_t* r) {
+        uint8_t kind = EventKind(r);
+        if (!filter.Passes(r) || (kind != KindNote && kind != KindRawNote && kind != KindRest))
+            return;
+        int x = EventX(r);
+        int delta = StretchPosition(x, newWidth, oldWidth, shift) - x;
+        LineMarkRef refs[kMaxLineMarksAtNote];
+        int count = CollectLineMarksAtNote(refs, r, measure);
+        for (int i = 0; i < count; ++i) {
+            int offset = refs[i].end == 0 ? 14 : 20;
+            if (!IsAttached(attached, refs[i].mark, offset))
+                attached.push_back({refs[i].mark, offset, delta});
+        }
+    });
+    return attached;
+}
+
+// Line-mark points are kept from the left offset of the measure they lie in;
+// one that no note carries follows the span.
+void StretchLineMarkPoint(uint8_t* mark, int offset, int oldLeft, int newWidth, int oldWidth)
+{
+    SetEvI16(mark, offset, static_cast<int16_t>(StretchTime(EvI16(mark, offset) + oldLeft, newWidth, oldWidth) - oldLeft));
+}
+
 // Maps the positions of the measure's records (and of the previous measure's
-// mark points that lie in it) from the old content span to the new one.
+// mark points, line-mark ends and beam entries that lie in it) from the old
+// content span to the new one.
 void StretchNeighbours(int16_t measure, const StretchFilter& filter, int oldLeft, int newLeft, int oldWidth,
                        int newWidth)
 {
@@ -61,6 +143,12 @@ void StretchNeighbours(int16_t measure, const StretchFilter& filter, int oldLeft
     auto stretch = [&](uint8_t* r, int offset) {
         SetEvI16(r, offset, static_cast<int16_t>(StretchPosition(EvI16(r, offset), newWidth, oldWidth, shift)));
     };
+
+    const std::vector<AttachedPoint> attached = CollectAttachedPoints(measure, filter, newWidth, oldWidth, shift);
+    // Points kept from the left offset keep their place against the notes
+    // when the offset itself moves.
+    for (const AttachedPoint& point : attached)
+        SetEvI16(point.mark, point.offset, static_cast<int16_t>(EvI16(point.mark, point.offset) + point.delta - shift));
 
     ForEachLive(DocumentMeasure(measure), [&](uint8_t* r) {
         if (!filter.Passes(r))
@@ -81,16 +169,20 @@ void StretchNeighbours(int16_t measure, const StretchFilter& filter, int oldLeft
                 stretch(r, 12);
             break;
         case KindBeamGroup:
-            stretch(r, 14);
-            stretch(r, 16);
+            StretchBeamEntries(r, false, newWidth, oldWidth, shift);
             break;
         case KindMark:
             if (IsMultiPointMark(r)) {
                 StretchMarkPoints(r, 0, newWidth, oldWidth, shift);
-            } else {
-                // Measured from the left offset.
-                int x = EvI16(r, 10) + oldLeft;
-                SetEvI16(r, 10, static_cast<int16_t>(StretchTime(x, newWidth, oldWidth) - oldLeft));
+                break;
+            }
+            // Measured from the left offset.
+            SetEvI16(r, 10, static_cast<int16_t>(StretchTime(EvI16(r, 10) + oldLeft, newWidth, oldWidth) - oldLeft));
+            if (IsLineMark(r)) {
+                if (!IsAttached(attached, r, 14))
+                    StretchLineMarkPoint(r, 14, oldLeft, newWidth, oldWidth);
+                if (EvU16(r, 18) == 0 && !IsAttached(attached, r, 20))
+                    StretchLineMarkPoint(r, 20, oldLeft, newWidth, oldWidth);
             }
             break;
         default:
@@ -98,8 +190,14 @@ void StretchNeighbours(int16_t measure, const StretchFilter& filter, int oldLeft
         }
     });
     ForEachLive(DocumentMeasure(static_cast<int16_t>(measure - 1)), [&](uint8_t* r) {
-        if (filter.Passes(r) && IsMultiPointMark(r))
+        if (!filter.Passes(r))
+            return;
+        if (IsMultiPointMark(r))
             StretchMarkPoints(r, 1, newWidth, oldWidth, shift);
+        else if (IsLineMark(r) && EvU16(r, 18) == 1 && !IsAttached(attached, r, 20))
+            StretchLineMarkPoint(r, 20, oldLeft, newWidth, oldWidth);
+        else if (EventKind(r) == KindBeamGroup && GroupContinues(r))
+            StretchBeamEntries(r, true, newWidth, oldWidth, shift);
     });
 }
 
@@ -152,12 +250,14 @@ void SetMeasureWidths(int16_t measure, int16_t spacedWidth, int8_t leftOffset, u
         return;
     int oldWidth = node->attr.contentWidth;
     int oldLeft = node->attr.leftOffset;
-    node->attr.contentWidth = spacedWidth;
-    node->attr.leftOffset = leftOffset;
-    node->attr.timeWidth = timeWidth;
+    // Stretched while the header still holds the old left offset, which the
+    // line marks found at notes are measured from.
     if (oldWidth != 0)
         StretchNeighbours(measure, StretchFilter{kNone16, kNone16, kNone16}, oldLeft, leftOffset, oldWidth,
                           spacedWidth);
+    node->attr.contentWidth = spacedWidth;
+    node->attr.leftOffset = leftOffset;
+    node->attr.timeWidth = timeWidth;
 }
 
 void StretchMeasureEvents(int16_t measure, uint16_t staff, uint16_t row, uint16_t voice, uint16_t fourth,

@@ -178,22 +178,6 @@ void GetPageFrameMetrics(uint16_t page, RECT* frame)
     frame->bottom -= tallestBottom;
 }
 
-namespace {
-
-bool IsLineMark(const uint8_t* r)
-{
-    if (EventKind(r) != KindMark)
-        return false;
-    switch (r[5]) {
-    case 33: case 35: case 41: case 43: case 48:
-        return EventLength(r) >= 22;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
 SystemStaffEntry* FindRowEntry(SystemNode* system, uint8_t staff, uint8_t row)
 {
     if (!system || !system->entries || !CurrentDocument)
@@ -213,9 +197,11 @@ int CollectLineMarksAtNote(LineMarkRef* out, const uint8_t* note, int16_t measur
         FindRowEntry(GetSystemNode(static_cast<int16_t>(MeasureToSystemIndex(measure))), EventStaff(note), EventRow(note));
     int space = entry ? entry->lineSpace : 0;
     int from = EventX(note);
-    if (note[21] & 0x40)
+    // Rests have no head-shift byte.
+    const uint8_t shift = EventLength(note) > 21 ? note[21] : 0;
+    if (shift & 0x40)
         from += space;
-    else if (note[21] & 0x80)
+    else if (shift & 0x80)
         from -= space;
     int to = from + space + 1 + ((note[5] & 0x0F) == 0 ? space : 0);
 

@@ -77,3 +77,17 @@ inline int16_t EventX(const uint8_t* ev) { return EvI16(ev, 10); }
 // Notes and rests: staff position.
 inline int8_t EventStaffPosition(const uint8_t* ev) { return static_cast<int8_t>(ev[12]); }
 inline bool IsNoteOrRawNote(const uint8_t* ev) { return EventKind(ev) == KindNote || EventKind(ev) == KindRawNote; }
+
+// Line marks (hairpins, octave lines and the like): start x at 14 (from the
+// measure's left offset), end measure offset at 18, end x at 20.
+inline bool IsLineMark(const uint8_t* ev)
+{
+    if (EventKind(ev) != KindMark)
+        return false;
+    switch (ev[5]) {
+    case 33: case 35: case 41: case 43: case 48:
+        return EventLength(ev) >= 22;
+    default:
+        return false;
+    }
+}

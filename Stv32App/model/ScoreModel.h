@@ -260,6 +260,18 @@ int32_t GetMarkPointX(const uint8_t* mark, int pointIndex, int16_t measure);
 // The music area of a page (the page frame less titles, headers and footers).
 void GetPageFrameMetrics(uint16_t page, RECT* frame);
 
+// Width and line metrics of one line of text in a style (font index, size in
+// device units, style bits), measured on a memory device context.
+struct TextLineMetrics {
+    int32_t width;
+    int32_t ascent;
+    int32_t descent;
+    int32_t height;   // ascent + descent + external leading
+};
+constexpr size_t kMaxTextLineChars = 1024;
+// 1 with `out` filled; 0 for a null argument or when measuring failed.
+int MeasureTextLine(const TextStyleRecord& style, const wchar_t* text, TextLineMetrics* out);
+
 // ---------------------------------------------------------------------------
 // Positions
 

@@ -540,4 +540,157 @@ TEST_F(Measures, BeamGroupsAndLineMarksAtANote)
     EXPECT_EQ(found[0].mark, area1);
 }
 
+// The n-th live record of a kind in a measure, or null.
+uint8_t* NthOfKind(int16_t measure, uint8_t kind, int n)
+{
+    MeasureNode* node = GetChainMeasureNode(kDocumentList, measure);
+    uint8_t* area = MeasureEvents(node);
+    for (size_t at = 0; size_t length = EventRecordAt(area, node->attr.capacity, at); at += length)
+        if (!EventDeleted(area + at) && EventKind(area + at) == kind && n-- == 0)
+            return area + at;
+    return nullptr;
+}
+
+// Measure 1 (content width 100, left offset 0) grows to 200 with its left
+// offset moving to 4: span positions p become (p x 200 + 50) / 100, plus 4 for
+// positions counted from the measure start.
+class StretchedMeasure : public Measures {
+protected:
+    void SetUp() override
+    {
+        Measures::SetUp();
+        ASSERT_EQ(EnsureMeasure(1), 1);
+        SetMeasureWidths(1, 100, 0, 108);
+    }
+
+    static void Stretch() { SetMeasureWidths(1, 200, 4, 208); }
+
+    static uint8_t* AddLineMark(int16_t measure, uint16_t time, uint8_t voice, int16_t start, uint16_t endMeasure,
+                                int16_t end)
+    {
+        uint8_t* mark = Add(measure, time, KindMark, 28, 0, voice);
+        if (mark) {
+            mark[5] = 33;
+            SetEvI16(mark, 14, start);
+            SetEvU16(mark, 18, endMeasure);
+            SetEvI16(mark, 20, end);
+        }
+        return mark;
+    }
+};
+
+TEST_F(StretchedMeasure, BeamEntriesFollowTheirMeasure)
+{
+    // Measure 1: a main beam 40..90 and a second beam from 40 that ends in
+    // measure 2 (end untouched).
+    uint8_t* group = Add(1, 240, KindBeamGroup, kBeamGroupHeadLength + 32);
+    ASSERT_NE(group, nullptr);
+    group[5] = 2;
+    SetEvI16(group, 14, 40);
+    SetEvI16(group, 16, 90);
+    SetEvI16(group, 30, 40);
+    SetEvI16(group, 32, 10);
+    group[36] = 0x20;
+    // Measure 0: a group continuing into measure 1 whose main beam starts at
+    // 50 there and ends at 30 in measure 1.
+    uint8_t* before = Add(0, 720, KindBeamGroup, kBeamGroupHeadLength + 16);
+    ASSERT_NE(before, nullptr);
+    before[5] = 1;
+    before[6] = 3;
+    SetEvI16(before, 14, 50);
+    SetEvI16(before, 16, 30);
+    before[20] = 0x20;
+    // A beam that does not continue: its end stays even with the flag.
+    uint8_t* closed = Add(0, 0, KindBeamGroup, kBeamGroupHeadLength + 16);
+    ASSERT_NE(closed, nullptr);
+    closed[5] = 1;
+    SetEvI16(closed, 16, 30);
+    closed[20] = 0x20;
+
+    Stretch();
+    group = NthOfKind(1, KindBeamGroup, 0);
+    EXPECT_EQ(EvI16(group, 14), 84);
+    EXPECT_EQ(EvI16(group, 16), 184);
+    EXPECT_EQ(EvI16(group, 30), 84);
+    EXPECT_EQ(EvI16(group, 32), 10);
+    closed = NthOfKind(0, KindBeamGroup, 0);
+    before = NthOfKind(0, KindBeamGroup, 1);
+    EXPECT_EQ(EvI16(before, 14), 50);
+    EXPECT_EQ(EvI16(before, 16), 64);
+    EXPECT_EQ(EvI16(closed, 16), 30);
+
+    // A count larger than the record holds stops at the record's end.
+    group = NthOfKind(1, KindBeamGroup, 0);
+    group[5] = 200;
+    SetEvI16(group, 14, 40);
+    SetEvI16(group, 16, 90);
+    SetMeasureWidths(1, 100, 0, 108);
+    group = NthOfKind(1, KindBeamGroup, 0);
+    EXPECT_EQ(EvI16(group, 14), 18);   // (36 x 100 + 100) / 200
+    EXPECT_EQ(group[5], 200);
+    EXPECT_EQ(EventTime(group + EventLength(group)), 0xFFFF);
+}
+
+TEST_F(StretchedMeasure, LineMarksFollowTheNotesTheyAttachTo)
+{
+    // A chord at 40 in voice 0; line marks start at 41 (voice 0, attached),
+    // 41 (voice 1, not attached) and one from measure 0 ends at 41 in
+    // measure 1 (attached). The voice-0 mark ends at 90, where no note is.
+    ASSERT_NE(Add(1, 240, KindNote, kNoteLength, 0, 0, 40), nullptr);
+    ASSERT_NE(Add(1, 240, KindNote, kNoteLength, 0, 0, 40), nullptr);
+    ASSERT_NE(AddLineMark(1, 240, 0, 41, 0, 90), nullptr);
+    ASSERT_NE(AddLineMark(1, 240, 1, 41, 0, 90), nullptr);
+    ASSERT_NE(AddLineMark(0, 480, 0, 20, 1, 41), nullptr);
+
+    Stretch();
+    // The note moves from 40 to 84; attached points keep their distance to
+    // it (41 + 44 - 4 from the new left offset), once for the whole chord.
+    EXPECT_EQ(EventX(NthOfKind(1, KindNote, 0)), 84);
+    EXPECT_EQ(EventX(NthOfKind(1, KindNote, 1)), 84);
+    // Of equal times the later added stands first.
+    uint8_t* attached = NthOfKind(1, KindMark, 1);
+    uint8_t* other = NthOfKind(1, KindMark, 0);
+    ASSERT_EQ(EventVoice(attached), 0);
+    EXPECT_EQ(EvI16(attached, 14), 81);
+    EXPECT_EQ(EvI16(attached, 20), 180);   // follows the span
+    EXPECT_EQ(EvI16(other, 14), 82);       // (41 x 200 + 50) / 100
+    const uint8_t* fromBefore = NthOfKind(0, KindMark, 0);
+    EXPECT_EQ(EvI16(fromBefore, 14), 20);
+    EXPECT_EQ(EvI16(fromBefore, 20), 81);
+
+    // A stretch limited to voice 1 leaves voice 0 and its marks alone.
+    StretchMeasureEvents(1, kNone16, kNone16, 1, kNone16, 200, 100);
+    EXPECT_EQ(EventX(NthOfKind(1, KindNote, 0)), 84);
+    EXPECT_EQ(EvI16(NthOfKind(1, KindMark, 1), 14), 81);
+    EXPECT_EQ(EvI16(NthOfKind(0, KindMark, 0), 20), 81);
+    EXPECT_EQ(EvI16(NthOfKind(1, KindMark, 0), 14), 41);
+}
+
+TEST(TextLines, MeasuresWidthAndLineHeight)
+{
+    TextStyleRecord style{0, 24, 0, 0, 0};
+    TextLineMetrics empty{}, narrow{}, wide{}, bold{};
+    ASSERT_EQ(MeasureTextLine(style, L"", &empty), 1);
+    ASSERT_EQ(MeasureTextLine(style, L"iii", &narrow), 1);
+    ASSERT_EQ(MeasureTextLine(style, L"WWW", &wide), 1);
+    EXPECT_EQ(empty.width, 0);
+    EXPECT_GT(empty.height, 0);
+    EXPECT_EQ(empty.height, wide.height);
+    EXPECT_GE(empty.height, empty.ascent + empty.descent);
+    EXPECT_GT(narrow.width, 0);
+    EXPECT_GT(wide.width, narrow.width);
+    style.style = 1;
+    ASSERT_EQ(MeasureTextLine(style, L"WWW", &bold), 1);
+    EXPECT_GE(bold.width, wide.width);
+
+    // A text without its terminator is measured up to the line bound only.
+    std::vector<wchar_t> unterminated(kMaxTextLineChars + 16, L'i');
+    TextLineMetrics bounded{};
+    ASSERT_EQ(MeasureTextLine(style, unterminated.data(), &bounded), 1);
+    EXPECT_GT(bounded.width, 0);
+
+    EXPECT_EQ(MeasureTextLine(style, nullptr, &empty), 0);
+    EXPECT_EQ(MeasureTextLine(style, L"x", nullptr), 0);
+}
+
 } // namespace
