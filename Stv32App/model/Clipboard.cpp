@@ -148,6 +148,48 @@ uint16_t ViewVoiceFilter()
     return CurrentView && CurrentView->singleVoiceMode ? CurrentView->currentVoice : kNone16;
 }
 
+// After Clear of a single picked event: the note or rest before it (a copy,
+// with the measure and system where it was found) becomes the picked event and
+// the caret moves to it.
+void PickPreviousNote(const uint8_t* previous, int16_t measure, uint16_t system)
+{
+    MeasureNode* node = DocumentMeasure(measure);
+    if (!node || !CurrentSelection || !CurrentView)
+        return;
+    // interim: the score window's InvalidateVisibleRect, AddSelectionEntry, RevealCaret and SetCursorFromPoint
+    // are not built; the whole pane is repainted and the selection entry and caret are set here
+    InvalidateScore();
+    const uint8_t staffByte = previous[4];
+    SelectionRecord& selection = *CurrentSelection;
+    selection.rangeCount = 0;
+    SelectionRange& range = selection.ranges[0];
+    range = SelectionRange{};
+    range.system = system;
+    range.staff = staffByte & 0x3F;
+    range.row = staffByte >> 6;
+    range.staffByte = staffByte;
+    range.firstMeasure = range.lastMeasure = static_cast<uint16_t>(measure);
+    range.startTime = range.endTime = EventTime(previous);
+    range.startPosition = range.endPosition = EventX(previous);
+    selection.rangeCount = 1;
+
+    uint8_t* area = MeasureEvents(node);
+    for (size_t at = 0; size_t length = EventRecordAt(area, node->attr.capacity, at); at += length) {
+        uint8_t* r = area + at;
+        if (EventDeleted(r) || r[4] != staffByte || EventTime(r) != EventTime(previous) || r[12] != previous[12] ||
+            (!IsNoteOrRawNote(r) && EventKind(r) != KindRest))
+            continue;
+        ViewState& view = *CurrentView;
+        view.caretMeasure = static_cast<uint16_t>(measure);
+        view.caretPosition = static_cast<uint16_t>(EventX(r));
+        view.caretStaff = range.staff;
+        view.caretRow = range.row;
+        view.currentSystemIndex = system;
+        r[7] ^= kEventPicked;
+        return;
+    }
+}
+
 } // namespace
 
 void FreeClipboard()
@@ -158,10 +200,10 @@ void FreeClipboard()
     FreeMeasureChain(&ClipboardChain);
 }
 
-void CopySelectionToClipboard()
+int CopySelectionToClipboard()
 {
     if (!CurrentDocument || !CurrentSelection)
-        return;
+        return 0;
     FreeClipboard();
     ResetClipboardFields();
     IteratorParams.operation = 1;
@@ -173,7 +215,7 @@ void CopySelectionToClipboard()
     MeasureChain& c = ClipboardChain;
     if (c.firstMeasure > c.lastMeasure) {
         ResetClipboardFields();
-        return;
+        return 1;
     }
     std::vector<uint8_t> work;
     size_t copied = 0;
@@ -212,7 +254,7 @@ void CopySelectionToClipboard()
                     for (size_t at = 0; size_t length = EventRecordAt(a, later->attr.capacity, at); at += length)
                         a[at + 7] &= static_cast<uint8_t>(~kEventTransient);
                 }
-            return;
+            return 0;
         }
         work.push_back(0xFF);
         work.push_back(0xFF);
@@ -220,7 +262,7 @@ void CopySelectionToClipboard()
         if (!copy) {
             FreeClipboard();
             ResetClipboardFields();
-            return;
+            return 0;
         }
         copy->next = nullptr;
         copy->attr = node->attr;
@@ -233,6 +275,7 @@ void CopySelectionToClipboard()
         c.totalLength += node->attr.measureTicks;
     }
     c.totalLength = c.totalLength - c.startTime + c.endTime - (tail != &c.head.node ? tail->attr.measureTicks : 0);
+    return 1;
 }
 
 void ClearSelection()
@@ -256,13 +299,23 @@ void EditCutCopyClear(int mode)
             return;
     }
     if (mode == 2) {
+        uint8_t previous[kNoteLength] = {};
+        int16_t measure = 0;
+        uint16_t system = 0;
+        const bool single = GetSingleRangeSelection(previous, sizeof previous, &measure, &system) != 0;
         ClearSelection();
+        if (single && EventLength(previous) != 0)
+            PickPreviousNote(previous, measure, system);
     } else {
-        CopySelectionToClipboard();
-        if (mode == 0)
-            ClearSelection();
-        ClipboardChain.holdsContent = 1;
-        ClipboardChain.mode = static_cast<uint16_t>(mode);
+        // A failed copy has emptied the clipboard: Cut then deletes nothing.
+        if (!CopySelectionToClipboard()) {
+            ClipboardChain.holdsContent = 0;
+        } else {
+            if (mode == 0)
+                ClearSelection();
+            ClipboardChain.holdsContent = 1;
+            ClipboardChain.mode = static_cast<uint16_t>(mode);
+        }
     }
     SetCursor(LoadCursorW(nullptr, IDC_ARROW));
 }

@@ -2,11 +2,12 @@
 // with the staff, measure, time and position range they cover.
 #pragma once
 
-// Edit > Cut (0), Copy (1) and Clear (2).
+// Edit > Cut (0), Copy (1) and Clear (2). Cut deletes only what it copied.
 void EditCutCopyClear(int mode);
 // Copies the selected events into the clipboard chain (at most 24576 bytes
-// of events; a larger selection empties the clipboard with a beep).
-void CopySelectionToClipboard();
+// of events; a larger selection empties the clipboard with a beep). 0 when
+// the copy failed and the clipboard is empty, else 1.
+int CopySelectionToClipboard();
 // Deletes the selected events (operation 2).
 void ClearSelection();
 void FreeClipboard();

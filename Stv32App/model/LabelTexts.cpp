@@ -6,6 +6,7 @@
 #include <cwctype>
 #include <string>
 
+#include "files/ScoreFiles.h"
 #include "frame/Frame.h"
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
@@ -32,6 +33,48 @@ const wchar_t* const kChordTypes[64] = {
     L"sus4", L"7sus4", L"9sus4", L"13sus4", L"m(add2)", L"m(add9)", L"m6", L"m6/9", L"m7", L"m(maj7)",
     L"m7(b5)", L"m7(add4)", L"m7(add11)", L"m9", L"m9(maj7)", L"m11", L"m13",
 };
+
+// Names of the 128 MIDI controllers (strings 16000 + number).
+const wchar_t* const kControllerNames[128] = {
+    L"Bank Select (MSB)", L"Mod. Wheel", L"Breath Controller", L"Undefined", L"Foot Controller",
+    L"Port. Time", L"Data Entry (MSB)", L"Volume", L"Balance", L"Undefined", L"Pan", L"Expression",
+    L"Effect Control 1", L"Effect Control 2", L"Undefined", L"Undefined", L"General 1", L"General 2",
+    L"General 3", L"General 4",
+    // 20-31
+    L"Undefined", L"Undefined", L"Undefined", L"Undefined", L"Undefined", L"Undefined", L"Undefined",
+    L"Undefined", L"Undefined", L"Undefined", L"Undefined", L"Undefined",
+    L"Bank Select(LSB)", L"Mod. Wheel(LSB)", L"Breath Cntrl(LSB)", L"Undefined", L"Foot Cntrl(LSB)",
+    L"Port. Time(LSB)", L"Data Entry(LSB)", L"Volume(LSB)", L"Balance(LSB)", L"Undefined", L"Pan(LSB)",
+    L"Expression(LSB)", L"Effect Control 1(LSB)", L"Effect Control 2(LSB)", L"Undefined", L"Undefined",
+    L"General 1(LSB)", L"General 2(LSB)", L"General 3(LSB)", L"General 4(LSB)",
+    // 52-63
+    L"Undefined", L"Undefined", L"Undefined", L"Undefined", L"Undefined", L"Undefined", L"Undefined",
+    L"Undefined", L"Undefined", L"Undefined", L"Undefined", L"Undefined",
+    L"Sustain", L"Portamento", L"Sostenuto", L"Soft Pedal", L"Legato Pedal", L"Hold 2", L"Sound Variation",
+    L"Timbre Intensity", L"Release Time", L"Attack Time", L"Brightness", L"Decay Time", L"Vibrato Rate",
+    L"Vibrato Depth", L"Vibrato Delay", L"Undefined", L"General 5", L"General 6", L"General 7", L"General 8",
+    L"Portamento ",
+    // 85-90
+    L"Undefined", L"Undefined", L"Undefined", L"Undefined", L"Undefined", L"Undefined",
+    L"Reverb Depth", L"Tremolo Depth", L"Chorus Depth", L"Detune Depth", L"Phaser Depth", L"Data Increment",
+    L"Data Decrement", L"Non-Reg Param(LSB)", L"Non-Reg Param(MSB)", L"Reg Param(LSB)", L"Reg Param(MSB)",
+    // 102-119
+    L"Undefined", L"Undefined", L"Undefined", L"Undefined", L"Undefined", L"Undefined", L"Undefined",
+    L"Undefined", L"Undefined", L"Undefined", L"Undefined", L"Undefined", L"Undefined", L"Undefined",
+    L"Undefined", L"Undefined", L"Undefined", L"Undefined",
+    L"All Sound Off", L"Reset All Controllers", L"Local Control", L"All Notes Off", L"Omni Mode Off",
+    L"Omni Mode On", L"Poly Mode", L"Poly Mode On",
+};
+
+// The program name that the device preset type gives a program number,
+// followed by a blank; empty when there is none.
+std::wstring ProgramName(uint8_t device, int program)
+{
+    (void)device;
+    (void)program;
+    // interim: device definition files (GetDeviceTitle of the MIDI devices) are not built; no program names yet
+    return std::wstring();
+}
 
 void Append(std::wstring& out, const std::wstring& part) { out += part; }
 
@@ -236,4 +279,112 @@ int16_t FontIndexForFace(const wchar_t* face)
         entry.index = times;
     }
     return times;
+}
+
+int FormatStringV(wchar_t* out, size_t capacity, const wchar_t* format, va_list args)
+{
+    if (!out || capacity == 0)
+        return 0;
+    out[0] = 0;
+    if (!format)
+        return 0;
+    int written = _vsnwprintf(out, capacity, format, args);
+    // A cut text comes back without its NUL and a negative count.
+    if (written < 0 || static_cast<size_t>(written) >= capacity) {
+        out[capacity - 1] = 0;
+        return static_cast<int>(wcslen(out));
+    }
+    return written;
+}
+
+int FormatString(wchar_t* out, size_t capacity, const wchar_t* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int written = FormatStringV(out, capacity, format, args);
+    va_end(args);
+    return written;
+}
+
+void FormatMidiEventName(wchar_t* out, size_t capacity, const uint8_t* mark, uint8_t staff)
+{
+    if (!out || capacity == 0 || !mark || EventLength(mark) < 30)
+        return;
+    const int first = mark[28];
+    const int second = mark[29];
+    switch (mark[27] & 0xF0) {
+    case 0xC0: {
+        uint8_t device = 0xFF;
+        if (CurrentDocument && CurrentStaves && staff < CurrentDocument->header.staffCount)
+            device = CurrentStaves[staff].device[0];
+        FormatString(out, capacity, LoadText(10877, L"%s (Pgm%d)").c_str(), ProgramName(device, first).c_str(),
+                     first);
+        break;
+    }
+    case 0xB0: {
+        const wchar_t* fallback = first < 128 ? kControllerNames[first] : L"";
+        std::wstring name = first < 128 ? LoadText(16000 + first, fallback) : std::wstring();
+        FormatString(out, capacity, LoadText(10878, L"%s (Ctrl%d %d)").c_str(), name.c_str(), first, second);
+        break;
+    }
+    case 0xE0:
+        FormatString(out, capacity, LoadText(10892, L"Pitch Bend (%d.%.3d)").c_str(), second, first);
+        break;
+    case 0xD0:
+        FormatString(out, capacity, LoadText(10953, L"Channel Pressure (%d)").c_str(), first);
+        break;
+    case 0xA0:
+        FormatString(out, capacity, LoadText(10954, L"Aftertouch (Key#%d %d)").c_str(), first, second);
+        break;
+    default:
+        break;
+    }
+}
+
+namespace {
+
+std::wstring TitleSuffix(const CWinFile* file)
+{
+    switch (ClassifyFileKind(file)) {
+    case kKindNativeScore:
+    case kKindBrevimarkScore:
+        // Older native files are told apart until they are saved again.
+        if (CurrentDocument->header.version >= kFormatVersion)
+            return std::wstring();
+        return LoadText(11017, L" - Imported File ");
+    case kKindMidiFile:
+        return LoadText(11010, L" - Imported MIDI File");
+    case kKindSequencerFile:
+        return LoadText(11011, L" - Imported QSeq File");
+    case kKindGxvScore:
+    case kKindBkofScore:
+        return LoadText(11017, L" - Imported File ");
+    case kKindMusicXml:
+        return LoadText(11016, L" - Imported MusicXML File");
+    default:
+        return std::wstring();
+    }
+}
+
+} // namespace
+
+int SetScoreWindowTitle()
+{
+    if (!CurrentDocument || CurrentDocumentIndex >= kMaxDocuments)
+        return 0;
+    const WindowEntry& entry = WindowTable[CurrentDocumentIndex];
+    if (!entry.window)
+        return 0;
+    const CWinFile* file = CurrentDocument->file;
+    const wchar_t* path = file ? file->GetFilePath() : nullptr;
+    std::wstring title;
+    if (path && path[0]) {
+        title = path;
+    } else {
+        wchar_t untitled[64];
+        FormatString(untitled, 64, LoadText(10209, L"Untitled - %d").c_str(), entry.untitledNumber + 1);
+        title = untitled;
+    }
+    title += TitleSuffix(file);
+    return SetWindowTextW(entry.window, title.c_str()) ? 1 : 0;
 }

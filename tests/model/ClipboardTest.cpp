@@ -117,4 +117,74 @@ TEST_F(Clipboard, TextBlocksTakeTheirTextAlongAndCutIsOneUndo)
     EXPECT_EQ(Notes(1), 1) << "undone under the one snapshot";
 }
 
+TEST_F(Clipboard, ACutTooLargeToCopyDeletesNothing)
+{
+    // 877 notes of 28 bytes fit the 24576 bytes; 878 do not.
+    struct Row {
+        int16_t measure;
+        int count;
+        bool fits;
+    } rows[] = {{2, 877, true}, {3, 878, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.count);
+        for (int i = 0; i < row.count; ++i)
+            ASSERT_NE(AddNote(row.measure, static_cast<uint16_t>(i), static_cast<int16_t>(i % 100)), nullptr);
+        Select(row.measure, row.measure, -1000, 1000);
+        EditCutCopyClear(0);
+        EXPECT_EQ(ClipboardChain.holdsContent, row.fits ? 1 : 0);
+        EXPECT_EQ(ClipboardChain.measureCount, row.fits ? 1 : 0);
+        EXPECT_EQ(Notes(row.measure), row.fits ? 0 : row.count) << "only a copy that fits is cut";
+        MeasureNode* node = GetMeasureNode(row.measure);
+        const uint8_t* area = MeasureEvents(node);
+        for (size_t at = 0; size_t length = EventRecordAt(area, node->attr.capacity, at); at += length)
+            ASSERT_EQ(area[at + 7] & kEventTransient, 0) << "no copy mark is left behind";
+    }
+}
+
+TEST_F(Clipboard, ClearOfAPickedNotePicksTheNoteBefore)
+{
+    // {picked note's measure and x, the note before (measure, x) or -1 for none}
+    struct Row {
+        int16_t measure, x;
+        int16_t beforeMeasure, beforeX;
+    } rows[] = {
+        {3, 58, 3, 10},    // the note before in the same measure
+        {4, 30, 2, 40},    // searched back over an empty measure
+        {0, 30, -1, 0},    // nothing before: the caret stays
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.measure);
+        if (row.beforeMeasure >= 0)
+            AddNote(row.beforeMeasure, 0, row.beforeX);
+        AddNote(row.measure, 480, row.x);
+        uint8_t* picked = MeasureEvents(GetMeasureNode(row.measure));
+        while (EventX(picked) != row.x)
+            picked += EventLength(picked);
+        picked[7] |= kEventPicked;
+        Select(row.measure, row.measure, 0, 0);
+        CurrentSelection->mode = 1;
+        CurrentView->caretMeasure = 5;
+        CurrentView->caretPosition = 99;
+
+        EditCutCopyClear(2);
+        EXPECT_EQ(Notes(row.measure), row.beforeMeasure == row.measure ? 1 : 0);
+        if (row.beforeMeasure < 0) {
+            EXPECT_EQ(CurrentView->caretMeasure, 5);
+            EXPECT_EQ(CurrentView->caretPosition, 99);
+            continue;
+        }
+        const uint8_t* before = MeasureEvents(GetMeasureNode(row.beforeMeasure));
+        EXPECT_EQ(EventX(before), row.beforeX);
+        EXPECT_NE(before[7] & kEventPicked, 0) << "the note before is picked";
+        EXPECT_EQ(CurrentView->caretMeasure, row.beforeMeasure);
+        EXPECT_EQ(CurrentView->caretPosition, row.beforeX);
+        ASSERT_EQ(CurrentSelection->rangeCount, 1);
+        EXPECT_EQ(CurrentSelection->ranges[0].firstMeasure, row.beforeMeasure);
+        EXPECT_EQ(CurrentSelection->ranges[0].staffByte, 0);
+        // Clear the pick for the next row.
+        MeasureEvents(GetMeasureNode(row.beforeMeasure))[7] |= kEventDeleted;
+        CompactMeasure(row.beforeMeasure);
+    }
+}
+
 } // namespace
