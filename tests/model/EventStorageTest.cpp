@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "model/EventTypes.h"
@@ -565,6 +566,31 @@ protected:
 
     static void Stretch() { SetMeasureWidths(1, 200, 4, 208); }
 
+    struct BeamEntry {
+        int16_t start, end;
+        uint8_t flags;
+    };
+    // A beam group with its entries; groupFlags 3: it continues into the next
+    // measure.
+    static uint8_t* AddBeamGroup(int16_t measure, uint16_t time, uint8_t groupFlags,
+                                 std::initializer_list<BeamEntry> entries)
+    {
+        uint8_t count = static_cast<uint8_t>(entries.size());
+        uint8_t* group = Add(measure, time, KindBeamGroup, static_cast<uint8_t>(kBeamGroupHeadLength + 16 * count));
+        if (!group)
+            return nullptr;
+        group[5] = count;
+        group[6] = groupFlags;
+        int at = 14;
+        for (const BeamEntry& entry : entries) {
+            SetEvI16(group, at, entry.start);
+            SetEvI16(group, at + 2, entry.end);
+            group[at + 6] = entry.flags;
+            at += 16;
+        }
+        return group;
+    }
+
     static uint8_t* AddLineMark(int16_t measure, uint16_t time, uint8_t voice, int16_t start, uint16_t endMeasure,
                                 int16_t end)
     {
@@ -583,38 +609,21 @@ TEST_F(StretchedMeasure, BeamEntriesFollowTheirMeasure)
 {
     // Measure 1: a main beam 40..90 and a second beam from 40 that ends in
     // measure 2 (end untouched).
-    uint8_t* group = Add(1, 240, KindBeamGroup, kBeamGroupHeadLength + 32);
-    ASSERT_NE(group, nullptr);
-    group[5] = 2;
-    SetEvI16(group, 14, 40);
-    SetEvI16(group, 16, 90);
-    SetEvI16(group, 30, 40);
-    SetEvI16(group, 32, 10);
-    group[36] = 0x20;
+    ASSERT_NE(AddBeamGroup(1, 240, 0, {{40, 90, 0}, {40, 10, 0x20}}), nullptr);
     // Measure 0: a group continuing into measure 1 whose main beam starts at
     // 50 there and ends at 30 in measure 1.
-    uint8_t* before = Add(0, 720, KindBeamGroup, kBeamGroupHeadLength + 16);
-    ASSERT_NE(before, nullptr);
-    before[5] = 1;
-    before[6] = 3;
-    SetEvI16(before, 14, 50);
-    SetEvI16(before, 16, 30);
-    before[20] = 0x20;
+    ASSERT_NE(AddBeamGroup(0, 720, 3, {{50, 30, 0x20}}), nullptr);
     // A beam that does not continue: its end stays even with the flag.
-    uint8_t* closed = Add(0, 0, KindBeamGroup, kBeamGroupHeadLength + 16);
-    ASSERT_NE(closed, nullptr);
-    closed[5] = 1;
-    SetEvI16(closed, 16, 30);
-    closed[20] = 0x20;
+    ASSERT_NE(AddBeamGroup(0, 0, 0, {{0, 30, 0x20}}), nullptr);
 
     Stretch();
-    group = NthOfKind(1, KindBeamGroup, 0);
+    uint8_t* group = NthOfKind(1, KindBeamGroup, 0);
     EXPECT_EQ(EvI16(group, 14), 84);
     EXPECT_EQ(EvI16(group, 16), 184);
     EXPECT_EQ(EvI16(group, 30), 84);
     EXPECT_EQ(EvI16(group, 32), 10);
-    closed = NthOfKind(0, KindBeamGroup, 0);
-    before = NthOfKind(0, KindBeamGroup, 1);
+    const uint8_t* closed = NthOfKind(0, KindBeamGroup, 0);
+    const uint8_t* before = NthOfKind(0, KindBeamGroup, 1);
     EXPECT_EQ(EvI16(before, 14), 50);
     EXPECT_EQ(EvI16(before, 16), 64);
     EXPECT_EQ(EvI16(closed, 16), 30);
