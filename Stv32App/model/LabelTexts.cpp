@@ -14,57 +14,22 @@
 
 namespace {
 
-// The program's texts of the string table, with the texts they hold when the
-// table is not at hand.
-std::wstring LoadText(unsigned id, const wchar_t* fallback)
+// A text of the program's string table.
+std::wstring LoadText(unsigned id)
 {
     wchar_t text[256];
     int length = LoadStringW(GetModuleHandleW(nullptr), id, text, 256);
-    return length > 0 ? std::wstring(text, length) : std::wstring(fallback);
+    return length > 0 ? std::wstring(text, length) : std::wstring();
 }
 
-const wchar_t* const kChordTypes[64] = {
-    L"**change this to override Major chord text (which otherwise defaults to no text)**", L"m", L"+",
-    L"dim", L"dim7", L"5", L"6", L"6/9", L"(add2)", L"(add9)", L"(omit3)", L"(omit5)", L"maj7",
-    L"maj7(b5)", L"maj7(6/9)", L"maj7(+5)", L"maj7(#11)", L"maj9", L"maj9(b5)", L"maj9(+5)",
-    L"maj9(#11)", L"maj13", L"maj13(b5)", L"maj13(#11)", L"7", L"7(b5)", L"7(b9)", L"7(#9)", L"7(#11)",
-    L"7(b5,b9)", L"7(b5,#9)", L"7(b9,#9)", L"9", L"9(b5)", L"9(#11)", L"11", L"13", L"13(b5)",
-    L"13(b9)", L"13(#9)", L"13(#11)", L"+7", L"+7(b9)", L"+7(#9)", L"+9", L"sus2", L"sus2, sus4",
-    L"sus4", L"7sus4", L"9sus4", L"13sus4", L"m(add2)", L"m(add9)", L"m6", L"m6/9", L"m7", L"m(maj7)",
-    L"m7(b5)", L"m7(add4)", L"m7(add11)", L"m9", L"m9(maj7)", L"m11", L"m13",
-};
+// The letter of a header tag text such as "#P"; none when the text is missing.
+wchar_t TagLetter(unsigned id)
+{
+    std::wstring tag = LoadText(id);
+    return tag.size() > 1 ? tag[1] : 0;
+}
 
-// Names of the 128 MIDI controllers (strings 16000 + number).
-const wchar_t* const kControllerNames[128] = {
-    L"Bank Select (MSB)", L"Mod. Wheel", L"Breath Controller", L"Undefined", L"Foot Controller",
-    L"Port. Time", L"Data Entry (MSB)", L"Volume", L"Balance", L"Undefined", L"Pan", L"Expression",
-    L"Effect Control 1", L"Effect Control 2", L"Undefined", L"Undefined", L"General 1", L"General 2",
-    L"General 3", L"General 4",
-    // 20-31
-    L"Undefined", L"Undefined", L"Undefined", L"Undefined", L"Undefined", L"Undefined", L"Undefined",
-    L"Undefined", L"Undefined", L"Undefined", L"Undefined", L"Undefined",
-    L"Bank Select(LSB)", L"Mod. Wheel(LSB)", L"Breath Cntrl(LSB)", L"Undefined", L"Foot Cntrl(LSB)",
-    L"Port. Time(LSB)", L"Data Entry(LSB)", L"Volume(LSB)", L"Balance(LSB)", L"Undefined", L"Pan(LSB)",
-    L"Expression(LSB)", L"Effect Control 1(LSB)", L"Effect Control 2(LSB)", L"Undefined", L"Undefined",
-    L"General 1(LSB)", L"General 2(LSB)", L"General 3(LSB)", L"General 4(LSB)",
-    // 52-63
-    L"Undefined", L"Undefined", L"Undefined", L"Undefined", L"Undefined", L"Undefined", L"Undefined",
-    L"Undefined", L"Undefined", L"Undefined", L"Undefined", L"Undefined",
-    L"Sustain", L"Portamento", L"Sostenuto", L"Soft Pedal", L"Legato Pedal", L"Hold 2", L"Sound Variation",
-    L"Timbre Intensity", L"Release Time", L"Attack Time", L"Brightness", L"Decay Time", L"Vibrato Rate",
-    L"Vibrato Depth", L"Vibrato Delay", L"Undefined", L"General 5", L"General 6", L"General 7", L"General 8",
-    L"Portamento ",
-    // 85-90
-    L"Undefined", L"Undefined", L"Undefined", L"Undefined", L"Undefined", L"Undefined",
-    L"Reverb Depth", L"Tremolo Depth", L"Chorus Depth", L"Detune Depth", L"Phaser Depth", L"Data Increment",
-    L"Data Decrement", L"Non-Reg Param(LSB)", L"Non-Reg Param(MSB)", L"Reg Param(LSB)", L"Reg Param(MSB)",
-    // 102-119
-    L"Undefined", L"Undefined", L"Undefined", L"Undefined", L"Undefined", L"Undefined", L"Undefined",
-    L"Undefined", L"Undefined", L"Undefined", L"Undefined", L"Undefined", L"Undefined", L"Undefined",
-    L"Undefined", L"Undefined", L"Undefined", L"Undefined",
-    L"All Sound Off", L"Reset All Controllers", L"Local Control", L"All Notes Off", L"Omni Mode Off",
-    L"Omni Mode On", L"Poly Mode", L"Poly Mode On",
-};
+
 
 // The program name that the device preset type gives a program number,
 // followed by a blank; empty when there is none.
@@ -89,12 +54,11 @@ void CopyOut(const std::wstring& text, wchar_t* out, size_t capacity)
 
 std::wstring RootText(uint8_t code)
 {
-    static const wchar_t* const kLetters[7] = {L"C", L"D", L"E", L"F", L"G", L"A", L"B"};
-    std::wstring text = LoadText(10001 + (code & 0x0F) % 7, kLetters[(code & 0x0F) % 7]);
+    std::wstring text = LoadText(10001 + (code & 0x0F) % 7);
     if ((code >> 4) == 1)
-        text += LoadText(10008, L"#");
+        text += LoadText(10008);
     else if ((code >> 4) == 2)
-        text += LoadText(10009, L"b");
+        text += LoadText(10009);
     return text;
 }
 
@@ -116,7 +80,7 @@ void FormatChordName(const uint8_t* chord, wchar_t* out, size_t capacity)
         text = RootText(chord[12]);
     if (!(chord[6] & 0x01)) {
         const uint8_t type = chord[5] < 64 ? chord[5] : 0;
-        std::wstring name = LoadText(10010 + type, kChordTypes[type]).substr(0, 15);
+        std::wstring name = LoadText(10010 + type).substr(0, 15);
         if (!(type == 0 && !name.empty() && name[0] == L'*'))
             Append(text, name);
     } else {
@@ -160,9 +124,9 @@ void ExpandHeaderTags(wchar_t* out, size_t capacity, const wchar_t* text, int pa
 {
     if (!text)
         return;
-    const wchar_t pageTag = LoadText(10820, L"#P")[1];
-    const wchar_t dateTag = LoadText(10821, L"#D")[1];
-    const wchar_t timeTag = LoadText(10822, L"#T")[1];
+    const wchar_t pageTag = TagLetter(10820);
+    const wchar_t dateTag = TagLetter(10821);
+    const wchar_t timeTag = TagLetter(10822);
     std::wstring result;
     for (size_t i = 0; text[i]; ++i) {
         if (text[i] == L'#' && text[i + 1]) {
@@ -255,7 +219,7 @@ int ParseNoteName(wchar_t* text)
 
 int16_t FontIndexForFace(const wchar_t* face)
 {
-    std::wstring name = face && face[0] ? std::wstring(face) : LoadText(10831, L"[unknown]");
+    std::wstring name = face && face[0] ? std::wstring(face) : LoadText(10831);
     for (int i = 0; i < MissingFaceCount; ++i)
         if (name == MissingFaceTable[i].face)
             return MissingFaceTable[i].index;
@@ -317,24 +281,23 @@ void FormatMidiEventName(wchar_t* out, size_t capacity, const uint8_t* mark, uin
         uint8_t device = 0xFF;
         if (CurrentDocument && CurrentStaves && staff < CurrentDocument->header.staffCount)
             device = CurrentStaves[staff].device[0];
-        FormatString(out, capacity, LoadText(10877, L"%s (Pgm%d)").c_str(), ProgramName(device, first).c_str(),
+        FormatString(out, capacity, LoadText(10877).c_str(), ProgramName(device, first).c_str(),
                      first);
         break;
     }
     case 0xB0: {
-        const wchar_t* fallback = first < 128 ? kControllerNames[first] : L"";
-        std::wstring name = first < 128 ? LoadText(16000 + first, fallback) : std::wstring();
-        FormatString(out, capacity, LoadText(10878, L"%s (Ctrl%d %d)").c_str(), name.c_str(), first, second);
+        std::wstring name = first < 128 ? LoadText(16000 + first) : std::wstring();
+        FormatString(out, capacity, LoadText(10878).c_str(), name.c_str(), first, second);
         break;
     }
     case 0xE0:
-        FormatString(out, capacity, LoadText(10892, L"Pitch Bend (%d.%.3d)").c_str(), second, first);
+        FormatString(out, capacity, LoadText(10892).c_str(), second, first);
         break;
     case 0xD0:
-        FormatString(out, capacity, LoadText(10953, L"Channel Pressure (%d)").c_str(), first);
+        FormatString(out, capacity, LoadText(10953).c_str(), first);
         break;
     case 0xA0:
-        FormatString(out, capacity, LoadText(10954, L"Aftertouch (Key#%d %d)").c_str(), first, second);
+        FormatString(out, capacity, LoadText(10954).c_str(), first, second);
         break;
     default:
         break;
@@ -351,16 +314,16 @@ std::wstring TitleSuffix(const CWinFile* file)
         // Older native files are told apart until they are saved again.
         if (CurrentDocument->header.version >= kFormatVersion)
             return std::wstring();
-        return LoadText(11017, L" - Imported File ");
+        return LoadText(11017);
     case kKindMidiFile:
-        return LoadText(11010, L" - Imported MIDI File");
+        return LoadText(11010);
     case kKindSequencerFile:
-        return LoadText(11011, L" - Imported QSeq File");
+        return LoadText(11011);
     case kKindGxvScore:
     case kKindBkofScore:
-        return LoadText(11017, L" - Imported File ");
+        return LoadText(11017);
     case kKindMusicXml:
-        return LoadText(11016, L" - Imported MusicXML File");
+        return LoadText(11016);
     default:
         return std::wstring();
     }
@@ -382,7 +345,7 @@ int SetScoreWindowTitle()
         title = path;
     } else {
         wchar_t untitled[64];
-        FormatString(untitled, 64, LoadText(10209, L"Untitled - %d").c_str(), entry.untitledNumber + 1);
+        FormatString(untitled, 64, LoadText(10209).c_str(), entry.untitledNumber + 1);
         title = untitled;
     }
     title += TitleSuffix(file);

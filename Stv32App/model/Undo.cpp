@@ -27,8 +27,7 @@ int AskToContinueWithoutUndo(uint16_t operation)
     const bool recorded = operation == 6 || operation == 7;
     wchar_t text[128];
     if (!LoadStringW(GetModuleHandleW(nullptr), recorded ? kRecordUndoRefusedString : kUndoRefusedString, text, 128))
-        wcscpy(text, recorded ? L"allow recorded data to be undone! Do you wish to continue anyway?"
-                              : L"allow this operation to be undone! Do you wish to continue anyway?");
+        text[0] = 0;
     SetCursor(LoadCursorW(nullptr, IDC_ARROW));
     MessageBeep(MB_ICONQUESTION);
     return MessageBoxW(WindowTable[kFrameWindow].window, text, nullptr, MB_YESNO | MB_ICONQUESTION) == IDYES;

@@ -227,3 +227,29 @@ TEST_F(WindowTitles, UntitledAndByFileKind)
 }
 
 } // namespace
+
+// The texts come from the program's string table, compiled into the program.
+TEST(StringTable, HoldsTheProgramsTexts)
+{
+    struct Row {
+        unsigned id;
+        const wchar_t* text;
+    } rows[] = {
+        {10001, L"C"},
+        {10009, L"b"},
+        {10010 + 12, L"maj7"},
+        {10701 + 0, L"Cut"},
+        {10701 + 39, L"Simplify Accidentals"},
+        {10797, L"%s %s \tCtrl+Z"},
+        {10798, L"&Undo"},
+        {10209, L"Untitled - %d"},
+        {16000 + 7, L"Volume"},
+    };
+    for (const Row& row : rows) {
+        wchar_t text[256] = L"";
+        LoadStringW(GetModuleHandleW(nullptr), row.id, text, 256);
+        EXPECT_STREQ(text, row.text) << "string " << row.id;
+    }
+    wchar_t none[8] = L"";
+    EXPECT_EQ(LoadStringW(GetModuleHandleW(nullptr), 10701 + 1, none, 8), 0) << "code 1 has no label";
+}
