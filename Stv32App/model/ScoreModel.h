@@ -370,9 +370,19 @@ void RewriteMeasureRun(int16_t first, int16_t last, int compress);
 void LayOutPageSystems(int which);
 // Bracket and brace room of a system in points.
 int16_t ComputeSystemIndent(const SystemNode* system);
+// Gives the notes and rests of the staves, measures and voices their
+// positions: exact spacing (36 points per quarter note) or engraver spacing
+// (each duration claims its room). With adjustWidths the measures take their
+// natural widths and the systems are laid out again. A measure whose records
+// cannot be rebuilt stays as it was and LowMemoryFlag is set.
 void SpaceMeasures(int16_t firstStaff, int16_t lastStaff, int16_t firstMeasure, int16_t lastMeasure,
                    int16_t firstVoice, int16_t lastVoice, int32_t exact, int32_t adjustWidths,
                    int32_t adjustMeasuresPerSystem, int32_t lyrics);
+// Points a duration claims in engraver spacing.
+int16_t DurationSpace(uint16_t ticks);
+// Width weights of the measures of the systems holding the range: in
+// proportion to their content widths, 200 × count for each system.
+void ComputeMeasureWeights(int16_t firstMeasure, int16_t lastMeasure);
 // Discards the held undo, compacts the text pool and refreshes the Undo item.
 void EndPendingEdit();
 

@@ -1,12 +1,492 @@
-// Spacing of the events inside measures.
+// Spacing of the notes and rests inside measures: exact spacing (positions
+// proportional to time) and engraver spacing (each duration claims its room),
+// measure by measure, with the measure's event area rebuilt afterwards.
 
 #include "model/ScoreModel.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "editing/Editing.h"
+#include "model/EventTypes.h"
+#include "render/Render.h"
+
+namespace {
+
+constexpr size_t kSpacingListBytes = 32767;
+constexpr size_t kRebuiltAreaBytes = 24576;
+constexpr int kKeyCount = 2048;
+constexpr int kVoiceSlots = 512;
+
+// A collected note or rest is extended to this length; behind its copy it
+// keeps the length (32), time (34) and play duration (36) it had.
+constexpr uint8_t kExtendedLength = 38;
+constexpr int kSavedLength = 32;
+constexpr int kSavedTime = 34;
+constexpr int kSavedPlay = 36;
+constexpr int kPlayDuration = 16;
+
+struct SpacingWork {
+    int16_t keyTable[kKeyCount];
+    int16_t highestKey;
+    int32_t naturalWidth;
+    int32_t endTime;
+    int32_t oldContentWidth;
+};
+
+// The list of copied records of the measure being spaced, in time order.
+struct SpacingList {
+    uint8_t bytes[kSpacingListBytes];
+    size_t used;   // without the end mark
+};
+
+// Records of the measure flagged deleted by collection, with the flag byte
+// they had, so that a measure that cannot be rebuilt gets them back.
+struct TakenRecord {
+    uint32_t offset;
+    uint8_t flags;
+};
+
+struct VoiceTables {
+    int16_t lastX[kVoiceSlots];
+    int32_t sequenceTime[kVoiceSlots];
+    int32_t lastTicks[kVoiceSlots];
+};
+
+struct SpacingBuffers {
+    SpacingList* list;
+    SpacingWork* work;
+    VoiceTables* voices;
+    TakenRecord* taken;
+    int takenCount;
+};
+
+void SetModified()
+{
+    if (CurrentDocument)
+        CurrentDocument->header.modified = 1;
+}
+
+// a × b / c rounded to the nearest integer, halves away from zero.
+int32_t RoundedMulDiv(int32_t a, int32_t b, int32_t c)
+{
+    if (c == 0)
+        return 0;
+    const int64_t product = int64_t(a) * b;
+    const int64_t half = (c < 0 ? -int64_t(c) : int64_t(c)) / 2;
+    const bool negative = (product < 0) != (c < 0);
+    const int64_t magnitude = ((product < 0 ? -product : product) + half) / (c < 0 ? -int64_t(c) : int64_t(c));
+    return static_cast<int32_t>(negative ? -magnitude : magnitude);
+}
+
+bool IsNoteOrRest(const uint8_t* ev)
+{
+    return EventKind(ev) == KindNote || EventKind(ev) == KindRest;
+}
+
+bool IsGrace(const uint8_t* ev)
+{
+    return EventKind(ev) == KindNote && (ev[7] & kEventGrace) != 0;
+}
+
+// Breve and whole rests stand for the whole measure and are centred.
+bool IsWholeMeasureRest(const uint8_t* ev)
+{
+    return EventKind(ev) == KindRest && (ev[5] & 0x0F) <= 1;
+}
+
+// The proportional position of a time in the measure as it was before spacing.
+int32_t SpacingKey(int32_t time, const MeasureNode* node)
+{
+    const int32_t width = node->attr.timeWidth;
+    const int32_t length = node->attr.measureTicks;
+    if (length == 0 || width < 8)
+        return time;
+    return 8 + RoundedMulDiv(time, width - 8, length);
+}
+
+// Places a record of `length` bytes after every record whose time is at or
+// before its own. False when the list has no room for it.
+bool InsertSpacingRecord(SpacingList* list, const uint8_t* record, uint8_t length)
+{
+    if (list->used + length + 2 > kSpacingListBytes)
+        return false;
+    const uint16_t time = EventTime(record);
+    size_t at = 0;
+    while (at < list->used && EventTime(list->bytes + at) <= time)
+        at += list->bytes[at + 3];
+    memmove(list->bytes + at + length, list->bytes + at, list->used - at);
+    memcpy(list->bytes + at, record, length);
+    list->used += length;
+    SetEvU16(list->bytes + list->used, 0, kEventListEnd);
+    return true;
+}
+
+// Gives the measure back every record collection took from it.
+void RestoreTakenRecords(SpacingBuffers& buffers, MeasureNode* node)
+{
+    uint8_t* area = MeasureEvents(node);
+    for (int i = 0; i < buffers.takenCount; ++i)
+        area[buffers.taken[i].offset + 7] = buffers.taken[i].flags;
+    buffers.takenCount = 0;
+}
+
+struct SpacingRange {
+    int firstStaff, lastStaff, firstVoice, lastVoice;
+};
+
+// Copies the measure's notes and rests of the range into the list, each at
+// the time where its voice's previous chord ends. False (measure unchanged)
+// when the list cannot hold them.
+bool CollectSpacingEvents(SpacingBuffers& buffers, MeasureNode* node, const SpacingRange& range)
+{
+    VoiceTables* voices = buffers.voices;
+    for (int i = 0; i < kVoiceSlots; ++i) {
+        voices->lastX[i] = -1;
+        voices->sequenceTime[i] = 0;
+        voices->lastTicks[i] = 0;
+    }
+    SpacingList* list = buffers.list;
+    list->used = 0;
+    SetEvU16(list->bytes, 0, kEventListEnd);
+    buffers.takenCount = 0;
+
+    uint8_t* area = MeasureEvents(node);
+    const size_t capacity = node->attr.capacity;
+    size_t offset = 0;
+    while (size_t length = EventRecordAt(area, capacity, offset)) {
+        uint8_t* ev = area + offset;
+        const size_t here = offset;
+        offset += length;
+        if (EventDeleted(ev) || !IsNoteOrRest(ev) || IsGrace(ev))
+            continue;
+        const int staff = EventStaff(ev), voice = EventVoice(ev);
+        if (staff < range.firstStaff || staff > range.lastStaff || voice < range.firstVoice ||
+            voice > range.lastVoice)
+            continue;
+        // Records longer than the copy leaves room for are not ours to move.
+        if (length > kSavedLength)
+            continue;
+        const int slot = staff * 8 + voice;
+        if (EventX(ev) != voices->lastX[slot]) {
+            voices->lastX[slot] = EventX(ev);
+            voices->sequenceTime[slot] += voices->lastTicks[slot];
+        }
+        const uint16_t ticks = GetEventTicks(ev);
+        voices->lastTicks[slot] = ticks;
+
+        uint8_t copy[kExtendedLength] = {};
+        memcpy(copy, ev, length);
+        copy[3] = kExtendedLength;
+        SetEvU16(copy, 0, static_cast<uint16_t>(std::min<int32_t>(voices->sequenceTime[slot], 0xFFFE)));
+        SetEvU16(copy, kPlayDuration, ticks);
+        copy[kSavedLength] = static_cast<uint8_t>(length);
+        SetEvU16(copy, kSavedTime, EventTime(ev));
+        SetEvU16(copy, kSavedPlay, EvU16(ev, kPlayDuration));
+        if (!InsertSpacingRecord(list, copy, kExtendedLength) || buffers.takenCount >= kMaxRecordsPerMeasure) {
+            RestoreTakenRecords(buffers, node);
+            return false;
+        }
+        buffers.taken[buffers.takenCount++] = TakenRecord{static_cast<uint32_t>(here), ev[7]};
+        ev[7] = static_cast<uint8_t>((ev[7] | kEventDeleted) & ~(kEventTransient | kEventPicked));
+    }
+    return true;
+}
+
+void ResetSpacingState(SpacingWork* work)
+{
+    for (int16_t& position : work->keyTable)
+        position = -1;
+    work->highestKey = -1;
+    work->naturalWidth = 0;
+    work->endTime = 0;
+    work->oldContentWidth = 0;
+}
+
+void StoreKeyPosition(SpacingWork* work, int32_t key, int32_t position)
+{
+    if (key < 0 || key >= kKeyCount)
+        return;
+    work->keyTable[key] = static_cast<int16_t>(std::clamp<int32_t>(position, -32768, 32767));
+    work->highestKey = static_cast<int16_t>(std::max<int32_t>(work->highestKey, key));
+}
+
+// Finds the natural position of every time of the list; the records' fields
+// take their keys, the KeyTable the keys' positions.
+void ComputeSpacingPositions(SpacingBuffers& buffers, const MeasureNode* node, bool exact)
+{
+    SpacingWork* work = buffers.work;
+    SpacingList* list = buffers.list;
+    int32_t x0 = 8, t0 = 0, tEnd = 32767, rightEdge = 108;
+    int32_t factor = exact ? 36 : 0;
+    int32_t previousKey = -1, previousPosition = 0;
+
+    for (size_t at = 0; at < list->used; at += list->bytes[at + 3]) {
+        uint8_t* rec = list->bytes + at;
+        if (IsWholeMeasureRest(rec) || EventX(rec) >= kKeyCount)
+            continue;
+        const int32_t t = EventTime(rec);
+        const int32_t key = SpacingKey(t, node);
+        if (key != previousKey) {
+            if (previousKey >= 0)
+                StoreKeyPosition(work, previousKey, previousPosition);
+            previousKey = key;
+        }
+        SetEvI16(rec, 10, static_cast<int16_t>(std::min<int32_t>(key, 32767)));
+
+        int32_t position;
+        if (exact) {
+            tEnd = t;
+            const int32_t step = RoundedMulDiv(36, t, 240);
+            rightEdge = 8 + std::max<int32_t>(9, step);
+            position = 8 + step;
+        } else {
+            const int32_t ticks = std::max<int32_t>(1, EvU16(rec, kPlayDuration));
+            const int32_t own = RoundedMulDiv(240, DurationSpace(static_cast<uint16_t>(ticks)), ticks);
+            if (own > factor || t >= tEnd) {
+                if (t > t0)
+                    x0 += std::max<int32_t>(9, RoundedMulDiv(factor, t - t0, 240));
+                t0 = t;
+                factor = own;
+                rightEdge = x0 + std::max<int32_t>(9, RoundedMulDiv(factor, ticks, 240));
+                tEnd = t + ticks;
+            }
+            position = x0 + RoundedMulDiv(factor, t - t0, 240);
+        }
+        previousPosition = position;
+    }
+    if (previousKey >= 0)
+        StoreKeyPosition(work, previousKey, previousPosition);
+    if (exact)
+        rightEdge += 8;
+    work->naturalWidth = rightEdge;
+    work->endTime = tEnd;
+}
+
+// Scales the natural positions into the measure (or the measure to them) and
+// gives every record its position.
+void MapSpacedPositions(SpacingBuffers& buffers, MeasureNode* node, bool exact, bool adjustWidths)
+{
+    SpacingWork* work = buffers.work;
+    const int32_t length = node->attr.measureTicks;
+    if (work->endTime < length) {
+        const int32_t rest = length - work->endTime;
+        work->naturalWidth += exact ? std::max<int32_t>(9, RoundedMulDiv(36, rest, 240))
+                                    : DurationSpace(static_cast<uint16_t>(std::min<int32_t>(rest, 0xFFFF)));
+    }
+    const int32_t natural = std::clamp<int32_t>(work->naturalWidth, 1, 32767);
+    int32_t width;
+    if (adjustWidths) {
+        work->oldContentWidth = node->attr.timeWidth;
+        node->attr.timeWidth = static_cast<uint16_t>(natural);
+        node->attr.contentWidth = static_cast<int16_t>(
+            std::min<int32_t>(32767, static_cast<uint8_t>(node->attr.leftOffset) + natural));
+        width = natural;
+    } else {
+        width = node->attr.timeWidth;
+        for (int key = 0; key <= work->highestKey; ++key)
+            if (work->keyTable[key] >= 0)
+                work->keyTable[key] = static_cast<int16_t>(RoundedMulDiv(work->keyTable[key], width, natural));
+    }
+
+    SpacingList* list = buffers.list;
+    for (size_t at = 0; at < list->used; at += list->bytes[at + 3]) {
+        uint8_t* rec = list->bytes + at;
+        if (IsWholeMeasureRest(rec)) {
+            SetEvI16(rec, 10, static_cast<int16_t>(width / 2 - 3));
+            continue;
+        }
+        const int16_t key = EventX(rec);
+        if (key >= 0 && key < kKeyCount && work->keyTable[key] >= 0)
+            SetEvI16(rec, 10, work->keyTable[key]);
+    }
+}
+
+constexpr size_t kNoRoom = ~size_t(0);
+
+// Bytes of the rebuilt event area without its end mark, or kNoRoom when a
+// rebuilt measure would pass its limit.
+size_t RebuiltAreaSize(const SpacingBuffers& buffers, MeasureNode* node)
+{
+    size_t size = 0;
+    const uint8_t* area = MeasureEvents(node);
+    const size_t capacity = node->attr.capacity;
+    for (size_t offset = 0; size_t length = EventRecordAt(area, capacity, offset); offset += length)
+        if (!EventDeleted(area + offset))
+            size += length;
+    const SpacingList* list = buffers.list;
+    for (size_t at = 0; at < list->used; at += list->bytes[at + 3])
+        size += list->bytes[at + kSavedLength];
+    return size + 2 > kRebuiltAreaBytes ? kNoRoom : size;
+}
+
+// Rebuilds the measure's event area from its untouched records and the
+// spaced ones. False when the rebuilt area does not fit or its node cannot be
+// had: the measure keeps its records and widths as they were and
+// LowMemoryFlag is set.
+bool ApplySpacedMeasure(SpacingBuffers& buffers, int16_t measure, MeasureNode* node, bool adjustWidths)
+{
+    SpacingWork* work = buffers.work;
+    const size_t size = RebuiltAreaSize(buffers, node);
+    const bool fits = size != kNoRoom;
+    if (adjustWidths && fits)
+        StretchMeasureEvents(measure, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, work->oldContentWidth, work->naturalWidth);
+
+    MeasureNode* rebuilt = fits ? InsertMeasureNode(kDocumentList, measure, static_cast<uint16_t>(size + 2)) : nullptr;
+    if (!rebuilt) {
+        if (adjustWidths) {
+            if (fits)
+                StretchMeasureEvents(measure, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, work->naturalWidth,
+                                     work->oldContentWidth);
+            node->attr.timeWidth = static_cast<uint16_t>(work->oldContentWidth);
+            node->attr.contentWidth =
+                static_cast<int16_t>(static_cast<uint8_t>(node->attr.leftOffset) + work->oldContentWidth);
+        }
+        RestoreTakenRecords(buffers, node);
+        LowMemoryFlag = 1;
+        return false;
+    }
+    const uint16_t newCapacity = rebuilt->attr.capacity;
+    rebuilt->attr = node->attr;
+    rebuilt->attr.capacity = newCapacity;
+
+    uint8_t* out = MeasureEvents(rebuilt);
+    size_t used = 0;
+    const uint8_t* area = MeasureEvents(node);
+    const size_t capacity = node->attr.capacity;
+    for (size_t offset = 0; size_t length = EventRecordAt(area, capacity, offset); offset += length) {
+        if (EventDeleted(area + offset))
+            continue;
+        memcpy(out + used, area + offset, length);
+        used += length;
+    }
+    const SpacingList* list = buffers.list;
+    for (size_t at = 0; at < list->used; at += list->bytes[at + 3]) {
+        const uint8_t* rec = list->bytes + at;
+        const uint8_t length = rec[kSavedLength];
+        memcpy(out + used, rec, length);
+        out[used + 3] = length;
+        SetEvU16(out + used, 0, EvU16(rec, kSavedTime));
+        SetEvU16(out + used, kPlayDuration, EvU16(rec, kSavedPlay));
+        used += length;
+    }
+    SetEvU16(out + used, 0, kEventListEnd);
+    RemoveMeasureNode(static_cast<int16_t>(measure + 1));
+    SetModified();
+    SortMeasureEvents(measure);
+    RelayoutMeasureBeams(measure, 1, 1);
+    return true;
+}
+
+void FreeSpacingBuffers(SpacingBuffers& buffers)
+{
+    FreeHeapBlock(buffers.list);
+    FreeHeapBlock(buffers.work);
+    FreeHeapBlock(buffers.voices);
+    FreeHeapBlock(buffers.taken);
+    buffers = SpacingBuffers{};
+}
+
+}  // namespace
+
+int16_t DurationSpace(uint16_t ticks)
+{
+    static const struct {
+        uint16_t below;
+        int16_t points;
+    } kSpace[] = {{80, 9}, {120, 12}, {240, 15}, {360, 21}, {480, 27}, {720, 30}, {960, 36}};
+    for (const auto& row : kSpace)
+        if (ticks < row.below)
+            return row.points;
+    return 42;
+}
+
+void ComputeMeasureWeights(int16_t firstMeasure, int16_t lastMeasure)
+{
+    if (!CurrentDocument)
+        return;
+    const uint16_t firstSystem = MeasureToSystemIndex(firstMeasure);
+    const uint16_t lastSystem = MeasureToSystemIndex(lastMeasure);
+    for (uint16_t s = firstSystem; s <= lastSystem; ++s) {
+        SystemNode* system = GetSystemNode(static_cast<int16_t>(s));
+        if (!system || system->measureCount <= 0)
+            continue;
+        const int32_t count = system->measureCount;
+        int64_t sum = 0;
+        for (int32_t i = 0; i < count; ++i)
+            if (MeasureNode* node = DocumentMeasure(system->firstMeasure + i))
+                sum += node->attr.timeWidth;
+        if (sum <= 0)
+            continue;
+        int64_t total = 0;
+        MeasureNode* last = nullptr;
+        for (int32_t i = 0; i < count; ++i) {
+            MeasureNode* node = DocumentMeasure(system->firstMeasure + i);
+            if (!node)
+                continue;
+            const int64_t weight = (int64_t(node->attr.timeWidth) * count * 200 + sum / 2) / sum;
+            node->attr.weight = static_cast<uint16_t>(std::min<int64_t>(weight, 0xFFFF));
+            total += node->attr.weight;
+            last = node;
+        }
+        if (last)
+            last->attr.weight = static_cast<uint16_t>(
+                std::clamp<int64_t>(last->attr.weight + int64_t(200) * count - total, 0, 0xFFFF));
+        if (s == 0xFFFF)
+            break;
+    }
+    AdvanceBusyCursor();
+}
 
 void SpaceMeasures(int16_t firstStaff, int16_t lastStaff, int16_t firstMeasure, int16_t lastMeasure,
                    int16_t firstVoice, int16_t lastVoice, int32_t exact, int32_t adjustWidths,
                    int32_t adjustMeasuresPerSystem, int32_t lyrics)
 {
-    // interim: events keep their positions until spacing is built
-    (void)firstStaff, (void)lastStaff, (void)firstMeasure, (void)lastMeasure, (void)firstVoice;
-    (void)lastVoice, (void)exact, (void)adjustWidths, (void)adjustMeasuresPerSystem, (void)lyrics;
+    (void)lyrics;   // interim: lyric syllables keep their positions until lyric spacing is built
+    if (!CurrentDocument || CurrentDocument->header.measureCount <= 0)
+        return;
+    const int16_t lastIndex = static_cast<int16_t>(CurrentDocument->header.measureCount - 1);
+    if (lastMeasure > lastIndex)
+        lastMeasure = lastIndex;
+    if (firstMeasure < 0)
+        firstMeasure = 0;
+    if (firstMeasure > lastMeasure)
+        return;
+
+    SpacingBuffers buffers{};
+    buffers.list = static_cast<SpacingList*>(AllocHeapBlock(sizeof(SpacingList)));
+    buffers.work = static_cast<SpacingWork*>(AllocHeapBlock(sizeof(SpacingWork)));
+    buffers.voices = static_cast<VoiceTables*>(AllocHeapBlock(sizeof(VoiceTables)));
+    buffers.taken = static_cast<TakenRecord*>(AllocHeapBlock(sizeof(TakenRecord) * kMaxRecordsPerMeasure));
+    if (!buffers.list || !buffers.work || !buffers.voices || !buffers.taken) {
+        LowMemoryFlag = 1;
+        FreeSpacingBuffers(buffers);
+        return;
+    }
+    const SpacingRange range{firstStaff, lastStaff, firstVoice, lastVoice};
+    for (int16_t m = firstMeasure; m <= lastMeasure; ++m) {
+        MeasureNode* node = DocumentMeasure(m);
+        if (!node)
+            break;
+        if (CollectSpacingEvents(buffers, node, range)) {
+            ResetSpacingState(buffers.work);
+            ComputeSpacingPositions(buffers, node, exact != 0);
+            MapSpacedPositions(buffers, node, exact != 0, adjustWidths != 0);
+            ApplySpacedMeasure(buffers, m, node, adjustWidths != 0);
+        } else {
+            LowMemoryFlag = 1;
+        }
+        if (m != lastMeasure)
+            AdvanceBusyCursor();
+        if (m == 32767)
+            break;
+    }
+    FreeSpacingBuffers(buffers);
+
+    if (adjustMeasuresPerSystem || adjustWidths) {
+        // interim: systems are not refilled by width until the refill is built
+        ComputeMeasureWeights(firstMeasure, lastMeasure);
+        LayOutPageSystems(0);
+        InvalidateScore();
+    }
 }

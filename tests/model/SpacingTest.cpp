@@ -1,0 +1,209 @@
+// Measure spacing: exact and engraver positions of notes and rests, chords of
+// one voice, whole-measure rests, untouched records and measures that cannot
+// be rebuilt.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "OpenScoreFixture.h"
+#include "model/EventTypes.h"
+#include "model/ScoreModel.h"
+
+namespace {
+
+constexpr uint8_t kQuarter = 3;
+
+class Spacing : public OpenScoreFixture {
+protected:
+    void SetUp() override
+    {
+        OpenScoreFixture::SetUp();
+        SetStaves({1, 1});
+        ASSERT_EQ(EnsureMeasure(0), 1);
+        MeasureNode* node = DocumentMeasure(0);
+        node->attr.measureTicks = 960;
+        node->attr.leftOffset = 20;
+        node->attr.timeWidth = 108;
+        node->attr.contentWidth = 128;
+        LowMemoryFlag = 0;
+    }
+
+    // Adds a note or rest (kind) to measure 0; `tag` (the staff position)
+    // finds it again.
+    static void Add(uint8_t kind, uint16_t time, int16_t x, uint8_t code, int8_t tag, uint8_t voice = 0,
+                    uint8_t staff = 0)
+    {
+        const uint8_t length = kind == KindNote ? kNoteLength : kRestLength;
+        uint8_t* ev = OpenEventSpace(0, time, length);
+        ASSERT_NE(ev, nullptr);
+        SetEvU16(ev, 0, time);
+        ev[2] = static_cast<uint8_t>(kind | voice);
+        ev[3] = length;
+        ev[4] = staff;
+        ev[5] = code;
+        SetEvI16(ev, 10, x);
+        ev[12] = static_cast<uint8_t>(tag);
+        SetEvU16(ev, 16, 123);
+    }
+
+    static const uint8_t* Find(int8_t tag, uint8_t kind = KindNote)
+    {
+        MeasureNode* node = DocumentMeasure(0);
+        const uint8_t* area = MeasureEvents(node);
+        for (size_t at = 0; size_t length = EventRecordAt(area, node->attr.capacity, at); at += length)
+            if (EventKind(area + at) == kind && !EventDeleted(area + at) && EventStaffPosition(area + at) == tag)
+                return area + at;
+        return nullptr;
+    }
+
+    static std::vector<uint8_t> MeasureBytes()
+    {
+        MeasureNode* node = DocumentMeasure(0);
+        const uint8_t* area = MeasureEvents(node);
+        return std::vector<uint8_t>(area, area + node->attr.capacity);
+    }
+};
+
+TEST_F(Spacing, DurationSpaceTable)
+{
+    const struct {
+        uint16_t ticks;
+        int16_t points;
+    } cases[] = {{0, 9},     {79, 9},    {80, 12},   {119, 12},  {120, 15},  {239, 15}, {240, 21},
+                 {359, 21},  {360, 27},  {479, 27},  {480, 30},  {719, 30},  {720, 36}, {959, 36},
+                 {960, 42},  {1920, 42}, {65535, 42}};
+    for (const auto& c : cases)
+        EXPECT_EQ(DurationSpace(c.ticks), c.points) << "ticks " << c.ticks;
+}
+
+// Four quarter notes of a 4/4 measure in both styles, with and without the
+// measure taking its natural width.
+TEST_F(Spacing, FourQuartersInBothStyles)
+{
+    const struct {
+        int32_t exact, adjust;
+        int16_t positions[4];
+        uint16_t width;
+    } cases[] = {
+        {1, 1, {8, 44, 80, 116}, 160},
+        {0, 1, {8, 29, 50, 71}, 92},
+        {1, 0, {5, 30, 54, 78}, 108},    // 160 points scaled into 108
+        {0, 0, {9, 34, 59, 83}, 108},    // 92 points scaled into 108
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        for (int i = 0; i < 4; ++i)
+            Add(KindNote, static_cast<uint16_t>(i * 240), static_cast<int16_t>(10 + i * 25), kQuarter,
+                static_cast<int8_t>(i));
+        SpaceMeasures(0, 1, 0, 0, 0, 7, c.exact, c.adjust, 0, 0);
+        const std::string row = "exact " + std::to_string(c.exact) + " adjust " + std::to_string(c.adjust);
+        for (int i = 0; i < 4; ++i) {
+            const uint8_t* note = Find(static_cast<int8_t>(i));
+            ASSERT_NE(note, nullptr) << row;
+            EXPECT_EQ(EventX(note), c.positions[i]) << row << " note " << i;
+            EXPECT_EQ(EventTime(note), i * 240) << row;
+            EXPECT_EQ(EvU16(note, 16), 123) << row << ": the play duration comes back";
+            EXPECT_EQ(EventLength(note), kNoteLength) << row;
+        }
+        const MeasureNode* node = DocumentMeasure(0);
+        EXPECT_EQ(node->attr.timeWidth, c.width) << row;
+        EXPECT_EQ(node->attr.contentWidth, 20 + c.width) << row;
+        EXPECT_EQ(CurrentDocument->header.modified, 1) << row;
+        TearDown();
+    }
+}
+
+// Notes of one voice sharing a horizontal offset are one chord whatever their
+// stored times; the next note follows the chord's duration. A note at an
+// offset of 2048 or more keeps it, and the first placed note then stands
+// behind the minimum step.
+TEST_F(Spacing, ChordsByOffsetAndKeptOffsets)
+{
+    Add(KindNote, 0, 3000, kQuarter, 1);
+    Add(KindNote, 100, 40, kQuarter, 2);
+    Add(KindNote, 300, 40, kQuarter, 3);
+    Add(KindNote, 900, 70, kQuarter, 4);
+    SpaceMeasures(0, 0, 0, 0, 0, 7, 0, 1, 0, 0);
+    EXPECT_EQ(EventX(Find(1)), 3000);
+    EXPECT_EQ(EventX(Find(2)), 17);
+    EXPECT_EQ(EventX(Find(3)), 17);
+    EXPECT_EQ(EventX(Find(4)), 38);
+    EXPECT_EQ(EventTime(Find(3)), 300) << "stored times stay";
+}
+
+TEST_F(Spacing, WholeMeasureRestsAreCentred)
+{
+    const struct {
+        uint8_t code;
+        int32_t adjust;
+        bool withNote;
+        int16_t x;
+    } cases[] = {
+        {1, 0, false, 51},   // 108 / 2 - 3
+        {0, 0, true, 51},    // a breve rest too, the width kept
+        {1, 1, true, 29},    // 8 + 21 + 36 for the rest of the measure: 65 / 2 - 3
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        Add(KindRest, 480, 77, c.code, 6, 0);
+        if (c.withNote)
+            Add(KindNote, 0, 30, kQuarter, 1, 1);
+        SpaceMeasures(0, 0, 0, 0, 0, 7, 0, c.adjust, 0, 0);
+        const uint8_t* rest = Find(6, KindRest);
+        ASSERT_NE(rest, nullptr);
+        EXPECT_EQ(EventX(rest), c.x) << "code " << int(c.code) << " adjust " << c.adjust;
+        EXPECT_EQ(EventTime(rest), 480);
+        TearDown();
+    }
+}
+
+// Records outside the staff and voice ranges, tablature notes and raw notes
+// keep their positions while the measure keeps its width.
+TEST_F(Spacing, OtherRecordsStay)
+{
+    Add(KindNote, 0, 40, kQuarter, 1, 0, 0);
+    Add(KindNote, 0, 41, kQuarter, 2, 0, 1);     // another staff
+    Add(KindNote, 0, 42, kQuarter, 3, 5, 0);     // another voice
+    Add(KindTabNote, 0, 43, kQuarter, 4, 0, 0);
+    Add(KindRawNote, 0, 44, kQuarter, 5, 0, 0);
+    SpaceMeasures(0, 0, 0, 0, 0, 3, 0, 0, 0, 0);
+    EXPECT_EQ(EventX(Find(1)), 13);   // 8 of 65 points scaled into 108
+    EXPECT_EQ(EventX(Find(2)), 41);
+    EXPECT_EQ(EventX(Find(3)), 42);
+    EXPECT_EQ(EventX(Find(4, KindTabNote)), 43);
+    EXPECT_EQ(EventX(Find(5, KindRawNote)), 44);
+}
+
+// A measure too large for the spacing list or for a rebuilt measure is left
+// exactly as it was, widths included, and memory is reported short.
+TEST_F(Spacing, OversizedMeasuresStayUnchanged)
+{
+    const struct {
+        int spaced, kept;
+        const char* name;
+    } cases[] = {
+        {900, 0, "list full"},
+        {1, 900, "rebuilt area too large"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        for (int i = 0; i < c.spaced; ++i)
+            Add(KindNote, 0, static_cast<int16_t>(i % 100), kQuarter, static_cast<int8_t>(i % 50));
+        for (int i = 0; i < c.kept; ++i)
+            Add(KindNote, 0, static_cast<int16_t>(i % 100), kQuarter, 0, 0, 1);
+        MeasureNode* node = DocumentMeasure(0);
+        const std::vector<uint8_t> before = MeasureBytes();
+        const MeasureAttributes attr = node->attr;
+        SpaceMeasures(0, 0, 0, 0, 0, 7, 1, 1, 0, 0);
+        EXPECT_EQ(LowMemoryFlag, 1) << c.name;
+        EXPECT_EQ(DocumentMeasure(0), node) << c.name;
+        EXPECT_TRUE(MeasureBytes() == before) << c.name;
+        EXPECT_EQ(DocumentMeasure(0)->attr.timeWidth, attr.timeWidth) << c.name;
+        EXPECT_EQ(DocumentMeasure(0)->attr.contentWidth, attr.contentWidth) << c.name;
+        TearDown();
+    }
+}
+
+}  // namespace
