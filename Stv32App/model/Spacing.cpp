@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "editing/Editing.h"
 #include "model/EventTypes.h"
@@ -26,12 +27,26 @@ constexpr int kSavedTime = 34;
 constexpr int kSavedPlay = 36;
 constexpr int kPlayDuration = 16;
 
+constexpr int kMaxAttachedObjects = 1024;
+
+// A tie or beam group whose ends hang on spaced notes, with the keys of the
+// notes at its start and end (-1 none).
+struct AttachedObjectEntry {
+    uint8_t* object;
+    int16_t startKey;
+    int16_t endKey;
+    int8_t graceIndex;
+    uint8_t displaced;
+};
+
 struct SpacingWork {
     int16_t keyTable[kKeyCount];
     int16_t highestKey;
     int32_t naturalWidth;
     int32_t endTime;
     int32_t oldContentWidth;
+    int32_t attachedCount;
+    AttachedObjectEntry attached[kMaxAttachedObjects];
 };
 
 // The list of copied records of the measure being spaced, in time order.
@@ -201,6 +216,64 @@ void ResetSpacingState(SpacingWork* work)
     work->naturalWidth = 0;
     work->endTime = 0;
     work->oldContentWidth = 0;
+    work->attachedCount = 0;
+}
+
+void AddAttachedObject(SpacingWork* work, uint8_t* object, int32_t startKey, int32_t endKey, int8_t graceIndex,
+                       bool displaced)
+{
+    if (!object || work->attachedCount >= kMaxAttachedObjects)
+        return;
+    work->attached[work->attachedCount++] =
+        AttachedObjectEntry{object, static_cast<int16_t>(startKey), static_cast<int16_t>(endKey), graceIndex,
+                            static_cast<uint8_t>(displaced ? 1 : 0)};
+}
+
+// Records the ties and beam groups that start or end at a note; the note
+// still holds its offset before spacing.
+void CollectAttachedObjects(SpacingWork* work, int16_t measure, const uint8_t* rec, int32_t key, int8_t graceIndex)
+{
+    if (EventKind(rec) != KindNote)
+        return;
+    const bool displaced = (rec[22] & 1) != 0;
+    if (rec[6] & kNoteTieStarts)
+        AddAttachedObject(work, FindTieRecord(rec, measure, 0, 0), key, -1, graceIndex, displaced);
+    if (rec[6] & kNoteTieEnds) {
+        uint8_t* tie = FindTieRecord(rec, measure, 1, 0);
+        if (!tie && measure > 0)
+            tie = FindTieRecord(rec, static_cast<int16_t>(measure - 1), 1, 1);
+        AddAttachedObject(work, tie, -1, key, graceIndex, displaced);
+    }
+    if ((rec[6] & kNoteBeamed) && !(rec[6] & kNoteChordMember)) {
+        const int16_t x = EventX(rec);
+        uint8_t* group = FindBeamGroupAtX(measure, EventStaff(rec), x, EventVoice(rec));
+        if (group) {
+            const int32_t startKey = EvI16(group, 14) == x ? key : -1;
+            const int32_t endKey = EvI16(group, 16) == x ? key : -1;
+            if (startKey >= 0 || endKey >= 0)
+                AddAttachedObject(work, group, startKey, endKey, graceIndex, displaced);
+        }
+    }
+}
+
+// Moves the ties and beam groups onto the new positions of their notes.
+void MoveAttachedObjects(const SpacingWork* work)
+{
+    for (int32_t i = 0; i < work->attachedCount; ++i) {
+        const AttachedObjectEntry& entry = work->attached[i];
+        uint8_t* object = entry.object;
+        const bool beam = EventKind(object) == KindBeamGroup;
+        const int startField = beam ? 14 : 10, endField = beam ? 16 : 12;
+        bool moved = false;
+        for (const auto& [key, field] : {std::pair{entry.startKey, startField}, std::pair{entry.endKey, endField}}) {
+            if (key < 0 || key >= kKeyCount || work->keyTable[key] < 0)
+                continue;
+            SetEvI16(object, field, work->keyTable[key]);
+            moved = true;
+        }
+        if (beam && moved)
+            object[7] = static_cast<uint8_t>((object[7] | kEventTransient) & ~(kEventDeleted | kEventPicked));
+    }
 }
 
 void StoreKeyPosition(SpacingWork* work, int32_t key, int32_t position)
@@ -213,7 +286,7 @@ void StoreKeyPosition(SpacingWork* work, int32_t key, int32_t position)
 
 // Finds the natural position of every time of the list; the records' fields
 // take their keys, the KeyTable the keys' positions.
-void ComputeSpacingPositions(SpacingBuffers& buffers, const MeasureNode* node, bool exact)
+void ComputeSpacingPositions(SpacingBuffers& buffers, int16_t measure, const MeasureNode* node, bool exact)
 {
     SpacingWork* work = buffers.work;
     SpacingList* list = buffers.list;
@@ -232,6 +305,7 @@ void ComputeSpacingPositions(SpacingBuffers& buffers, const MeasureNode* node, b
                 StoreKeyPosition(work, previousKey, previousPosition);
             previousKey = key;
         }
+        CollectAttachedObjects(work, measure, rec, key, -1);
         SetEvI16(rec, 10, static_cast<int16_t>(std::min<int32_t>(key, 32767)));
 
         int32_t position;
@@ -346,6 +420,7 @@ bool ApplySpacedMeasure(SpacingBuffers& buffers, int16_t measure, MeasureNode* n
         LowMemoryFlag = 1;
         return false;
     }
+    MoveAttachedObjects(work);
     const uint16_t newCapacity = rebuilt->attr.capacity;
     rebuilt->attr = node->attr;
     rebuilt->attr.capacity = newCapacity;
@@ -470,7 +545,7 @@ void SpaceMeasures(int16_t firstStaff, int16_t lastStaff, int16_t firstMeasure, 
             break;
         if (CollectSpacingEvents(buffers, node, range)) {
             ResetSpacingState(buffers.work);
-            ComputeSpacingPositions(buffers, node, exact != 0);
+            ComputeSpacingPositions(buffers, m, node, exact != 0);
             MapSpacedPositions(buffers, node, exact != 0, adjustWidths != 0);
             ApplySpacedMeasure(buffers, m, node, adjustWidths != 0);
         } else {

@@ -48,6 +48,17 @@ protected:
         SetEvU16(ev, 16, 123);
     }
 
+    // Adds a record of another kind to a measure with its positions.
+    static uint8_t* AddObject(int16_t measure, uint8_t kind, uint8_t length, uint16_t time)
+    {
+        uint8_t* ev = OpenEventSpace(measure, time, length);
+        EXPECT_NE(ev, nullptr);
+        SetEvU16(ev, 0, time);
+        ev[2] = kind;
+        ev[3] = length;
+        return ev;
+    }
+
     static const uint8_t* Find(int8_t tag, uint8_t kind = KindNote)
     {
         MeasureNode* node = DocumentMeasure(0);
@@ -174,6 +185,68 @@ TEST_F(Spacing, OtherRecordsStay)
     EXPECT_EQ(EventX(Find(3)), 42);
     EXPECT_EQ(EventX(Find(4, KindTabNote)), 43);
     EXPECT_EQ(EventX(Find(5, KindRawNote)), 44);
+}
+
+// Ties and beam groups follow the notes they hang on, a tie that continues
+// from the previous measure included.
+TEST_F(Spacing, TiesAndBeamGroupsFollowTheirNotes)
+{
+    ASSERT_EQ(EnsureMeasure(1), 1);
+    uint8_t* carried = AddObject(0, KindTie, kTieLength, 720);
+    carried[6] = 0x80;
+    SetEvI16(carried, 10, 90);
+    SetEvI16(carried, 12, 30);
+    carried[14] = 3;
+    carried[15] = 3;
+    uint8_t* tie = AddObject(1, KindTie, kTieLength, 0);
+    SetEvI16(tie, 10, 30);
+    SetEvI16(tie, 12, 50);
+    tie[14] = 3;
+    tie[15] = 3;
+    uint8_t* group = AddObject(1, KindBeamGroup, kBeamGroupHeadLength + 32, 480);
+    group[5] = 2;
+    SetEvI16(group, 14, 70);
+    SetEvI16(group, 16, 90);
+
+    const struct {
+        int16_t x;
+        uint16_t time;
+        uint8_t code, flags;
+        int8_t tag;
+    } notes[] = {
+        {30, 0, kQuarter, kNoteTieEnds | kNoteTieStarts, 3},
+        {50, 240, kQuarter, kNoteTieEnds, 3},
+        {70, 480, 4, kNoteBeamed, 5},
+        {90, 600, 4, kNoteBeamed, 6},
+    };
+    for (const auto& n : notes) {
+        uint8_t* ev = AddObject(1, KindNote, kNoteLength, n.time);
+        SetEvI16(ev, 10, n.x);
+        ev[5] = n.code;
+        ev[6] = n.flags;
+        ev[12] = static_cast<uint8_t>(n.tag);
+    }
+    SpaceMeasures(0, 0, 1, 1, 0, 7, 1, 1, 0, 0);   // exact: 8, 44, 80, 98
+
+    auto findKind = [](int16_t measure, uint8_t kind) -> const uint8_t* {
+        MeasureNode* node = DocumentMeasure(measure);
+        const uint8_t* area = MeasureEvents(node);
+        for (size_t at = 0; size_t length = EventRecordAt(area, node->attr.capacity, at); at += length)
+            if (EventKind(area + at) == kind && !EventDeleted(area + at))
+                return area + at;
+        return nullptr;
+    };
+    const uint8_t* movedTie = findKind(1, KindTie);
+    const uint8_t* movedGroup = findKind(1, KindBeamGroup);
+    ASSERT_NE(movedTie, nullptr);
+    ASSERT_NE(movedGroup, nullptr);
+    EXPECT_EQ(EvI16(movedTie, 10), 8);
+    EXPECT_EQ(EvI16(movedTie, 12), 44);
+    EXPECT_EQ(EvI16(movedGroup, 14), 80);
+    EXPECT_EQ(EvI16(movedGroup, 16), 98);
+    EXPECT_NE(movedGroup[7] & kEventTransient, 0) << "the group is laid out again";
+    EXPECT_EQ(EvI16(findKind(0, KindTie), 12), 8) << "the carried tie ends at the moved note";
+    EXPECT_EQ(EvI16(findKind(0, KindTie), 10), 90);
 }
 
 // A measure too large for the spacing list or for a rebuilt measure is left
