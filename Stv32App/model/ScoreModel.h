@@ -378,6 +378,13 @@ int16_t ComputeSystemIndent(const SystemNode* system);
 void SpaceMeasures(int16_t firstStaff, int16_t lastStaff, int16_t firstMeasure, int16_t lastMeasure,
                    int16_t firstVoice, int16_t lastVoice, int32_t exact, int32_t adjustWidths,
                    int32_t adjustMeasuresPerSystem, int32_t lyrics);
+// Music-font size and line space of a note's or rest's staff row in points
+// (7/10 of them for cue-size records).
+void GetStaffGlyphMetrics(const uint8_t* record, int16_t* fontSize, int16_t* lineSpace);
+// Room a note or rest takes left and right of its position in points: head,
+// ledger line, accidental, dots, flag and displaced head, measured with the
+// current music font.
+void MeasureEventExtents(const uint8_t* record, int16_t* left, int16_t* right);
 // Points a duration claims in engraver spacing.
 int16_t DurationSpace(uint16_t ticks);
 // Width weights of the measures of the systems holding the range: in

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "editing/Editing.h"
+#include "frame/Frame.h"
 #include "model/EventTypes.h"
 #include "render/Render.h"
 
@@ -68,10 +69,24 @@ struct VoiceTables {
     int32_t lastTicks[kVoiceSlots];
 };
 
+// Per staff-and-row byte: the position and right extent of the previous and
+// of the current time.
+struct CollisionTables {
+    int16_t previousPosition[256];
+    int16_t currentPosition[256];
+    int16_t previousRight[256];
+    int16_t currentRight[256];
+};
+
+// The memory device context extents are measured on while a spacing call
+// runs; null outside one.
+HDC SpacingDC = nullptr;
+
 struct SpacingBuffers {
     SpacingList* list;
     SpacingWork* work;
     VoiceTables* voices;
+    CollisionTables* collisions;
     TakenRecord* taken;
     int takenCount;
 };
@@ -337,6 +352,52 @@ void ComputeSpacingPositions(SpacingBuffers& buffers, int16_t measure, const Mea
     work->endTime = tEnd;
 }
 
+// Moves the times of the measure apart where the heads, accidentals, dots
+// and flags of one staff row would run into those of its previous time.
+void AvoidCollisions(SpacingBuffers& buffers)
+{
+    SpacingWork* work = buffers.work;
+    CollisionTables* tables = buffers.collisions;
+    for (int r = 0; r < 256; ++r) {
+        tables->previousPosition[r] = -1;
+        tables->currentPosition[r] = -1;
+        tables->previousRight[r] = 0;
+        tables->currentRight[r] = 0;
+    }
+    const SpacingList* list = buffers.list;
+    for (size_t at = 0; at < list->used; at += list->bytes[at + 3]) {
+        const uint8_t* rec = list->bytes + at;
+        if (IsGrace(rec) || IsWholeMeasureRest(rec))
+            continue;
+        const int16_t key = EventX(rec);
+        if (key < 0 || key >= kKeyCount || work->keyTable[key] < 0)
+            continue;
+        const int r = rec[4];
+        const int32_t x = work->keyTable[key];
+        if (x != tables->currentPosition[r]) {
+            tables->previousRight[r] = tables->currentRight[r];
+            tables->currentRight[r] = 0;
+            tables->previousPosition[r] = tables->currentPosition[r];
+            tables->currentPosition[r] = static_cast<int16_t>(x);
+        }
+        int16_t left = 0, right = 0;
+        MeasureEventExtents(rec, &left, &right);
+        tables->currentRight[r] = std::max(tables->currentRight[r], right);
+        const int32_t before =
+            tables->previousPosition[r] >= 0 ? tables->previousPosition[r] + tables->previousRight[r] : 0;
+        const int32_t overlap = before + left - x;
+        if (overlap > 0) {
+            for (int k = key; k <= work->highestKey; ++k)
+                if (work->keyTable[k] >= 0)
+                    work->keyTable[k] = static_cast<int16_t>(std::min<int32_t>(32767, work->keyTable[k] + overlap));
+            tables->currentPosition[r] = static_cast<int16_t>(std::min<int32_t>(32767, x + overlap));
+            work->naturalWidth += overlap;
+        }
+        work->naturalWidth =
+            std::max<int32_t>(work->naturalWidth, tables->currentPosition[r] + tables->currentRight[r]);
+    }
+}
+
 // Scales the natural positions into the measure (or the measure to them) and
 // gives every record its position.
 void MapSpacedPositions(SpacingBuffers& buffers, MeasureNode* node, bool exact, bool adjustWidths)
@@ -458,11 +519,110 @@ void FreeSpacingBuffers(SpacingBuffers& buffers)
     FreeHeapBlock(buffers.list);
     FreeHeapBlock(buffers.work);
     FreeHeapBlock(buffers.voices);
+    FreeHeapBlock(buffers.collisions);
     FreeHeapBlock(buffers.taken);
     buffers = SpacingBuffers{};
 }
 
+// Music glyph codes.
+constexpr uint8_t kHeadGlyphs[9] = {87, 119, 250, 246, 246, 246, 246, 246, 246};
+constexpr uint8_t kShapeGlyphs[16] = {0, 226, 209, 208, 0, 235, 159, 243, 225, 32, 0, 0, 0, 0, 0, 0};
+constexpr uint8_t kRestGlyphs[9] = {208, 183, 238, 206, 228, 197, 168, 244, 229};
+constexpr uint8_t kAccidentalGlyphs[8] = {0, 35, 98, 110, 220, 186, 1, 1};
+constexpr uint8_t kLedgerGlyph = 0x5F;
+constexpr uint8_t kFlagGlyph = 0x65;
+constexpr uint8_t kParenthesisGlyph = 0x28;
+
+int GlyphWidth(HDC dc, uint8_t code)
+{
+    return code ? GetGlyphWidth(dc, code) : 0;
+}
+
 }  // namespace
+
+void GetStaffGlyphMetrics(const uint8_t* record, int16_t* fontSize, int16_t* lineSpace)
+{
+    int kind = 0, size = 2;
+    if (CurrentStaves && CurrentDocument && EventStaff(record) < CurrentDocument->header.staffCount) {
+        const StaffRecord& staff = CurrentStaves[EventStaff(record)];
+        kind = staff.kind < 3 ? staff.kind : 0;
+        size = staff.size[EventRow(record)] & 3;
+    }
+    int font = StaffSizeTable[kind][size].fontSize;
+    int space = StaffSizeTable[kind][size].lineSpace;
+    if (record[6] & 0x20) {
+        font = font * 7 / 10;
+        space = space * 7 / 10;
+    }
+    *fontSize = static_cast<int16_t>(font);
+    *lineSpace = static_cast<int16_t>(space);
+}
+
+void MeasureEventExtents(const uint8_t* record, int16_t* left, int16_t* right)
+{
+    *left = 0;
+    *right = 0;
+    const bool note = EventKind(record) == KindNote;
+    if (!note && EventKind(record) != KindRest)
+        return;
+    HDC dc = SpacingDC ? SpacingDC : CreateCompatibleDC(nullptr);
+    if (!dc)
+        return;
+    int16_t fontSize = 0, space = 0;
+    GetStaffGlyphMetrics(record, &fontSize, &space);
+    HFONT previous = SelectScoreFont(MusicFontIndex, dc, fontSize, 0);
+
+    const uint8_t code = record[5] & 0x0F, variant = record[5] >> 4;
+    int w;
+    if (note)
+        w = variant == 0 ? GlyphWidth(dc, code < 9 ? kHeadGlyphs[code] : kHeadGlyphs[8])
+            : variant == 4 ? space : GlyphWidth(dc, kShapeGlyphs[variant]);
+    else
+        w = variant == 0 ? GlyphWidth(dc, code < 9 ? kRestGlyphs[code] : kRestGlyphs[8]) : variant == 1 ? 2 * space : 0;
+    int l = 0, r = w;
+    const int position = EventStaffPosition(record);
+    const bool ledger = note ? (position >= 12 || position <= 0)
+                             : ((code == 1 || code == 2) && (position > 9 || position < 2));
+    if (ledger) {
+        l = (GlyphWidth(dc, kLedgerGlyph) - w) / 2;
+        r = l + w;
+    }
+    if (note) {
+        if (record[21] & 0x80) {
+            l += w;
+            r = 0;
+        } else if (record[21] & 0x40) {
+            r += w;
+            l = 0;
+        }
+        const uint8_t accidental = record[21] & 7;
+        if (accidental) {
+            int column = (record[21] >> 3) & 7, extra = 1;
+            if (column == 0 && ledger) {
+                column = 1;
+                extra = 0;
+            }
+            int width = GlyphWidth(dc, kAccidentalGlyphs[accidental]) + extra + column * space / 2;
+            if (record[7] & kEventCautionary)
+                width += 2 * GlyphWidth(dc, kParenthesisGlyph);
+            l = std::max(l, width);
+        }
+    }
+    if (const int dots = record[14] & 3)
+        r = ((record[14] & 0x20) ? 2 * space : space) + ((space + 1) / 2 + 1) * dots;
+    if (note) {
+        if (!(record[20] & 0x80) && code > 3 && (!(record[6] & kNoteBeamed) || (record[6] & 0x08)))
+            r = std::max(r, GlyphWidth(dc, kFlagGlyph));
+        if (record[22] & 1)
+            r += space;
+    }
+    if (previous)
+        SelectObject(dc, previous);
+    if (dc != SpacingDC)
+        DeleteDC(dc);
+    *left = static_cast<int16_t>(l);
+    *right = static_cast<int16_t>(r);
+}
 
 int16_t DurationSpace(uint16_t ticks)
 {
@@ -532,12 +692,14 @@ void SpaceMeasures(int16_t firstStaff, int16_t lastStaff, int16_t firstMeasure, 
     buffers.list = static_cast<SpacingList*>(AllocHeapBlock(sizeof(SpacingList)));
     buffers.work = static_cast<SpacingWork*>(AllocHeapBlock(sizeof(SpacingWork)));
     buffers.voices = static_cast<VoiceTables*>(AllocHeapBlock(sizeof(VoiceTables)));
+    buffers.collisions = static_cast<CollisionTables*>(AllocHeapBlock(sizeof(CollisionTables)));
     buffers.taken = static_cast<TakenRecord*>(AllocHeapBlock(sizeof(TakenRecord) * kMaxRecordsPerMeasure));
-    if (!buffers.list || !buffers.work || !buffers.voices || !buffers.taken) {
+    if (!buffers.list || !buffers.work || !buffers.voices || !buffers.collisions || !buffers.taken) {
         LowMemoryFlag = 1;
         FreeSpacingBuffers(buffers);
         return;
     }
+    SpacingDC = CreateCompatibleDC(nullptr);
     const SpacingRange range{firstStaff, lastStaff, firstVoice, lastVoice};
     for (int16_t m = firstMeasure; m <= lastMeasure; ++m) {
         MeasureNode* node = DocumentMeasure(m);
@@ -546,6 +708,8 @@ void SpaceMeasures(int16_t firstStaff, int16_t lastStaff, int16_t firstMeasure, 
         if (CollectSpacingEvents(buffers, node, range)) {
             ResetSpacingState(buffers.work);
             ComputeSpacingPositions(buffers, m, node, exact != 0);
+            if (!exact)
+                AvoidCollisions(buffers);
             MapSpacedPositions(buffers, node, exact != 0, adjustWidths != 0);
             ApplySpacedMeasure(buffers, m, node, adjustWidths != 0);
         } else {
@@ -557,6 +721,9 @@ void SpaceMeasures(int16_t firstStaff, int16_t lastStaff, int16_t firstMeasure, 
             break;
     }
     FreeSpacingBuffers(buffers);
+    if (SpacingDC)
+        DeleteDC(SpacingDC);
+    SpacingDC = nullptr;
 
     if (adjustMeasuresPerSystem || adjustWidths) {
         // interim: systems are not refilled by width until the refill is built

@@ -93,3 +93,14 @@ void FreeFontCache()
         entry = FontCacheEntry{};
     }
 }
+
+int GetGlyphWidth(HDC dc, uint16_t character)
+{
+    ABC abc = {};
+    if (GetCharABCWidthsW(dc, character, character, &abc))
+        return abc.abcA + static_cast<int>(abc.abcB) + abc.abcC;
+    INT width = 0;
+    if (GetCharWidth32W(dc, character, character, &width))
+        return width;
+    return 0;
+}

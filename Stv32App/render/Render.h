@@ -17,6 +17,10 @@ constexpr int kFontCacheEntries = 64;
 // (1 bold, 2 italic, 4 underline) into dc; returns the font selected before.
 // Fonts are kept in a cache of the 64 most recently used.
 HFONT SelectScoreFont(int16_t font, HDC dc, int16_t size, uint16_t style);
+// Width of a character in the font selected into dc: the sum of its ABC
+// widths, or its plain width where ABC widths are not available; 0 when
+// neither can be had. Music glyphs are asked for by their code.
+int GetGlyphWidth(HDC dc, uint16_t character);
 // Deletes every cached font and empties the cache.
 void FreeFontCache();
 

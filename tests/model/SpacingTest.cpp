@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <string>
 #include <vector>
 
 #include "OpenScoreFixture.h"
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
+#include "frame/Frame.h"
+#include "render/Render.h"
 
 namespace {
 
@@ -277,6 +281,125 @@ TEST_F(Spacing, OversizedMeasuresStayUnchanged)
         EXPECT_EQ(DocumentMeasure(0)->attr.contentWidth, attr.contentWidth) << c.name;
         TearDown();
     }
+}
+
+// The music font installed with the program, listed as font 0.
+class SpacingWithFont : public Spacing {
+protected:
+    void SetUp() override
+    {
+        Spacing::SetUp();
+        savedList = FontList;
+        savedCount = FontListCount;
+        savedMusic = MusicFontIndex;
+        FontList = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(LOGFONTW));
+        ASSERT_NE(FontList, nullptr);
+        auto* font = static_cast<LOGFONTW*>(GlobalLock(FontList));
+        wcscpy(font->lfFaceName, L"Corvina");
+        font->lfCharSet = SYMBOL_CHARSET;
+        GlobalUnlock(FontList);
+        FontListCount = 1;
+        MusicFontIndex = 0;
+        FreeFontCache();
+    }
+    void TearDown() override
+    {
+        FreeFontCache();
+        if (FontList && FontList != savedList)
+            GlobalFree(FontList);
+        FontList = savedList;
+        FontListCount = savedCount;
+        MusicFontIndex = savedMusic;
+        Spacing::TearDown();
+    }
+
+    // Width of a music glyph at the font size of a staff-0 note.
+    static int Glyph(uint8_t code)
+    {
+        uint8_t probe[kNoteLength] = {};
+        probe[2] = KindNote;
+        int16_t size = 0, space = 0;
+        GetStaffGlyphMetrics(probe, &size, &space);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HFONT old = SelectScoreFont(0, dc, size, 0);
+        const int width = GetGlyphWidth(dc, code);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        return width;
+    }
+    static int Space()
+    {
+        uint8_t probe[kNoteLength] = {};
+        probe[2] = KindNote;
+        int16_t size = 0, space = 0;
+        GetStaffGlyphMetrics(probe, &size, &space);
+        return space;
+    }
+
+    HGLOBAL savedList = nullptr;
+    int16_t savedCount = 0;
+    int16_t savedMusic = -1;
+};
+
+TEST_F(SpacingWithFont, ExtentsFromTheMusicFont)
+{
+    const int head = Glyph(246), ledger = Glyph(0x5F), space = Space();
+    ASSERT_GT(head, 0);
+    ASSERT_GT(Glyph(35), 0);
+    ASSERT_GT(space, 0);
+    const int wholeRest = Glyph(183);
+    const struct {
+        const char* name;
+        uint8_t kind, code;
+        int8_t position;
+        uint8_t accidental, dots, stem;
+        int left, right;
+    } cases[] = {
+        {"quarter", KindNote, kQuarter, 6, 0, 0, 0, 0, head},
+        {"sharp", KindNote, kQuarter, 6, 1, 0, 0, Glyph(35) + 1, head},
+        {"flat on a ledger line", KindNote, kQuarter, 14, 2, 0, 0,
+         std::max((ledger - head) / 2, Glyph(98) + space / 2), (ledger - head) / 2 + head},
+        {"sharp in column 3", KindNote, kQuarter, 6, 1 | 3 << 3, 0, 0, Glyph(35) + 1 + 3 * space / 2, head},
+        {"dotted", KindNote, kQuarter, 6, 0, 1, 0, 0, space + (space + 1) / 2 + 1},
+        {"two dots", KindNote, kQuarter, 6, 0, 2, 0, 0, space + 2 * ((space + 1) / 2 + 1)},
+        {"eighth with its flag", KindNote, 4, 6, 0, 0, 0, 0, std::max(head, Glyph(0x65))},
+        {"eighth with its stem down", KindNote, 4, 6, 0, 0, 0x80, 0, head},
+        {"whole rest above the staff", KindRest, 1, 10, 0, 0, 0, (ledger - wholeRest) / 2,
+         (ledger - wholeRest) / 2 + wholeRest},
+    };
+    for (const auto& c : cases) {
+        uint8_t record[kNoteLength] = {};
+        record[2] = c.kind;
+        record[3] = c.kind == KindNote ? kNoteLength : kRestLength;
+        record[5] = c.code;
+        record[12] = static_cast<uint8_t>(c.position);
+        record[14] = c.dots;
+        record[20] = c.stem;
+        record[21] = c.accidental;
+        int16_t left = -1, right = -1;
+        MeasureEventExtents(record, &left, &right);
+        EXPECT_EQ(left, c.left) << c.name;
+        EXPECT_EQ(right, c.right) << c.name;
+    }
+}
+
+// In engraver spacing a wide accidental pushes its note and every later time
+// right until it clears the note before, and the measure grows by as much.
+TEST_F(SpacingWithFont, AccidentalsPushLaterTimesRight)
+{
+    for (int i = 0; i < 4; ++i)
+        Add(KindNote, static_cast<uint16_t>(i * 240), static_cast<int16_t>(10 + i * 25), kQuarter,
+            static_cast<int8_t>(6 + i));   // inside the staff: no ledger lines
+    uint8_t* second = const_cast<uint8_t*>(Find(7));
+    second[21] = 1 | 7 << 3;   // a sharp in the far column
+    const int overlap = 8 + Glyph(246) + Glyph(35) + 1 + 7 * Space() / 2 - 29;
+    ASSERT_GT(overlap, 0);
+    SpaceMeasures(0, 0, 0, 0, 0, 7, 0, 1, 0, 0);
+    EXPECT_EQ(EventX(Find(6)), 8);
+    EXPECT_EQ(EventX(Find(7)), 29 + overlap);
+    EXPECT_EQ(EventX(Find(8)), 50 + overlap);
+    EXPECT_EQ(EventX(Find(9)), 71 + overlap);
+    EXPECT_EQ(DocumentMeasure(0)->attr.timeWidth, 92 + overlap);
 }
 
 }  // namespace
