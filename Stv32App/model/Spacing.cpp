@@ -279,11 +279,14 @@ void MoveAttachedObjects(const SpacingWork* work)
         uint8_t* object = entry.object;
         const bool beam = EventKind(object) == KindBeamGroup;
         const int startField = beam ? 14 : 10, endField = beam ? 16 : 12;
+        int16_t fontSize = 0, space = 0;
+        if (entry.displaced)
+            GetStaffGlyphMetrics(object, &fontSize, &space);
         bool moved = false;
         for (const auto& [key, field] : {std::pair{entry.startKey, startField}, std::pair{entry.endKey, endField}}) {
             if (key < 0 || key >= kKeyCount || work->keyTable[key] < 0)
                 continue;
-            SetEvI16(object, field, work->keyTable[key]);
+            SetEvI16(object, field, static_cast<int16_t>(std::min(32767, work->keyTable[key] + space)));
             moved = true;
         }
         if (beam && moved)
@@ -350,6 +353,73 @@ void ComputeSpacingPositions(SpacingBuffers& buffers, int16_t measure, const Mea
         rightEdge += 8;
     work->naturalWidth = rightEdge;
     work->endTime = tEnd;
+}
+
+constexpr int kMaxTimeGroup = 64;
+
+bool IsDisplaced(const uint8_t* rec)
+{
+    return EventKind(rec) == KindNote && (rec[22] & 1) != 0;
+}
+
+// Heads a second apart in different voices of one staff row cannot share a
+// position: the lower note's voice moves aside (flagged displaced here,
+// moved by a line space when positions are mapped), and its accidentals move
+// two columns nearer to the heads while they can.
+void DisplaceTimeGroup(uint8_t** notes, int count)
+{
+    std::stable_sort(notes, notes + count, [](const uint8_t* a, const uint8_t* b) {
+        if (a[4] != b[4])
+            return a[4] < b[4];
+        return EventStaffPosition(a) < EventStaffPosition(b);
+    });
+    for (int start = 0; start < count;) {
+        int end = start + 1;
+        while (end < count && notes[end][4] == notes[start][4])
+            ++end;
+        for (int i = start; i + 1 < end; ++i) {
+            const uint8_t* lower = notes[i];
+            const uint8_t* upper = notes[i + 1];
+            if (EventStaffPosition(upper) != EventStaffPosition(lower) + 1 || EventVoice(upper) == EventVoice(lower))
+                continue;
+            const uint8_t voice = EventVoice(lower);
+            int smallest = 8;
+            for (int k = start; k < end; ++k) {
+                if (EventVoice(notes[k]) != voice)
+                    continue;
+                notes[k][22] |= 1;
+                if (notes[k][21] & 7)
+                    smallest = std::min(smallest, (notes[k][21] >> 3) & 7);
+            }
+            if (smallest >= 2 && smallest < 8)
+                for (int k = start; k < end; ++k)
+                    if (EventVoice(notes[k]) == voice && (notes[k][21] & 7))
+                        notes[k][21] = static_cast<uint8_t>(notes[k][21] - (2 << 3));
+        }
+        start = end;
+    }
+}
+
+void DisplaceVoiceSeconds(SpacingBuffers& buffers)
+{
+    SpacingList* list = buffers.list;
+    uint8_t* group[kMaxTimeGroup];
+    int count = 0;
+    uint16_t time = 0;
+    for (size_t at = 0; at <= list->used; at += list->bytes[at + 3]) {
+        uint8_t* rec = list->bytes + at;
+        const bool end = at == list->used;
+        if (count > 0 && (end || EventTime(rec) != time || count == kMaxTimeGroup)) {
+            DisplaceTimeGroup(group, count);
+            count = 0;
+        }
+        if (end)
+            break;
+        if (EventKind(rec) != KindNote)
+            continue;
+        time = EventTime(rec);
+        group[count++] = rec;
+    }
 }
 
 // Moves the times of the measure apart where the heads, accidentals, dots
@@ -432,8 +502,20 @@ void MapSpacedPositions(SpacingBuffers& buffers, MeasureNode* node, bool exact, 
             continue;
         }
         const int16_t key = EventX(rec);
-        if (key >= 0 && key < kKeyCount && work->keyTable[key] >= 0)
-            SetEvI16(rec, 10, work->keyTable[key]);
+        if (key < 0 || key >= kKeyCount || work->keyTable[key] < 0)
+            continue;
+        int32_t position = work->keyTable[key];
+        if (IsDisplaced(rec)) {
+            int16_t fontSize = 0, space = 0;
+            GetStaffGlyphMetrics(rec, &fontSize, &space);
+            position += space;
+            if (rec[21] & 7) {
+                const int column = std::min(7, ((rec[21] >> 3) & 7) + 2);
+                rec[21] = static_cast<uint8_t>((rec[21] & ~0x38) | column << 3);
+            }
+            rec[22] &= static_cast<uint8_t>(~1);
+        }
+        SetEvI16(rec, 10, static_cast<int16_t>(std::min<int32_t>(position, 32767)));
     }
 }
 
@@ -707,6 +789,8 @@ void SpaceMeasures(int16_t firstStaff, int16_t lastStaff, int16_t firstMeasure, 
             break;
         if (CollectSpacingEvents(buffers, node, range)) {
             ResetSpacingState(buffers.work);
+            if (!exact)
+                DisplaceVoiceSeconds(buffers);
             ComputeSpacingPositions(buffers, m, node, exact != 0);
             if (!exact)
                 AvoidCollisions(buffers);

@@ -402,4 +402,39 @@ TEST_F(SpacingWithFont, AccidentalsPushLaterTimesRight)
     EXPECT_EQ(DocumentMeasure(0)->attr.timeWidth, 92 + overlap);
 }
 
+// Voices a second apart on one staff: the lower note's voice moves one line
+// space right, its accidental column grows by 2, and its tie follows it.
+TEST_F(SpacingWithFont, VoicesASecondApart)
+{
+    Add(KindNote, 0, 30, kQuarter, 6, 0);
+    Add(KindNote, 0, 30, kQuarter, 2, 0);   // same chord of voice 0, a third lower
+    Add(KindNote, 0, 30, kQuarter, 7, 1);
+    uint8_t* lower = const_cast<uint8_t*>(Find(6));
+    lower[6] = kNoteTieStarts;
+    lower[21] = 1;   // a sharp in column 0
+    uint8_t* tie = AddObject(0, KindTie, kTieLength, 0);
+    SetEvI16(tie, 10, 30);
+    SetEvI16(tie, 12, 100);
+    tie[14] = 6;
+    tie[15] = 6;
+    SpaceMeasures(0, 0, 0, 0, 0, 7, 0, 0, 0, 0);
+    const int16_t upper = EventX(Find(7));
+    EXPECT_EQ(EventX(Find(6)), upper + Space());
+    EXPECT_EQ(EventX(Find(2)), upper + Space()) << "the whole voice of the lower note moves";
+    EXPECT_EQ((Find(6)[21] >> 3) & 7, 2);
+    EXPECT_EQ(Find(6)[22] & 1, 0) << "the displaced mark is cleared";
+    const uint8_t* movedTie = nullptr;
+    MeasureNode* node = DocumentMeasure(0);
+    const uint8_t* area = MeasureEvents(node);
+    for (size_t at = 0; size_t length = EventRecordAt(area, node->attr.capacity, at); at += length)
+        if (EventKind(area + at) == KindTie)
+            movedTie = area + at;
+    ASSERT_NE(movedTie, nullptr);
+    EXPECT_EQ(EvI16(movedTie, 10), upper + Space());
+
+    // Exact spacing leaves seconds alone.
+    SpaceMeasures(0, 0, 0, 0, 0, 7, 1, 0, 0, 0);
+    EXPECT_EQ(EventX(Find(6)), EventX(Find(7)));
+}
+
 }  // namespace
