@@ -40,6 +40,16 @@ struct AttachedObjectEntry {
     uint8_t displaced;
 };
 
+constexpr int kMaxGraceNotes = 64;
+
+// A grace note with the note it leads to (null: none follows) and its
+// distance left of that note.
+struct GraceEntry {
+    uint8_t* grace;
+    uint8_t* principal;
+    int16_t offset;
+};
+
 struct SpacingWork {
     int16_t keyTable[kKeyCount];
     int16_t highestKey;
@@ -48,6 +58,8 @@ struct SpacingWork {
     int32_t oldContentWidth;
     int32_t attachedCount;
     AttachedObjectEntry attached[kMaxAttachedObjects];
+    int32_t graceCount;
+    GraceEntry graces[kMaxGraceNotes];
 };
 
 // The list of copied records of the measure being spaced, in time order.
@@ -188,32 +200,38 @@ bool CollectSpacingEvents(SpacingBuffers& buffers, MeasureNode* node, const Spac
         uint8_t* ev = area + offset;
         const size_t here = offset;
         offset += length;
-        if (EventDeleted(ev) || !IsNoteOrRest(ev) || IsGrace(ev))
+        if (EventDeleted(ev) || !IsNoteOrRest(ev))
             continue;
         const int staff = EventStaff(ev), voice = EventVoice(ev);
         if (staff < range.firstStaff || staff > range.lastStaff || voice < range.firstVoice ||
             voice > range.lastVoice)
             continue;
-        // Records longer than the copy leaves room for are not ours to move.
-        if (length > kSavedLength)
-            continue;
-        const int slot = staff * 8 + voice;
-        if (EventX(ev) != voices->lastX[slot]) {
-            voices->lastX[slot] = EventX(ev);
-            voices->sequenceTime[slot] += voices->lastTicks[slot];
-        }
-        const uint16_t ticks = GetEventTicks(ev);
-        voices->lastTicks[slot] = ticks;
+        bool stored;
+        if (IsGrace(ev)) {
+            stored = InsertSpacingRecord(list, ev, static_cast<uint8_t>(length));
+        } else {
+            // Records longer than the copy leaves room for are not ours to move.
+            if (length > kSavedLength)
+                continue;
+            const int slot = staff * 8 + voice;
+            if (EventX(ev) != voices->lastX[slot]) {
+                voices->lastX[slot] = EventX(ev);
+                voices->sequenceTime[slot] += voices->lastTicks[slot];
+            }
+            const uint16_t ticks = GetEventTicks(ev);
+            voices->lastTicks[slot] = ticks;
 
-        uint8_t copy[kExtendedLength] = {};
-        memcpy(copy, ev, length);
-        copy[3] = kExtendedLength;
-        SetEvU16(copy, 0, static_cast<uint16_t>(std::min<int32_t>(voices->sequenceTime[slot], 0xFFFE)));
-        SetEvU16(copy, kPlayDuration, ticks);
-        copy[kSavedLength] = static_cast<uint8_t>(length);
-        SetEvU16(copy, kSavedTime, EventTime(ev));
-        SetEvU16(copy, kSavedPlay, EvU16(ev, kPlayDuration));
-        if (!InsertSpacingRecord(list, copy, kExtendedLength) || buffers.takenCount >= kMaxRecordsPerMeasure) {
+            uint8_t copy[kExtendedLength] = {};
+            memcpy(copy, ev, length);
+            copy[3] = kExtendedLength;
+            SetEvU16(copy, 0, static_cast<uint16_t>(std::min<int32_t>(voices->sequenceTime[slot], 0xFFFE)));
+            SetEvU16(copy, kPlayDuration, ticks);
+            copy[kSavedLength] = static_cast<uint8_t>(length);
+            SetEvU16(copy, kSavedTime, EventTime(ev));
+            SetEvU16(copy, kSavedPlay, EvU16(ev, kPlayDuration));
+            stored = InsertSpacingRecord(list, copy, kExtendedLength);
+        }
+        if (!stored || buffers.takenCount >= kMaxRecordsPerMeasure) {
             RestoreTakenRecords(buffers, node);
             return false;
         }
@@ -232,6 +250,7 @@ void ResetSpacingState(SpacingWork* work)
     work->endTime = 0;
     work->oldContentWidth = 0;
     work->attachedCount = 0;
+    work->graceCount = 0;
 }
 
 void AddAttachedObject(SpacingWork* work, uint8_t* object, int32_t startKey, int32_t endKey, int8_t graceIndex,
@@ -284,9 +303,14 @@ void MoveAttachedObjects(const SpacingWork* work)
             GetStaffGlyphMetrics(object, &fontSize, &space);
         bool moved = false;
         for (const auto& [key, field] : {std::pair{entry.startKey, startField}, std::pair{entry.endKey, endField}}) {
-            if (key < 0 || key >= kKeyCount || work->keyTable[key] < 0)
+            int32_t position;
+            if (entry.graceIndex >= 0 && entry.graceIndex < work->graceCount && key >= 0)
+                position = EventX(work->graces[entry.graceIndex].grace);
+            else if (key >= 0 && key < kKeyCount && work->keyTable[key] >= 0)
+                position = work->keyTable[key];
+            else
                 continue;
-            SetEvI16(object, field, static_cast<int16_t>(std::min(32767, work->keyTable[key] + space)));
+            SetEvI16(object, field, static_cast<int16_t>(std::min(32767, position + space)));
             moved = true;
         }
         if (beam && moved)
@@ -302,6 +326,71 @@ void StoreKeyPosition(SpacingWork* work, int32_t key, int32_t position)
     work->highestKey = static_cast<int16_t>(std::max<int32_t>(work->highestKey, key));
 }
 
+// Gives every grace note its principal, the first following note of its staff
+// row and voice, and its distance left of it: grace chords stack leftwards
+// from their principal, the nearest first.
+void PlaceGraceNotes(SpacingBuffers& buffers, int16_t measure)
+{
+    SpacingWork* work = buffers.work;
+    SpacingList* list = buffers.list;
+    for (int32_t i = 0; i < work->graceCount; ++i) {
+        GraceEntry& entry = work->graces[i];
+        for (size_t at = 0; at < list->used; at += list->bytes[at + 3]) {
+            uint8_t* rec = list->bytes + at;
+            if (EventKind(rec) == KindNote && !IsGrace(rec) && rec[4] == entry.grace[4] &&
+                EventVoice(rec) == EventVoice(entry.grace) && EventTime(rec) >= EventTime(entry.grace)) {
+                entry.principal = rec;
+                break;
+            }
+        }
+    }
+    const uint8_t* listEnd = list->bytes + list->used;
+    std::stable_sort(work->graces, work->graces + work->graceCount, [listEnd](const GraceEntry& a, const GraceEntry& b) {
+        const uint8_t* pa = a.principal ? a.principal : listEnd;
+        const uint8_t* pb = b.principal ? b.principal : listEnd;
+        if (pa != pb)
+            return pa < pb;
+        if (EventX(a.grace) != EventX(b.grace))
+            return EventX(a.grace) > EventX(b.grace);
+        return (a.grace[6] & kNoteChordMember) < (b.grace[6] & kNoteChordMember);
+    });
+    for (int32_t i = 0; i < work->graceCount; ++i)
+        CollectAttachedObjects(work, measure, work->graces[i].grace, EventX(work->graces[i].grace),
+                               static_cast<int8_t>(i));
+
+    int32_t offset = 0, widest = 0, leftmost = 0, groupStart = 0;
+    for (int32_t i = 0; i < work->graceCount; ++i) {
+        int16_t left = 0, right = 0;
+        MeasureEventExtents(work->graces[i].grace, &left, &right);
+        widest = std::max<int32_t>(widest, right + right / 2);
+        leftmost = std::max<int32_t>(leftmost, left);
+        const GraceEntry* next = i + 1 < work->graceCount ? &work->graces[i + 1] : nullptr;
+        if (!next || !(next->grace[6] & kNoteChordMember)) {
+            offset += widest;
+            for (int32_t k = groupStart; k <= i; ++k)
+                work->graces[k].offset = static_cast<int16_t>(std::min<int32_t>(offset, 32767));
+            offset += leftmost;
+            widest = leftmost = 0;
+            groupStart = i + 1;
+        }
+        if (next && next->principal != work->graces[i].principal)
+            offset = 0;
+    }
+}
+
+// The largest distance of the grace notes leading to a principal (null: the
+// grace notes without one), chord members left out when asked.
+int32_t LargestGraceOffset(const SpacingWork* work, const uint8_t* principal, bool skipChordMembers)
+{
+    int32_t largest = 0;
+    for (int32_t i = 0; i < work->graceCount; ++i) {
+        const GraceEntry& entry = work->graces[i];
+        if (entry.principal == principal && !(skipChordMembers && (entry.grace[6] & kNoteChordMember)))
+            largest = std::max<int32_t>(largest, entry.offset);
+    }
+    return largest;
+}
+
 // Finds the natural position of every time of the list; the records' fields
 // take their keys, the KeyTable the keys' positions.
 void ComputeSpacingPositions(SpacingBuffers& buffers, int16_t measure, const MeasureNode* node, bool exact)
@@ -314,6 +403,11 @@ void ComputeSpacingPositions(SpacingBuffers& buffers, int16_t measure, const Mea
 
     for (size_t at = 0; at < list->used; at += list->bytes[at + 3]) {
         uint8_t* rec = list->bytes + at;
+        if (IsGrace(rec)) {
+            if (work->graceCount < kMaxGraceNotes)
+                work->graces[work->graceCount++] = GraceEntry{rec, nullptr, 0};
+            continue;
+        }
         if (IsWholeMeasureRest(rec) || EventX(rec) >= kKeyCount)
             continue;
         const int32_t t = EventTime(rec);
@@ -353,6 +447,7 @@ void ComputeSpacingPositions(SpacingBuffers& buffers, int16_t measure, const Mea
         rightEdge += 8;
     work->naturalWidth = rightEdge;
     work->endTime = tEnd;
+    PlaceGraceNotes(buffers, measure);
 }
 
 constexpr int kMaxTimeGroup = 64;
@@ -453,6 +548,7 @@ void AvoidCollisions(SpacingBuffers& buffers)
         int16_t left = 0, right = 0;
         MeasureEventExtents(rec, &left, &right);
         tables->currentRight[r] = std::max(tables->currentRight[r], right);
+        left = static_cast<int16_t>(left + LargestGraceOffset(work, rec, true));
         const int32_t before =
             tables->previousPosition[r] >= 0 ? tables->previousPosition[r] + tables->previousRight[r] : 0;
         const int32_t overlap = before + left - x;
@@ -479,6 +575,7 @@ void MapSpacedPositions(SpacingBuffers& buffers, MeasureNode* node, bool exact, 
         work->naturalWidth += exact ? std::max<int32_t>(9, RoundedMulDiv(36, rest, 240))
                                     : DurationSpace(static_cast<uint16_t>(std::min<int32_t>(rest, 0xFFFF)));
     }
+    work->naturalWidth += LargestGraceOffset(work, nullptr, false);
     const int32_t natural = std::clamp<int32_t>(work->naturalWidth, 1, 32767);
     int32_t width;
     if (adjustWidths) {
@@ -497,6 +594,8 @@ void MapSpacedPositions(SpacingBuffers& buffers, MeasureNode* node, bool exact, 
     SpacingList* list = buffers.list;
     for (size_t at = 0; at < list->used; at += list->bytes[at + 3]) {
         uint8_t* rec = list->bytes + at;
+        if (IsGrace(rec))
+            continue;
         if (IsWholeMeasureRest(rec)) {
             SetEvI16(rec, 10, static_cast<int16_t>(width / 2 - 3));
             continue;
@@ -517,9 +616,21 @@ void MapSpacedPositions(SpacingBuffers& buffers, MeasureNode* node, bool exact, 
         }
         SetEvI16(rec, 10, static_cast<int16_t>(std::min<int32_t>(position, 32767)));
     }
+    for (int32_t i = 0; i < work->graceCount; ++i) {
+        const GraceEntry& entry = work->graces[i];
+        const int32_t anchor = entry.principal ? EventX(entry.principal) : width;
+        SetEvI16(entry.grace, 10, static_cast<int16_t>(std::clamp<int32_t>(anchor - entry.offset, -32768, 32767)));
+    }
 }
 
 constexpr size_t kNoRoom = ~size_t(0);
+
+// Length of a spaced record back in the measure: notes and rests lose their
+// extension, grace notes kept their own length.
+uint8_t RebuiltLength(const uint8_t* rec)
+{
+    return IsGrace(rec) ? rec[3] : rec[kSavedLength];
+}
 
 // Bytes of the rebuilt event area without its end mark, or kNoRoom when a
 // rebuilt measure would pass its limit.
@@ -533,7 +644,7 @@ size_t RebuiltAreaSize(const SpacingBuffers& buffers, MeasureNode* node)
             size += length;
     const SpacingList* list = buffers.list;
     for (size_t at = 0; at < list->used; at += list->bytes[at + 3])
-        size += list->bytes[at + kSavedLength];
+        size += RebuiltLength(list->bytes + at);
     return size + 2 > kRebuiltAreaBytes ? kNoRoom : size;
 }
 
@@ -581,11 +692,13 @@ bool ApplySpacedMeasure(SpacingBuffers& buffers, int16_t measure, MeasureNode* n
     const SpacingList* list = buffers.list;
     for (size_t at = 0; at < list->used; at += list->bytes[at + 3]) {
         const uint8_t* rec = list->bytes + at;
-        const uint8_t length = rec[kSavedLength];
+        const uint8_t length = RebuiltLength(rec);
         memcpy(out + used, rec, length);
-        out[used + 3] = length;
-        SetEvU16(out + used, 0, EvU16(rec, kSavedTime));
-        SetEvU16(out + used, kPlayDuration, EvU16(rec, kSavedPlay));
+        if (!IsGrace(rec)) {
+            out[used + 3] = length;
+            SetEvU16(out + used, 0, EvU16(rec, kSavedTime));
+            SetEvU16(out + used, kPlayDuration, EvU16(rec, kSavedPlay));
+        }
         used += length;
     }
     SetEvU16(out + used, 0, kEventListEnd);

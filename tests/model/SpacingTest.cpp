@@ -437,4 +437,35 @@ TEST_F(SpacingWithFont, VoicesASecondApart)
     EXPECT_EQ(EventX(Find(6)), EventX(Find(7)));
 }
 
+// Grace notes stack left of the note they lead to, the nearer one at one and
+// a half times its right extent; grace notes with no note after them hang
+// left of the measure's end.
+TEST_F(SpacingWithFont, GraceNotes)
+{
+    auto grace = [](uint16_t time, int16_t x, int8_t tag) {
+        Add(KindNote, time, x, 4, tag);
+        uint8_t* g = const_cast<uint8_t*>(Find(tag));
+        g[7] |= kEventGrace;
+        g[20] = 0x80;   // stem down: no flag
+    };
+    grace(0, 10, 7);
+    grace(0, 14, 8);
+    Add(KindNote, 0, 30, kQuarter, 6);
+    grace(960, 90, 9);
+    SpaceMeasures(0, 0, 0, 0, 0, 7, 0, 0, 0, 0);
+
+    int16_t left8 = 0, right8 = 0, left7 = 0, right7 = 0, left9 = 0, right9 = 0;
+    MeasureEventExtents(Find(8), &left8, &right8);
+    MeasureEventExtents(Find(7), &left7, &right7);
+    MeasureEventExtents(Find(9), &left9, &right9);
+    ASSERT_GT(right8, 0);
+    const int16_t principal = EventX(Find(6));
+    const int nearer = right8 + right8 / 2;
+    EXPECT_EQ(EventX(Find(8)), principal - nearer);
+    EXPECT_EQ(EventX(Find(7)), principal - (nearer + left8 + right7 + right7 / 2));
+    EXPECT_EQ(EventX(Find(9)), 108 - (right9 + right9 / 2));
+    EXPECT_EQ(EventTime(Find(9)), 960) << "grace notes keep their times";
+    EXPECT_NE(Find(7)[7] & kEventGrace, 0);
+}
+
 }  // namespace
