@@ -385,6 +385,9 @@ void GetStaffGlyphMetrics(const uint8_t* record, int16_t* fontSize, int16_t* lin
 // ledger line, accidental, dots, flag and displaced head, measured with the
 // current music font.
 void MeasureEventExtents(const uint8_t* record, int16_t* left, int16_t* right);
+// Left and right edge of a lyric syllable placed at x, measured in its own
+// font, size and style.
+void MeasureLyricExtent(const uint8_t* lyric, int16_t x, int16_t* left, int16_t* right);
 // Points a duration claims in engraver spacing.
 int16_t DurationSpace(uint16_t ticks);
 // Width weights of the measures of the systems holding the range: in

@@ -50,6 +50,20 @@ struct GraceEntry {
     int16_t offset;
 };
 
+constexpr int kMaxLyrics = 64;
+constexpr int kMaxNotes = 512;
+
+struct LyricEntry {
+    uint8_t* lyric;
+    int16_t offset;
+};
+
+// A spaced note with its position before spacing.
+struct NoteEntry {
+    uint8_t* note;
+    int16_t oldX;
+};
+
 struct SpacingWork {
     int16_t keyTable[kKeyCount];
     int16_t highestKey;
@@ -60,6 +74,10 @@ struct SpacingWork {
     AttachedObjectEntry attached[kMaxAttachedObjects];
     int32_t graceCount;
     GraceEntry graces[kMaxGraceNotes];
+    int32_t lyricCount;
+    LyricEntry lyrics[kMaxLyrics];
+    int32_t noteCount;
+    NoteEntry notes[kMaxNotes];
 };
 
 // The list of copied records of the measure being spaced, in time order.
@@ -175,7 +193,18 @@ void RestoreTakenRecords(SpacingBuffers& buffers, MeasureNode* node)
 
 struct SpacingRange {
     int firstStaff, lastStaff, firstVoice, lastVoice;
+    bool lyrics;
 };
+
+// The time of a position in the measure's content: position × length /
+// content width, rounded, within 0..32767.
+uint16_t MeasureTimeAt(int32_t position, const MeasureNode* node)
+{
+    if (node->attr.timeWidth == 0)
+        return 0;
+    return static_cast<uint16_t>(
+        std::clamp<int32_t>(RoundedMulDiv(position, node->attr.measureTicks, node->attr.timeWidth), 0, 32767));
+}
 
 // Copies the measure's notes and rests of the range into the list, each at
 // the time where its voice's previous chord ends. False (measure unchanged)
@@ -200,14 +229,20 @@ bool CollectSpacingEvents(SpacingBuffers& buffers, MeasureNode* node, const Spac
         uint8_t* ev = area + offset;
         const size_t here = offset;
         offset += length;
-        if (EventDeleted(ev) || !IsNoteOrRest(ev))
+        const bool lyric = EventKind(ev) == KindLyric && range.lyrics;
+        if (EventDeleted(ev) || !(IsNoteOrRest(ev) || lyric))
             continue;
         const int staff = EventStaff(ev), voice = EventVoice(ev);
         if (staff < range.firstStaff || staff > range.lastStaff || voice < range.firstVoice ||
             voice > range.lastVoice)
             continue;
         bool stored;
-        if (IsGrace(ev)) {
+        if (lyric) {
+            uint8_t copy[256];
+            memcpy(copy, ev, length);
+            SetEvU16(copy, 0, MeasureTimeAt(EventX(ev), node));
+            stored = InsertSpacingRecord(list, copy, static_cast<uint8_t>(length));
+        } else if (IsGrace(ev)) {
             stored = InsertSpacingRecord(list, ev, static_cast<uint8_t>(length));
         } else {
             // Records longer than the copy leaves room for are not ours to move.
@@ -251,6 +286,8 @@ void ResetSpacingState(SpacingWork* work)
     work->oldContentWidth = 0;
     work->attachedCount = 0;
     work->graceCount = 0;
+    work->lyricCount = 0;
+    work->noteCount = 0;
 }
 
 void AddAttachedObject(SpacingWork* work, uint8_t* object, int32_t startKey, int32_t endKey, int8_t graceIndex,
@@ -403,6 +440,11 @@ void ComputeSpacingPositions(SpacingBuffers& buffers, int16_t measure, const Mea
 
     for (size_t at = 0; at < list->used; at += list->bytes[at + 3]) {
         uint8_t* rec = list->bytes + at;
+        if (EventKind(rec) == KindLyric) {
+            if (work->lyricCount < kMaxLyrics)
+                work->lyrics[work->lyricCount++] = LyricEntry{rec, 0};
+            continue;
+        }
         if (IsGrace(rec)) {
             if (work->graceCount < kMaxGraceNotes)
                 work->graces[work->graceCount++] = GraceEntry{rec, nullptr, 0};
@@ -418,6 +460,8 @@ void ComputeSpacingPositions(SpacingBuffers& buffers, int16_t measure, const Mea
             previousKey = key;
         }
         CollectAttachedObjects(work, measure, rec, key, -1);
+        if (EventKind(rec) == KindNote && work->noteCount < kMaxNotes)
+            work->notes[work->noteCount++] = NoteEntry{rec, EventX(rec)};
         SetEvI16(rec, 10, static_cast<int16_t>(std::min<int32_t>(key, 32767)));
 
         int32_t position;
@@ -532,7 +576,7 @@ void AvoidCollisions(SpacingBuffers& buffers)
     const SpacingList* list = buffers.list;
     for (size_t at = 0; at < list->used; at += list->bytes[at + 3]) {
         const uint8_t* rec = list->bytes + at;
-        if (IsGrace(rec) || IsWholeMeasureRest(rec))
+        if (!IsNoteOrRest(rec) || IsGrace(rec) || IsWholeMeasureRest(rec))
             continue;
         const int16_t key = EventX(rec);
         if (key < 0 || key >= kKeyCount || work->keyTable[key] < 0)
@@ -564,6 +608,172 @@ void AvoidCollisions(SpacingBuffers& buffers)
     }
 }
 
+bool IsHyphen(const uint8_t* lyric)
+{
+    return EventLength(lyric) >= 24 && EvU16(lyric, 20) == L'-' && EvU16(lyric, 22) == 0;
+}
+
+int LyricSlot(const uint8_t* lyric)
+{
+    return EventStaff(lyric) * 32 + EventRow(lyric) * 8 + EventVoice(lyric);
+}
+
+bool IsLastLyricOfVoice(const SpacingWork* work, int32_t index)
+{
+    const int slot = LyricSlot(work->lyrics[index].lyric);
+    for (int32_t j = index + 1; j < work->lyricCount; ++j)
+        if (LyricSlot(work->lyrics[j].lyric) == slot)
+            return false;
+    return true;
+}
+
+int32_t KeyPosition(const SpacingWork* work, int32_t key)
+{
+    return key >= 0 && key < kKeyCount ? work->keyTable[key] : -1;
+}
+
+void SetKeyPosition(SpacingWork* work, int32_t key, int32_t position)
+{
+    StoreKeyPosition(work, key, position);
+}
+
+// Moves the keys from `first` on below the content width right by d.
+void MoveKeysFrom(SpacingWork* work, int32_t first, int32_t limit, int32_t d)
+{
+    for (int32_t k = std::max<int32_t>(first, 0); k <= work->highestKey && k < limit; ++k)
+        if (work->keyTable[k] >= 0)
+            work->keyTable[k] = static_cast<int16_t>(std::min<int32_t>(32767, work->keyTable[k] + d));
+}
+
+// One verse of one staff row: syllables that would run into the previous one
+// push their note (and what follows) right, hyphens are centred between
+// their syllables, a final hyphen in the room left to the measure's end.
+void SpaceLyricSequence(SpacingWork* work, const MeasureNode* node, int slot, int32_t* extra, uint8_t* flags)
+{
+    const int32_t width = node->attr.timeWidth, length = node->attr.measureTicks;
+    const int32_t startWidth = static_cast<uint8_t>(node->attr.leftOffset);
+    int32_t previous = -1, previousNote = -1, pending = -1, r0 = 0, slack = 0, wh = 0, ph = 0;
+    for (int32_t j = 0; j < work->lyricCount; ++j) {
+        LyricEntry& entry = work->lyrics[j];
+        uint8_t* lyric = entry.lyric;
+        if (LyricSlot(lyric) != slot) {
+            flags[LyricSlot(lyric) & 2047] = 1;
+            continue;
+        }
+        int16_t left = 0, right = 0;
+        if (IsHyphen(lyric)) {
+            MeasureLyricExtent(lyric, 0, &left, &right);
+            wh = right - left;
+            pending = j;
+            int32_t key = 0;
+            if (previous >= 0) {
+                key = EventX(work->lyrics[previous].lyric);
+                ph = std::max<int32_t>(0, KeyPosition(work, key));
+            } else {
+                ph = 0;
+                if (KeyPosition(work, 0) < 0)
+                    SetKeyPosition(work, 0, 0);
+            }
+            SetEvI16(lyric, 10, static_cast<int16_t>(key));
+            SetEvU16(lyric, 0, width ? static_cast<uint16_t>(std::clamp<int32_t>(RoundedMulDiv(key, length, width), 0, 32767)) : 0);
+            if (IsLastLyricOfVoice(work, j)) {
+                int32_t start = r0 - 2;
+                const int32_t end = start + wh, limit = work->naturalWidth + *extra;
+                if (end < limit)
+                    start += (limit - end) / 2;
+                else
+                    *extra += end - limit;
+                entry.offset = static_cast<int16_t>(wh / 2 - ph + start - 3);
+                pending = -1;
+            }
+            r0 = r0 - 2 + wh;
+            continue;
+        }
+        MeasureLyricExtent(lyric, EventX(lyric), &left, &right);
+        const int32_t low = std::max<int32_t>(left, 0), high = std::min<int32_t>(right, width - 1);
+        int32_t k = work->noteCount;
+        for (int32_t n = 0; n < work->noteCount; ++n) {
+            const uint8_t* note = work->notes[n].note;
+            if (EventStaff(note) != EventStaff(lyric))
+                continue;
+            int16_t fontSize = 0, space = 0;
+            GetStaffGlyphMetrics(note, &fontSize, &space);
+            const int32_t centre = work->notes[n].oldX + space / 2;
+            if (centre >= low && centre <= high) {
+                k = n;
+                break;
+            }
+        }
+        const int32_t key = k < work->noteCount ? EventX(work->notes[k].note) : EventX(lyric);
+        if (key < 0 || key >= kKeyCount)
+            continue;
+        int32_t x = KeyPosition(work, key);
+        if (x < 0) {
+            x = (length ? RoundedMulDiv(EventTime(lyric), work->naturalWidth + *extra - 8, length) : 0) + 8;
+            SetKeyPosition(work, key, x);
+        } else {
+            SetEvI16(lyric, 10, static_cast<int16_t>(key));
+            SetEvU16(lyric, 0, width ? static_cast<uint16_t>(std::clamp<int32_t>(RoundedMulDiv(key, length, width), 0, 32767)) : 0);
+        }
+        MeasureLyricExtent(lyric, static_cast<int16_t>(x), &left, &right);
+        int32_t l = left, r = right;
+        if (l < r0) {
+            int32_t d = r0 - l;
+            if (r0 == 0 && startWidth > 8) {
+                d -= startWidth - 8;
+            } else if (slack > 0 && k == previousNote && previous >= 0) {
+                const int32_t t = std::min(slack, d);
+                work->lyrics[previous].offset = static_cast<int16_t>(work->lyrics[previous].offset - t);
+                d -= t;
+            }
+            if (d > 0) {
+                if (k == previousNote) {
+                    entry.offset = static_cast<int16_t>(d);
+                    MoveKeysFrom(work, key + 1, width, d);
+                } else {
+                    MoveKeysFrom(work, key, width, d);
+                }
+                *extra += d;
+                l += d;
+                r += d;
+            }
+            slack = 0;
+        } else {
+            slack = l - r0;
+        }
+        if (pending >= 0) {
+            int32_t start = r0 - wh;
+            if (l > r0)
+                start += (l - r0) / 2;
+            work->lyrics[pending].offset = static_cast<int16_t>(wh / 2 - ph + start - 2);
+            pending = -1;
+        }
+        previous = j;
+        r0 = r + 2;
+        previousNote = k;
+    }
+}
+
+void AdjustForLyrics(SpacingBuffers& buffers, const MeasureNode* node)
+{
+    SpacingWork* work = buffers.work;
+    if (work->lyricCount == 0 || !CurrentDocument || !CurrentStaves)
+        return;
+    uint8_t* flags = reinterpret_cast<uint8_t*>(buffers.collisions);
+    memset(flags, 0, 2048);
+    int32_t extra = 0;
+    for (int s = 0; s < CurrentDocument->header.staffCount && s < 64; ++s) {
+        const int rows = std::clamp<int>(CurrentStaves[s].rows, 1, 4);
+        for (int r = 0; r < rows; ++r)
+            for (int v = 0; v < 8; ++v) {
+                const int slot = s * 32 + r * 8 + v;
+                if (slot == 0 || flags[slot])
+                    SpaceLyricSequence(work, node, slot, &extra, flags);
+            }
+    }
+    work->naturalWidth += extra;
+}
+
 // Scales the natural positions into the measure (or the measure to them) and
 // gives every record its position.
 void MapSpacedPositions(SpacingBuffers& buffers, MeasureNode* node, bool exact, bool adjustWidths)
@@ -589,12 +799,27 @@ void MapSpacedPositions(SpacingBuffers& buffers, MeasureNode* node, bool exact, 
         for (int key = 0; key <= work->highestKey; ++key)
             if (work->keyTable[key] >= 0)
                 work->keyTable[key] = static_cast<int16_t>(RoundedMulDiv(work->keyTable[key], width, natural));
+        for (int32_t j = 0; j < work->lyricCount; ++j)
+            if (work->lyrics[j].offset != 0)
+                work->lyrics[j].offset = static_cast<int16_t>(RoundedMulDiv(work->lyrics[j].offset, width, natural));
     }
 
     SpacingList* list = buffers.list;
+    int32_t lyricIndex = 0;
     for (size_t at = 0; at < list->used; at += list->bytes[at + 3]) {
         uint8_t* rec = list->bytes + at;
-        if (IsGrace(rec))
+        if (EventKind(rec) == KindLyric) {
+            const int32_t offset = lyricIndex < work->lyricCount ? work->lyrics[lyricIndex].offset : 0;
+            ++lyricIndex;
+            const int32_t key = EventX(rec);
+            if (key < 0 || key >= kKeyCount || work->keyTable[key] < 0)
+                continue;
+            const int32_t x = offset + work->keyTable[key];
+            SetEvI16(rec, 10, static_cast<int16_t>(std::clamp<int32_t>(x, -32768, 32767)));
+            SetEvU16(rec, 0, MeasureTimeAt(x, node));
+            continue;
+        }
+        if (!IsNoteOrRest(rec) || IsGrace(rec))
             continue;
         if (IsWholeMeasureRest(rec)) {
             SetEvI16(rec, 10, static_cast<int16_t>(width / 2 - 3));
@@ -629,7 +854,7 @@ constexpr size_t kNoRoom = ~size_t(0);
 // extension, grace notes kept their own length.
 uint8_t RebuiltLength(const uint8_t* rec)
 {
-    return IsGrace(rec) ? rec[3] : rec[kSavedLength];
+    return IsGrace(rec) || EventKind(rec) == KindLyric ? rec[3] : rec[kSavedLength];
 }
 
 // Bytes of the rebuilt event area without its end mark, or kNoRoom when a
@@ -694,7 +919,7 @@ bool ApplySpacedMeasure(SpacingBuffers& buffers, int16_t measure, MeasureNode* n
         const uint8_t* rec = list->bytes + at;
         const uint8_t length = RebuiltLength(rec);
         memcpy(out + used, rec, length);
-        if (!IsGrace(rec)) {
+        if (IsNoteOrRest(rec) && !IsGrace(rec)) {
             out[used + 3] = length;
             SetEvU16(out + used, 0, EvU16(rec, kSavedTime));
             SetEvU16(out + used, kPlayDuration, EvU16(rec, kSavedPlay));
@@ -819,6 +1044,35 @@ void MeasureEventExtents(const uint8_t* record, int16_t* left, int16_t* right)
     *right = static_cast<int16_t>(r);
 }
 
+void MeasureLyricExtent(const uint8_t* lyric, int16_t x, int16_t* left, int16_t* right)
+{
+    *left = x;
+    *right = x;
+    const size_t length = EventLength(lyric);
+    if (length < 22)
+        return;
+    wchar_t text[128] = {};
+    size_t count = 0;
+    for (size_t at = 20; at + 1 < length && count + 1 < 128; at += 2) {
+        const wchar_t c = static_cast<wchar_t>(EvU16(lyric, static_cast<int>(at)));
+        if (!c)
+            break;
+        text[count++] = c;
+    }
+    const wchar_t* shown = (lyric[6] & 2) && count > 1 ? text + 1 : text;
+    TextStyleRecord style{EvU16(lyric, 12), EvU16(lyric, 14), EvU16(lyric, 16), 0, 0};
+    TextLineMetrics metrics{};
+    if (!MeasureTextLine(style, shown, &metrics))
+        return;
+    const int32_t w = metrics.width;
+    if ((lyric[6] & 7) == 0) {
+        *left = static_cast<int16_t>(x - w / 2 + 2);
+        *right = static_cast<int16_t>(x + w / 2 + 2);
+    } else {
+        *right = static_cast<int16_t>(x + w);
+    }
+}
+
 int16_t DurationSpace(uint16_t ticks)
 {
     static const struct {
@@ -872,7 +1126,6 @@ void SpaceMeasures(int16_t firstStaff, int16_t lastStaff, int16_t firstMeasure, 
                    int16_t firstVoice, int16_t lastVoice, int32_t exact, int32_t adjustWidths,
                    int32_t adjustMeasuresPerSystem, int32_t lyrics)
 {
-    (void)lyrics;   // interim: lyric syllables keep their positions until lyric spacing is built
     if (!CurrentDocument || CurrentDocument->header.measureCount <= 0)
         return;
     const int16_t lastIndex = static_cast<int16_t>(CurrentDocument->header.measureCount - 1);
@@ -895,7 +1148,7 @@ void SpaceMeasures(int16_t firstStaff, int16_t lastStaff, int16_t firstMeasure, 
         return;
     }
     SpacingDC = CreateCompatibleDC(nullptr);
-    const SpacingRange range{firstStaff, lastStaff, firstVoice, lastVoice};
+    const SpacingRange range{firstStaff, lastStaff, firstVoice, lastVoice, lyrics != 0};
     for (int16_t m = firstMeasure; m <= lastMeasure; ++m) {
         MeasureNode* node = DocumentMeasure(m);
         if (!node)
@@ -907,6 +1160,8 @@ void SpaceMeasures(int16_t firstStaff, int16_t lastStaff, int16_t firstMeasure, 
             ComputeSpacingPositions(buffers, m, node, exact != 0);
             if (!exact)
                 AvoidCollisions(buffers);
+            if (lyrics)
+                AdjustForLyrics(buffers, node);
             MapSpacedPositions(buffers, node, exact != 0, adjustWidths != 0);
             ApplySpacedMeasure(buffers, m, node, adjustWidths != 0);
         } else {

@@ -283,7 +283,8 @@ TEST_F(Spacing, OversizedMeasuresStayUnchanged)
     }
 }
 
-// The music font installed with the program, listed as font 0.
+// The music font installed with the program, listed as font 0, and a text
+// face as font 1.
 class SpacingWithFont : public Spacing {
 protected:
     void SetUp() override
@@ -292,13 +293,15 @@ protected:
         savedList = FontList;
         savedCount = FontListCount;
         savedMusic = MusicFontIndex;
-        FontList = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(LOGFONTW));
+        FontList = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 2 * sizeof(LOGFONTW));
         ASSERT_NE(FontList, nullptr);
-        auto* font = static_cast<LOGFONTW*>(GlobalLock(FontList));
-        wcscpy(font->lfFaceName, L"Corvina");
-        font->lfCharSet = SYMBOL_CHARSET;
+        auto* fonts = static_cast<LOGFONTW*>(GlobalLock(FontList));
+        wcscpy(fonts[0].lfFaceName, L"Corvina");
+        fonts[0].lfCharSet = SYMBOL_CHARSET;
+        wcscpy(fonts[1].lfFaceName, L"Times New Roman");
+        fonts[1].lfCharSet = DEFAULT_CHARSET;
         GlobalUnlock(FontList);
-        FontListCount = 1;
+        FontListCount = 2;
         MusicFontIndex = 0;
         FreeFontCache();
     }
@@ -466,6 +469,59 @@ TEST_F(SpacingWithFont, GraceNotes)
     EXPECT_EQ(EventX(Find(9)), 108 - (right9 + right9 / 2));
     EXPECT_EQ(EventTime(Find(9)), 960) << "grace notes keep their times";
     EXPECT_NE(Find(7)[7] & kEventGrace, 0);
+}
+
+// Syllables too long for their notes push the later note right until 2
+// points separate them, the measure growing as much; a final hyphen is
+// centred in the room left to the measure's end.
+TEST_F(SpacingWithFont, LyricsPushNotesApart)
+{
+    DocumentMeasure(0)->attr.leftOffset = 0;
+    for (int i = 0; i < 4; ++i)
+        Add(KindNote, static_cast<uint16_t>(i * 240), static_cast<int16_t>(10 + i * 25), kQuarter,
+            static_cast<int8_t>(6 + i));
+    auto lyric = [](int16_t x, const wchar_t* text) {
+        const size_t chars = wcslen(text) + 1;
+        const uint8_t length = static_cast<uint8_t>(20 + ((2 * chars + 1) & ~size_t(1)));
+        uint8_t* ev = AddObject(0, KindLyric, length, 0);
+        SetEvI16(ev, 10, x);
+        SetEvU16(ev, 12, 1);
+        SetEvU16(ev, 14, 12);
+        for (size_t i = 0; i < chars; ++i)
+            SetEvU16(ev, static_cast<int>(20 + 2 * i), static_cast<uint16_t>(text[i]));
+    };
+    const int half = Space() / 2;
+    lyric(static_cast<int16_t>(10 + half), L"la");
+    lyric(static_cast<int16_t>(35 + half), L"syllable");
+    lyric(static_cast<int16_t>(55 + half), L"-");
+    auto width = [](const wchar_t* text) {
+        TextLineMetrics metrics{};
+        EXPECT_EQ(MeasureTextLine(TextStyleRecord{1, 12, 0, 0, 0}, text, &metrics), 1);
+        return static_cast<int>(metrics.width);
+    };
+    const int wa = width(L"la"), wb = width(L"syllable"), wh = width(L"-");
+    ASSERT_LE(wa, 20) << "the first syllable stays inside the measure";
+    const int d = (8 + wa / 2 + 2 + 2) - (29 - wb / 2 + 2);
+    ASSERT_GT(d, 0);
+
+    SpaceMeasures(0, 0, 0, 0, 0, 7, 0, 1, 0, 1);
+    EXPECT_EQ(EventX(Find(6)), 8);
+    EXPECT_EQ(EventX(Find(7)), 29 + d);
+    EXPECT_EQ(EventX(Find(9)), 71 + d);
+    EXPECT_EQ(DocumentMeasure(0)->attr.timeWidth, 92 + d);
+
+    std::vector<const uint8_t*> lyrics;
+    MeasureNode* node = DocumentMeasure(0);
+    const uint8_t* area = MeasureEvents(node);
+    for (size_t at = 0; size_t length = EventRecordAt(area, node->attr.capacity, at); at += length)
+        if (EventKind(area + at) == KindLyric)
+            lyrics.push_back(area + at);
+    ASSERT_EQ(lyrics.size(), 3u);
+    EXPECT_EQ(EventX(lyrics[0]), 8);
+    EXPECT_EQ(EventX(lyrics[1]), 29 + d);
+    const int start = (29 + d + wb / 2 + 2), end = start + wh, limit = 92 + d;
+    ASSERT_LT(end, limit);
+    EXPECT_EQ(EventX(lyrics[2]), wh / 2 + start + (limit - end) / 2 - 3);
 }
 
 }  // namespace
