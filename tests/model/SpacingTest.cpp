@@ -253,6 +253,31 @@ TEST_F(Spacing, TiesAndBeamGroupsFollowTheirNotes)
     EXPECT_EQ(EvI16(findKind(0, KindTie), 10), 90);
 }
 
+// Width weights follow the content widths and add up to 200 per measure of
+// each system, the last measure taking the rounding.
+TEST_F(Spacing, WidthWeightsPerSystem)
+{
+    CurrentDocument->header.systemHead.size = kSystemNodeStoredSize;
+    ASSERT_NE(InsertPage(0, 2), nullptr);
+    SystemNode* first = CurrentDocument->header.systemHead.next;
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->next, nullptr);
+    first->measureCount = 3;
+    first->next->measureCount = 2;
+    RenumberSystemsAndPages();
+    ASSERT_EQ(EnsureMeasure(5), 1);
+    const struct {
+        uint16_t width, weight;
+    } rows[] = {{10, 194}, {10, 194}, {11, 212}, {108, 200}, {108, 200}, {77, 200}};   // measure 5 lies beyond the systems
+    for (int m = 0; m < 6; ++m) {
+        DocumentMeasure(m)->attr.timeWidth = rows[m].width;
+        DocumentMeasure(m)->attr.weight = 200;
+    }
+    ComputeMeasureWeights(1, 4);
+    for (int m = 0; m < 6; ++m)
+        EXPECT_EQ(DocumentMeasure(m)->attr.weight, rows[m].weight) << "measure " << m;
+}
+
 // A measure too large for the spacing list or for a rebuilt measure is left
 // exactly as it was, widths included, and memory is reported short.
 TEST_F(Spacing, OversizedMeasuresStayUnchanged)
