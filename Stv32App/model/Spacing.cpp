@@ -632,11 +632,6 @@ int32_t KeyPosition(const SpacingWork* work, int32_t key)
     return key >= 0 && key < kKeyCount ? work->keyTable[key] : -1;
 }
 
-void SetKeyPosition(SpacingWork* work, int32_t key, int32_t position)
-{
-    StoreKeyPosition(work, key, position);
-}
-
 // Moves the keys from `first` on below the content width right by d.
 void MoveKeysFrom(SpacingWork* work, int32_t first, int32_t limit, int32_t d)
 {
@@ -672,10 +667,10 @@ void SpaceLyricSequence(SpacingWork* work, const MeasureNode* node, int slot, in
             } else {
                 ph = 0;
                 if (KeyPosition(work, 0) < 0)
-                    SetKeyPosition(work, 0, 0);
+                    StoreKeyPosition(work, 0, 0);
             }
             SetEvI16(lyric, 10, static_cast<int16_t>(key));
-            SetEvU16(lyric, 0, width ? static_cast<uint16_t>(std::clamp<int32_t>(RoundedMulDiv(key, length, width), 0, 32767)) : 0);
+            SetEvU16(lyric, 0, MeasureTimeAt(key, node));
             if (IsLastLyricOfVoice(work, j)) {
                 int32_t start = r0 - 2;
                 const int32_t end = start + wh, limit = work->naturalWidth + *extra;
@@ -710,10 +705,10 @@ void SpaceLyricSequence(SpacingWork* work, const MeasureNode* node, int slot, in
         int32_t x = KeyPosition(work, key);
         if (x < 0) {
             x = (length ? RoundedMulDiv(EventTime(lyric), work->naturalWidth + *extra - 8, length) : 0) + 8;
-            SetKeyPosition(work, key, x);
+            StoreKeyPosition(work, key, x);
         } else {
             SetEvI16(lyric, 10, static_cast<int16_t>(key));
-            SetEvU16(lyric, 0, width ? static_cast<uint16_t>(std::clamp<int32_t>(RoundedMulDiv(key, length, width), 0, 32767)) : 0);
+            SetEvU16(lyric, 0, MeasureTimeAt(key, node));
         }
         MeasureLyricExtent(lyric, static_cast<int16_t>(x), &left, &right);
         int32_t l = left, r = right;
