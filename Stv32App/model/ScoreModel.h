@@ -388,6 +388,9 @@ void MeasureEventExtents(const uint8_t* record, int16_t* left, int16_t* right);
 // Left and right edge of a lyric syllable placed at x, measured in its own
 // font, size and style.
 void MeasureLyricExtent(const uint8_t* lyric, int16_t x, int16_t* left, int16_t* right);
+// Refills the systems from the one holding the first measure by the measures'
+// widths, appending pages (and measures) when the systems run out.
+void RefitMeasuresPerSystem(int16_t firstMeasure, int16_t lastMeasure);
 // Points a duration claims in engraver spacing.
 int16_t DurationSpace(uint16_t ticks);
 // Width weights of the measures of the systems holding the range: in

@@ -1117,6 +1117,65 @@ void ComputeMeasureWeights(int16_t firstMeasure, int16_t lastMeasure)
     AdvanceBusyCursor();
 }
 
+// Room of a system for measures: the printable width (or the linear view's)
+// less the system's indents and 2 points on each side.
+int32_t SystemAvailableWidth(const SystemNode* system)
+{
+    if (CurrentView && CurrentView->linearView)
+        return CurrentView->secondOffset - system->rightIndent - 2 - (system->leftIndent + 6);
+    const int32_t left = CurrentView ? CurrentView->pageFrame[0] : 0;
+    const int32_t right = CurrentView ? CurrentView->pageFrame[2] : 0;
+    return right - system->rightIndent - 2 - (system->leftIndent + left + 2);
+}
+
+void RefitMeasuresPerSystem(int16_t firstMeasure, int16_t lastMeasure)
+{
+    if (!CurrentDocument)
+        return;
+    const uint16_t oldCount = CurrentDocument->header.measureCount;
+    int32_t room = -1;
+    int32_t systemIndex = int32_t(MeasureToSystemIndex(firstMeasure)) - 1;
+    SystemNode* system = nullptr;
+    for (int32_t m = firstMeasure; m <= 32766; ++m) {
+        MeasureNode* node = DocumentMeasure(m);
+        if (!node)
+            break;
+        room -= node->attr.contentWidth;
+        if (room >= 0 && system) {
+            ++system->measureCount;
+            continue;
+        }
+        if (m > lastMeasure)
+            break;
+        ++systemIndex;
+        SystemNode* next = GetSystemNode(static_cast<int16_t>(systemIndex));
+        if (!next) {
+            if (!InsertPage(CurrentDocument->header.pageCount, 0))
+                break;
+            RenumberSystemsAndPages();
+            next = GetSystemNode(static_cast<int16_t>(systemIndex));
+            int32_t total = 0;
+            for (SystemNode* s = CurrentDocument->header.systemHead.next; s; s = s->next)
+                total += s->measureCount;
+            if (!next || total <= 0 || !EnsureMeasure(static_cast<uint16_t>(std::min<int32_t>(total, 32767) - 1)))
+                break;
+        }
+        system = next;
+        system->firstMeasure = static_cast<int16_t>(m);
+        system->measureCount = 1;
+        const int32_t available = SystemAvailableWidth(system);
+        room = available + available / 25 - node->attr.contentWidth;
+    }
+    for (int32_t m = oldCount; m < CurrentDocument->header.measureCount; ++m)
+        if (MeasureNode* node = DocumentMeasure(m))
+            node->attr.timeWidth = 108;
+    ComputeMeasureWeights(firstMeasure, lastMeasure);
+    RenumberSystemsAndPages();
+    ReflowSystems();
+    LayOutPageSystems(0);
+    AdvanceBusyCursor();
+}
+
 void SpaceMeasures(int16_t firstStaff, int16_t lastStaff, int16_t firstMeasure, int16_t lastMeasure,
                    int16_t firstVoice, int16_t lastVoice, int32_t exact, int32_t adjustWidths,
                    int32_t adjustMeasuresPerSystem, int32_t lyrics)
@@ -1172,8 +1231,10 @@ void SpaceMeasures(int16_t firstStaff, int16_t lastStaff, int16_t firstMeasure, 
         DeleteDC(SpacingDC);
     SpacingDC = nullptr;
 
-    if (adjustMeasuresPerSystem || adjustWidths) {
-        // interim: systems are not refilled by width until the refill is built
+    if (adjustMeasuresPerSystem) {
+        RefitMeasuresPerSystem(firstMeasure, lastMeasure);
+        InvalidateScore();
+    } else if (adjustWidths) {
         ComputeMeasureWeights(firstMeasure, lastMeasure);
         LayOutPageSystems(0);
         InvalidateScore();

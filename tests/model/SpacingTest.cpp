@@ -278,6 +278,38 @@ TEST_F(Spacing, WidthWeightsPerSystem)
         EXPECT_EQ(DocumentMeasure(m)->attr.weight, rows[m].weight) << "measure " << m;
 }
 
+// Systems refilled by width: measures join a system while their right ends
+// fit its room (the printable width less indents, and a 25th more).
+TEST_F(Spacing, SystemsRefilledByWidth)
+{
+    CurrentDocument->header.systemHead.size = kSystemNodeStoredSize;
+    ASSERT_NE(InsertPage(0, 2), nullptr);
+    SystemNode* first = CurrentDocument->header.systemHead.next;
+    first->measureCount = 2;
+    first->next->measureCount = 2;
+    RenumberSystemsAndPages();
+    ASSERT_EQ(EnsureMeasure(3), 1);
+    CurrentView->linearView = 0;
+    CurrentView->pageFrame[0] = 0;
+    CurrentView->pageFrame[2] = 300;   // room 296 + 11
+    for (SystemNode* s = first; s; s = s->next) {
+        s->leftIndent = 0;
+        s->rightIndent = 0;
+    }
+    for (int m = 0; m < 4; ++m) {
+        DocumentMeasure(m)->attr.contentWidth = 100;
+        DocumentMeasure(m)->attr.timeWidth = 100;
+    }
+    RefitMeasuresPerSystem(0, 3);
+    first = CurrentDocument->header.systemHead.next;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->measureCount, 3);
+    ASSERT_NE(first->next, nullptr);
+    EXPECT_EQ(first->next->firstMeasure, 3);
+    EXPECT_EQ(first->next->measureCount, 1);
+    EXPECT_EQ(CurrentDocument->header.measureCount, 4);
+}
+
 // A measure too large for the spacing list or for a rebuilt measure is left
 // exactly as it was, widths included, and memory is reported short.
 TEST_F(Spacing, OversizedMeasuresStayUnchanged)
