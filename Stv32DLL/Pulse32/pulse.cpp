@@ -1415,6 +1415,19 @@ void PLAPI PLStopTimer(void) {
     StopClock();
 }
 
+// When the other port of a pair already holds the same device open, this port takes its handle.
+static bool ShareDeviceWithPartner(int port, int other, int device) {
+    int otherDevice;
+    {
+        Lock lock;
+        otherDevice = g.ports.Device[other];
+    }
+    if (!g.devices[other].load() || otherDevice != device)
+        return false;
+    g.devices[port] = g.devices[other].load();
+    return true;
+}
+
 uint16_t PLAPI PLSetupMIDI(int32_t port) {
     if (!PULSE_CHECK(ValidPort(port), "FALSE"))
         return MMSYSERR_BADDEVICEID;
@@ -1429,29 +1442,14 @@ uint16_t PLAPI PLSetupMIDI(int32_t port) {
         return 0;
     }
     if (port == kPortOutputA || port == kPortOutputB) {
-        int other = port == kPortOutputA ? kPortOutputB : kPortOutputA;
-        int otherDevice;
-        {
-            Lock lock;
-            otherDevice = g.ports.Device[other];
-        }
-        if (g.devices[other].load() && otherDevice == device) {
-            g.devices[port] = g.devices[other].load();
+        if (ShareDeviceWithPartner(port, port == kPortOutputA ? kPortOutputB : kPortOutputA, device))
             return 0;
-        }
         PulseDevice handle = 0;
         uint32_t result = platform->OpenOutput(device, &handle);
         g.devices[port] = result ? 0 : handle;
         return static_cast<uint16_t>(result);
     }
-    int other = port == kPortRecordInput ? kPortSyncInput : kPortRecordInput;
-    int otherDevice;
-    {
-        Lock lock;
-        otherDevice = g.ports.Device[other];
-    }
-    if (g.devices[other].load() && otherDevice == device) {
-        g.devices[port] = g.devices[other].load();
+    if (ShareDeviceWithPartner(port, port == kPortRecordInput ? kPortSyncInput : kPortRecordInput, device)) {
         if (port == kPortRecordInput) {
             g.inputStart[0] = g.inputStart[1].load();
             SetRecordBase(platform->Milliseconds());
