@@ -447,27 +447,22 @@ int RemoveArticulation(uint8_t* note, uint8_t code, int which)
     if (!note)
         return 0;
     const MarkTableRow& row = MarkTable(code);
+    // One slot: its presence bit in byte 14, its code byte, and the rule under which the
+    // code's partner sits in that slot.
+    auto clearSlot = [&](uint8_t bit, int codeByte, int partnerRule) {
+        if (!(note[14] & bit))
+            return 0;
+        const uint8_t held = note[codeByte] & 0x7F;
+        if (held != code && !(row.rule == partnerRule && held == row.partner))
+            return 0;
+        note[14] = static_cast<uint8_t>(note[14] & ~bit);
+        return 1;
+    };
     int removed = 0;
-    if (which == 0 || which == 1) {
-        if ((note[14] & 0x80) && (note[24] & 0x7F) == code) {
-            note[14] = static_cast<uint8_t>(note[14] & ~0x80);
-            removed = 1;
-        }
-        if ((note[14] & 0x80) && row.rule == 5 && (note[24] & 0x7F) == row.partner) {
-            note[14] = static_cast<uint8_t>(note[14] & ~0x80);
-            removed = 1;
-        }
-    }
-    if (which == 0 || which == 2) {
-        if ((note[14] & 0x40) && (note[26] & 0x7F) == code) {
-            note[14] = static_cast<uint8_t>(note[14] & ~0x40);
-            removed = 1;
-        }
-        if ((note[14] & 0x40) && row.rule == 4 && (note[26] & 0x7F) == row.partner) {
-            note[14] = static_cast<uint8_t>(note[14] & ~0x40);
-            removed = 1;
-        }
-    }
+    if (which == 0 || which == 1)
+        removed |= clearSlot(0x80, 24, 5);
+    if (which == 0 || which == 2)
+        removed |= clearSlot(0x40, 26, 4);
     return removed;
 }
 
