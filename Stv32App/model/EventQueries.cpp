@@ -178,6 +178,20 @@ void GetPageFrameMetrics(uint16_t page, RECT* frame)
     frame->bottom -= tallestBottom;
 }
 
+int GetStaffRowIndex(int staff)
+{
+    if (!CurrentDocument || staff <= 0)
+        return 0;
+    if (staff > CurrentDocument->header.staffCount)
+        staff = CurrentDocument->header.staffCount;
+    if (staff > kStaffTableRecords)
+        staff = kStaffTableRecords;
+    int rows = 0;
+    for (int s = 0; s < staff; ++s)
+        rows += CurrentStaves[s].rows;
+    return rows;
+}
+
 SystemStaffEntry* FindRowEntry(SystemNode* system, uint8_t staff, uint8_t row)
 {
     if (!system || !system->entries || !CurrentDocument)

@@ -316,6 +316,10 @@ constexpr int kMaxLineMarksAtNote = 8;
 // The live line marks of the note's staff, row and voice that start at the
 // note or end there (searched back up to 32 measures); at most 8.
 int CollectLineMarksAtNote(LineMarkRef* out, const uint8_t* note, int16_t measure);
+// The index among all staff rows of staff s's first row: the sum of the row
+// counts of staves 0..s-1 (0 for s at or below 0; for the staff count it gives
+// the number of rows).
+int GetStaffRowIndex(int staff);
 // The entry of a staff row in a system, or null.
 SystemStaffEntry* FindRowEntry(SystemNode* system, uint8_t staff, uint8_t row);
 // Makes the shown staff row of the current page nearest to the point (page

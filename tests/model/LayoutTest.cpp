@@ -334,3 +334,18 @@ TEST_F(CompressedRests, AClefChangeEndsTheRun)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Layout, StaffRowIndexCountsTheRowsOfEarlierStaves)
+{
+    SetStaves({2, 1, 3});
+    const struct {
+        int staff;
+        int row;
+    } cases[] = {{-1, 0}, {0, 0}, {1, 2}, {2, 3}, {3, 6}, {9, 6}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GetStaffRowIndex(c.staff), c.row) << "staff " << c.staff;
+}
+
+} // namespace
