@@ -13,6 +13,11 @@ void CollectBeamedNotes(int16_t measure, uint8_t* group);
 // Adds a tick difference to the times of the later records of the note's
 // staff and voice in the measure.
 void ShiftGroupRecordsAfter(int difference, const uint8_t* note, int16_t measure);
+// The time in ticks of a horizontal offset in a measure: offset x length /
+// content width, rounded, within 0..32767; 0 when the measure does not
+// exist. With `inside` 0 the offset counts from the barline and the measure's
+// start width is taken off first.
+int16_t XToMeasureTime(int x, int16_t measure, int inside);
 // Runs beam construction again over all measures of the score.
 void RebuildScoreBeams();
 // Lays the beam groups of a measure out again from their notes' positions.

@@ -84,8 +84,8 @@ struct StretchFilter {
     }
 };
 
-// A line-mark point that follows a note: the field at `offset` (14 start,
-// 20 end) moves by `delta`.
+// A line-mark point that follows a note: the field at `offset` (its start or
+// end position) moves by `delta`.
 struct AttachedPoint {
     uint8_t* mark;
     int offset;
@@ -116,7 +116,7 @@ std::vector<AttachedPoint> CollectAttachedPoints(int16_t measure, const StretchF
         LineMarkRef refs[kMaxLineMarksAtNote];
         int count = CollectLineMarksAtNote(refs, r, measure);
         for (int i = 0; i < count; ++i) {
-            int offset = refs[i].end == 0 ? 14 : 20;
+            int offset = refs[i].end == 0 ? kLineMarkStartX : kLineMarkEndX;
             if (!IsAttached(attached, refs[i].mark, offset))
                 attached.push_back({refs[i].mark, offset, delta});
         }
@@ -176,14 +176,17 @@ void StretchNeighbours(int16_t measure, const StretchFilter& filter, int oldLeft
                 StretchMarkPoints(r, 0, newWidth, oldWidth, shift);
                 break;
             }
+            if (IsLineMark(r)) {
+                if (!IsAttached(attached, r, kLineMarkStartX))
+                    StretchLineMarkPoint(r, kLineMarkStartX, oldLeft, newWidth, oldWidth);
+                if (LineMarkControlMeasure(r) == 0)
+                    StretchLineMarkPoint(r, kLineMarkControlX, oldLeft, newWidth, oldWidth);
+                if (LineMarkEndMeasure(r) == 0 && !IsAttached(attached, r, kLineMarkEndX))
+                    StretchLineMarkPoint(r, kLineMarkEndX, oldLeft, newWidth, oldWidth);
+                break;
+            }
             // Measured from the left offset.
             SetEvI16(r, 10, static_cast<int16_t>(StretchTime(EvI16(r, 10) + oldLeft, newWidth, oldWidth) - oldLeft));
-            if (IsLineMark(r)) {
-                if (!IsAttached(attached, r, 14))
-                    StretchLineMarkPoint(r, 14, oldLeft, newWidth, oldWidth);
-                if (EvU16(r, 18) == 0 && !IsAttached(attached, r, 20))
-                    StretchLineMarkPoint(r, 20, oldLeft, newWidth, oldWidth);
-            }
             break;
         default:
             break;
@@ -192,11 +195,14 @@ void StretchNeighbours(int16_t measure, const StretchFilter& filter, int oldLeft
     ForEachLive(DocumentMeasure(static_cast<int16_t>(measure - 1)), [&](uint8_t* r) {
         if (!filter.Passes(r))
             return;
-        if (IsMultiPointMark(r))
+        if (IsMultiPointMark(r)) {
             StretchMarkPoints(r, 1, newWidth, oldWidth, shift);
-        else if (IsLineMark(r) && EvU16(r, 18) == 1 && !IsAttached(attached, r, 20))
-            StretchLineMarkPoint(r, 20, oldLeft, newWidth, oldWidth);
-        else if (EventKind(r) == KindBeamGroup && GroupContinues(r))
+        } else if (IsLineMark(r)) {
+            if (LineMarkControlMeasure(r) == 1)
+                StretchLineMarkPoint(r, kLineMarkControlX, oldLeft, newWidth, oldWidth);
+            if (LineMarkEndMeasure(r) == 1 && !IsAttached(attached, r, kLineMarkEndX))
+                StretchLineMarkPoint(r, kLineMarkEndX, oldLeft, newWidth, oldWidth);
+        } else if (EventKind(r) == KindBeamGroup && GroupContinues(r))
             StretchBeamEntries(r, true, newWidth, oldWidth, shift);
     });
 }

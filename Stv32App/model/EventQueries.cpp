@@ -226,9 +226,10 @@ int CollectLineMarksAtNote(LineMarkRef* out, const uint8_t* note, int16_t measur
     MeasureNode* node = DocumentMeasure(measure);
     if (!node)
         return 0;
-    int left = node->attr.leftOffset;
+    // Mark points count from the barline, notes from the start of the content.
+    int left = static_cast<uint8_t>(node->attr.leftOffset);
     FindLive(node, [&](const uint8_t* r) {
-        int x = EvI16(r, 14) + left;
+        int x = EvI16(r, kLineMarkStartX) - left;
         if (found < kMaxLineMarksAtNote && sameRow(r) && x >= from && x <= to)
             out[found++] = {const_cast<uint8_t*>(r), measure, 0};
         return found >= kMaxLineMarksAtNote;
@@ -238,8 +239,8 @@ int CollectLineMarksAtNote(LineMarkRef* out, const uint8_t* note, int16_t measur
         if (m < 0)
             break;
         FindLive(DocumentMeasure(m), [&](const uint8_t* r) {
-            if (found < kMaxLineMarksAtNote && sameRow(r) && EvU16(r, 18) == back) {
-                int x = EvI16(r, 20) + left;
+            if (found < kMaxLineMarksAtNote && sameRow(r) && LineMarkEndMeasure(r) == back) {
+                int x = EvI16(r, kLineMarkEndX) - left;
                 if (x >= from && x <= to)
                     out[found++] = {const_cast<uint8_t*>(r), m, 2};
             }

@@ -78,8 +78,18 @@ inline int16_t EventX(const uint8_t* ev) { return EvI16(ev, 10); }
 inline int8_t EventStaffPosition(const uint8_t* ev) { return static_cast<int8_t>(ev[12]); }
 inline bool IsNoteOrRawNote(const uint8_t* ev) { return EventKind(ev) == KindNote || EventKind(ev) == KindRawNote; }
 
-// Line marks (hairpins, octave lines and the like): start x at 14 (from the
-// measure's left offset), end measure offset at 18, end x at 20.
+// Line marks (slurs, hairpins, octave lines and the like), 28 bytes: three
+// points, each a horizontal position from the barline of its measure and a
+// height (a staff position). The start lies in the mark's own measure; the
+// end and the control point lie the counts at 18 and 24 of measures later.
+constexpr int kLineMarkStartX = 10;
+constexpr int kLineMarkStartHeight = 12;
+constexpr int kLineMarkControlX = 14;
+constexpr int kLineMarkControlHeight = 16;
+constexpr int kLineMarkEndMeasure = 18;
+constexpr int kLineMarkEndX = 20;
+constexpr int kLineMarkEndHeight = 22;
+constexpr int kLineMarkControlMeasure = 24;
 inline bool IsLineMark(const uint8_t* ev)
 {
     if (EventKind(ev) != KindMark)
@@ -90,4 +100,11 @@ inline bool IsLineMark(const uint8_t* ev)
     default:
         return false;
     }
+}
+// Measures from the line mark's own measure to its end and to its control
+// point (0 for a record too short to hold it).
+inline uint16_t LineMarkEndMeasure(const uint8_t* mark) { return EvU16(mark, kLineMarkEndMeasure); }
+inline uint16_t LineMarkControlMeasure(const uint8_t* mark)
+{
+    return EventLength(mark) >= kLineMarkControlMeasure + 2 ? EvU16(mark, kLineMarkControlMeasure) : 0;
 }

@@ -5,6 +5,7 @@
 #include "model/ScoreModel.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -30,14 +31,16 @@ constexpr int kPlayDuration = 16;
 
 constexpr int kMaxAttachedObjects = 1024;
 
-// A tie or beam group whose ends hang on spaced notes, with the keys of the
-// notes at its start and end (-1 none).
+// A tie, beam group or line mark whose ends hang on spaced notes, with the
+// keys of the notes at its start and end (-1 none). A line mark's entry holds
+// one point and its distance from the note's offset before spacing.
 struct AttachedObjectEntry {
     uint8_t* object;
     int16_t startKey;
     int16_t endKey;
     int8_t graceIndex;
     uint8_t displaced;
+    int16_t distance;
 };
 
 constexpr int kMaxGraceNotes = 64;
@@ -196,20 +199,10 @@ struct SpacingRange {
     bool lyrics;
 };
 
-// The time of a position in the measure's content: position × length /
-// content width, rounded, within 0..32767.
-uint16_t MeasureTimeAt(int32_t position, const MeasureNode* node)
-{
-    if (node->attr.timeWidth == 0)
-        return 0;
-    return static_cast<uint16_t>(
-        std::clamp<int32_t>(RoundedMulDiv(position, node->attr.measureTicks, node->attr.timeWidth), 0, 32767));
-}
-
 // Copies the measure's notes and rests of the range into the list, each at
 // the time where its voice's previous chord ends. False (measure unchanged)
 // when the list cannot hold them.
-bool CollectSpacingEvents(SpacingBuffers& buffers, MeasureNode* node, const SpacingRange& range)
+bool CollectSpacingEvents(SpacingBuffers& buffers, int16_t measure, MeasureNode* node, const SpacingRange& range)
 {
     VoiceTables* voices = buffers.voices;
     for (int i = 0; i < kVoiceSlots; ++i) {
@@ -240,7 +233,7 @@ bool CollectSpacingEvents(SpacingBuffers& buffers, MeasureNode* node, const Spac
         if (lyric) {
             uint8_t copy[256];
             memcpy(copy, ev, length);
-            SetEvU16(copy, 0, MeasureTimeAt(EventX(ev), node));
+            SetEvU16(copy, 0, static_cast<uint16_t>(XToMeasureTime(EventX(ev), measure, 1)));
             stored = InsertSpacingRecord(list, copy, static_cast<uint8_t>(length));
         } else if (IsGrace(ev)) {
             stored = InsertSpacingRecord(list, ev, static_cast<uint8_t>(length));
@@ -291,48 +284,133 @@ void ResetSpacingState(SpacingWork* work)
 }
 
 void AddAttachedObject(SpacingWork* work, uint8_t* object, int32_t startKey, int32_t endKey, int8_t graceIndex,
-                       bool displaced)
+                       bool displaced, int32_t distance = 0)
 {
     if (!object || work->attachedCount >= kMaxAttachedObjects)
         return;
     work->attached[work->attachedCount++] =
         AttachedObjectEntry{object, static_cast<int16_t>(startKey), static_cast<int16_t>(endKey), graceIndex,
-                            static_cast<uint8_t>(displaced ? 1 : 0)};
+                            static_cast<uint8_t>(displaced ? 1 : 0),
+                            static_cast<int16_t>(std::clamp<int32_t>(distance, -32768, 32767))};
 }
 
-// Records the ties and beam groups that start or end at a note; the note
-// still holds its offset before spacing.
+// Records the ties, beam groups and line marks that start or end at a note or
+// rest; the record still holds its offset before spacing.
 void CollectAttachedObjects(SpacingWork* work, int16_t measure, const uint8_t* rec, int32_t key, int8_t graceIndex)
 {
-    if (EventKind(rec) != KindNote)
+    if (!IsNoteOrRest(rec))
         return;
-    const bool displaced = (rec[22] & 1) != 0;
-    if (rec[6] & kNoteTieStarts)
-        AddAttachedObject(work, FindTieRecord(rec, measure, 0, 0), key, -1, graceIndex, displaced);
-    if (rec[6] & kNoteTieEnds) {
-        uint8_t* tie = FindTieRecord(rec, measure, 1, 0);
-        if (!tie && measure > 0)
-            tie = FindTieRecord(rec, static_cast<int16_t>(measure - 1), 1, 1);
-        AddAttachedObject(work, tie, -1, key, graceIndex, displaced);
-    }
-    if ((rec[6] & kNoteBeamed) && !(rec[6] & kNoteChordMember)) {
-        const int16_t x = EventX(rec);
-        uint8_t* group = FindBeamGroupAtX(measure, EventStaff(rec), x, EventVoice(rec));
-        if (group) {
-            const int32_t startKey = EvI16(group, 14) == x ? key : -1;
-            const int32_t endKey = EvI16(group, 16) == x ? key : -1;
-            if (startKey >= 0 || endKey >= 0)
-                AddAttachedObject(work, group, startKey, endKey, graceIndex, displaced);
+    const int16_t x = EventX(rec);
+    if (EventKind(rec) == KindNote) {
+        const bool displaced = (rec[22] & 1) != 0;
+        if (rec[6] & kNoteTieStarts)
+            AddAttachedObject(work, FindTieRecord(rec, measure, 0, 0), key, -1, graceIndex, displaced);
+        if (rec[6] & kNoteTieEnds) {
+            uint8_t* tie = FindTieRecord(rec, measure, 1, 0);
+            if (!tie && measure > 0)
+                tie = FindTieRecord(rec, static_cast<int16_t>(measure - 1), 1, 1);
+            AddAttachedObject(work, tie, -1, key, graceIndex, displaced);
         }
+        if ((rec[6] & kNoteBeamed) && !(rec[6] & kNoteChordMember)) {
+            uint8_t* group = FindBeamGroupAtX(measure, EventStaff(rec), x, EventVoice(rec));
+            if (group) {
+                const int32_t startKey = EvI16(group, 14) == x ? key : -1;
+                const int32_t endKey = EvI16(group, 16) == x ? key : -1;
+                if (startKey >= 0 || endKey >= 0)
+                    AddAttachedObject(work, group, startKey, endKey, graceIndex, displaced);
+            }
+        }
+    }
+    // The start width of the mark's measure lies in both the point and its
+    // new place, so the distance keeps it.
+    LineMarkRef marks[kMaxLineMarksAtNote];
+    const int markCount = std::min(CollectLineMarksAtNote(marks, rec, measure), kMaxLineMarksAtNote);
+    for (int i = 0; i < markCount; ++i) {
+        const bool start = marks[i].end == 0;
+        const int32_t point = EvI16(marks[i].mark, start ? kLineMarkStartX : kLineMarkEndX);
+        AddAttachedObject(work, marks[i].mark, start ? key : -1, start ? -1 : key, graceIndex, false, point - x);
     }
 }
 
-// Moves the ties and beam groups onto the new positions of their notes.
-void MoveAttachedObjects(const SpacingWork* work)
+int16_t ClampPosition(int32_t position)
+{
+    return static_cast<int16_t>(std::clamp<int32_t>(position, -32768, 32767));
+}
+
+// The new position of the note behind one key of an entry: a grace note's own
+// position, else the key's. False when the key is none or unmapped.
+bool AttachedNotePosition(const SpacingWork* work, const AttachedObjectEntry& entry, int32_t key, int32_t* position)
+{
+    if (key < 0)
+        return false;
+    if (entry.graceIndex >= 0 && entry.graceIndex < work->graceCount) {
+        *position = EventX(work->graces[entry.graceIndex].grace);
+        return true;
+    }
+    if (key >= kKeyCount || work->keyTable[key] < 0)
+        return false;
+    *position = work->keyTable[key];
+    return true;
+}
+
+// Sets a line mark's start or end point to its new place. A control point in
+// the same measure goes along as the point's move asks and always stays on
+// the far side of the moved point, towards the other end, within the measure
+// (`rightEnd`: the right end of the mark's first measure).
+void MoveLineMarkPoint(uint8_t* mark, bool start, int32_t position, int32_t rightEnd)
+{
+    const int field = start ? kLineMarkStartX : kLineMarkEndX;
+    const int32_t old = EvI16(mark, field);
+    const int16_t moved = ClampPosition(position);
+    if (moved == old)
+        return;
+    SetEvI16(mark, field, moved);
+    const uint16_t span = LineMarkEndMeasure(mark);
+    if (LineMarkControlMeasure(mark) != (start ? 0 : span))
+        return;
+
+    const int32_t newStart = EvI16(mark, kLineMarkStartX), newEnd = EvI16(mark, kLineMarkEndX);
+    const int32_t shift = moved - old;
+    int32_t control = EvI16(mark, kLineMarkControlX);
+    bool follows = span != 0;
+    if (!follows) {
+        const int32_t toStart = std::abs(control - newStart), toEnd = std::abs(control - newEnd);
+        follows = (shift < 0 && toEnd < toStart) || (shift > 0 && toStart < toEnd);
+    }
+    if (follows)
+        control += shift;
+    // A mark of one measure may run right to left.
+    const bool reversed = span == 0 && newEnd <= newStart;
+    if (start) {
+        if (reversed && control >= newStart)
+            control = newStart - 1;
+        else if (!reversed && control <= newStart)
+            control = newStart + 1;
+        control = std::min(control, rightEnd);
+    } else {
+        if (reversed && control <= newEnd)
+            control = newEnd + 1;
+        else if (!reversed && control >= newEnd)
+            control = newEnd - 1;
+        control = std::max<int32_t>(control, 0);
+    }
+    SetEvI16(mark, kLineMarkControlX, ClampPosition(control));
+}
+
+// Moves the ties, beam groups and line marks onto the new positions of their
+// notes; `rightEnd` is the right end of the spaced measure.
+void MoveAttachedObjects(const SpacingWork* work, int32_t rightEnd)
 {
     for (int32_t i = 0; i < work->attachedCount; ++i) {
         const AttachedObjectEntry& entry = work->attached[i];
         uint8_t* object = entry.object;
+        int32_t position = 0;
+        if (EventKind(object) == KindMark) {
+            const bool start = entry.startKey >= 0;
+            if (AttachedNotePosition(work, entry, start ? entry.startKey : entry.endKey, &position))
+                MoveLineMarkPoint(object, start, position + entry.distance, rightEnd);
+            continue;
+        }
         const bool beam = EventKind(object) == KindBeamGroup;
         const int startField = beam ? 14 : 10, endField = beam ? 16 : 12;
         int16_t fontSize = 0, space = 0;
@@ -340,12 +418,7 @@ void MoveAttachedObjects(const SpacingWork* work)
             GetStaffGlyphMetrics(object, &fontSize, &space);
         bool moved = false;
         for (const auto& [key, field] : {std::pair{entry.startKey, startField}, std::pair{entry.endKey, endField}}) {
-            int32_t position;
-            if (entry.graceIndex >= 0 && entry.graceIndex < work->graceCount && key >= 0)
-                position = EventX(work->graces[entry.graceIndex].grace);
-            else if (key >= 0 && key < kKeyCount && work->keyTable[key] >= 0)
-                position = work->keyTable[key];
-            else
+            if (!AttachedNotePosition(work, entry, key, &position))
                 continue;
             SetEvI16(object, field, static_cast<int16_t>(std::min(32767, position + space)));
             moved = true;
@@ -643,7 +716,8 @@ void MoveKeysFrom(SpacingWork* work, int32_t first, int32_t limit, int32_t d)
 // One verse of one staff row: syllables that would run into the previous one
 // push their note (and what follows) right, hyphens are centred between
 // their syllables, a final hyphen in the room left to the measure's end.
-void SpaceLyricSequence(SpacingWork* work, const MeasureNode* node, int slot, int32_t* extra, uint8_t* flags)
+void SpaceLyricSequence(SpacingWork* work, int16_t measure, const MeasureNode* node, int slot, int32_t* extra,
+                        uint8_t* flags)
 {
     const int32_t width = node->attr.timeWidth, length = node->attr.measureTicks;
     const int32_t startWidth = static_cast<uint8_t>(node->attr.leftOffset);
@@ -670,7 +744,7 @@ void SpaceLyricSequence(SpacingWork* work, const MeasureNode* node, int slot, in
                     StoreKeyPosition(work, 0, 0);
             }
             SetEvI16(lyric, 10, static_cast<int16_t>(key));
-            SetEvU16(lyric, 0, MeasureTimeAt(key, node));
+            SetEvU16(lyric, 0, static_cast<uint16_t>(XToMeasureTime(key, measure, 1)));
             if (IsLastLyricOfVoice(work, j)) {
                 int32_t start = r0 - 2;
                 const int32_t end = start + wh, limit = work->naturalWidth + *extra;
@@ -708,7 +782,7 @@ void SpaceLyricSequence(SpacingWork* work, const MeasureNode* node, int slot, in
             StoreKeyPosition(work, key, x);
         } else {
             SetEvI16(lyric, 10, static_cast<int16_t>(key));
-            SetEvU16(lyric, 0, MeasureTimeAt(key, node));
+            SetEvU16(lyric, 0, static_cast<uint16_t>(XToMeasureTime(key, measure, 1)));
         }
         MeasureLyricExtent(lyric, static_cast<int16_t>(x), &left, &right);
         int32_t l = left, r = right;
@@ -749,7 +823,7 @@ void SpaceLyricSequence(SpacingWork* work, const MeasureNode* node, int slot, in
     }
 }
 
-void AdjustForLyrics(SpacingBuffers& buffers, const MeasureNode* node)
+void AdjustForLyrics(SpacingBuffers& buffers, int16_t measure, const MeasureNode* node)
 {
     SpacingWork* work = buffers.work;
     if (work->lyricCount == 0 || !CurrentDocument || !CurrentStaves)
@@ -763,7 +837,7 @@ void AdjustForLyrics(SpacingBuffers& buffers, const MeasureNode* node)
             for (int v = 0; v < 8; ++v) {
                 const int slot = s * 32 + r * 8 + v;
                 if (slot == 0 || flags[slot])
-                    SpaceLyricSequence(work, node, slot, &extra, flags);
+                    SpaceLyricSequence(work, measure, node, slot, &extra, flags);
             }
     }
     work->naturalWidth += extra;
@@ -771,7 +845,7 @@ void AdjustForLyrics(SpacingBuffers& buffers, const MeasureNode* node)
 
 // Scales the natural positions into the measure (or the measure to them) and
 // gives every record its position.
-void MapSpacedPositions(SpacingBuffers& buffers, MeasureNode* node, bool exact, bool adjustWidths)
+void MapSpacedPositions(SpacingBuffers& buffers, int16_t measure, MeasureNode* node, bool exact, bool adjustWidths)
 {
     SpacingWork* work = buffers.work;
     const int32_t length = node->attr.measureTicks;
@@ -811,7 +885,7 @@ void MapSpacedPositions(SpacingBuffers& buffers, MeasureNode* node, bool exact, 
                 continue;
             const int32_t x = offset + work->keyTable[key];
             SetEvI16(rec, 10, static_cast<int16_t>(std::clamp<int32_t>(x, -32768, 32767)));
-            SetEvU16(rec, 0, MeasureTimeAt(x, node));
+            SetEvU16(rec, 0, static_cast<uint16_t>(XToMeasureTime(x, measure, 1)));
             continue;
         }
         if (!IsNoteOrRest(rec) || IsGrace(rec))
@@ -894,7 +968,7 @@ bool ApplySpacedMeasure(SpacingBuffers& buffers, int16_t measure, MeasureNode* n
         LowMemoryFlag = 1;
         return false;
     }
-    MoveAttachedObjects(work);
+    MoveAttachedObjects(work, node->attr.contentWidth);
     const uint16_t newCapacity = rebuilt->attr.capacity;
     rebuilt->attr = node->attr;
     rebuilt->attr.capacity = newCapacity;
@@ -1136,7 +1210,14 @@ void RefitMeasuresPerSystem(int16_t firstMeasure, int16_t lastMeasure)
     int32_t room = -1;
     int32_t systemIndex = int32_t(MeasureToSystemIndex(firstMeasure)) - 1;
     SystemNode* system = nullptr;
-    for (int32_t m = firstMeasure; m <= 32766; ++m) {
+    // The refill opens the system that holds the first measure, so it starts
+    // at that system's first measure: the measures before it in the system
+    // would otherwise be counted in the place of those after.
+    int32_t start = firstMeasure;
+    if (const SystemNode* holder = GetSystemNode(static_cast<int16_t>(systemIndex + 1)))
+        if (holder->firstMeasure >= 0 && holder->firstMeasure < firstMeasure)
+            start = holder->firstMeasure;
+    for (int32_t m = start; m <= 32766; ++m) {
         MeasureNode* node = DocumentMeasure(m);
         if (!node)
             break;
@@ -1207,7 +1288,7 @@ void SpaceMeasures(int16_t firstStaff, int16_t lastStaff, int16_t firstMeasure, 
         MeasureNode* node = DocumentMeasure(m);
         if (!node)
             break;
-        if (CollectSpacingEvents(buffers, node, range)) {
+        if (CollectSpacingEvents(buffers, m, node, range)) {
             ResetSpacingState(buffers.work);
             if (!exact)
                 DisplaceVoiceSeconds(buffers);
@@ -1215,8 +1296,8 @@ void SpaceMeasures(int16_t firstStaff, int16_t lastStaff, int16_t firstMeasure, 
             if (!exact)
                 AvoidCollisions(buffers);
             if (lyrics)
-                AdjustForLyrics(buffers, node);
-            MapSpacedPositions(buffers, node, exact != 0, adjustWidths != 0);
+                AdjustForLyrics(buffers, m, node);
+            MapSpacedPositions(buffers, m, node, exact != 0, adjustWidths != 0);
             ApplySpacedMeasure(buffers, m, node, adjustWidths != 0);
         } else {
             LowMemoryFlag = 1;

@@ -521,7 +521,7 @@ TEST_F(Measures, BeamGroupsAndLineMarksAtANote)
     (void)note;
     uint8_t* slur = Add(1, 0, KindMark, 28);
     slur[5] = 33;
-    SetEvI16(slur, 14, 40);
+    SetEvI16(slur, kLineMarkStartX, 40);
     SetEvU16(slur, 18, 1);
     SetEvI16(slur, 20, 30);
     ASSERT_EQ(EnsureMeasure(2), 1);
@@ -539,6 +539,13 @@ TEST_F(Measures, BeamGroupsAndLineMarksAtANote)
     EXPECT_EQ(found[0].end, 2);
     EXPECT_EQ(found[0].measure, 1);
     EXPECT_EQ(found[0].mark, area1);
+
+    // Mark points count from the barline, notes from the content's start:
+    // behind a start width of 30 the slur meets the note at 40 from 70.
+    GetMeasureNode(1)->attr.leftOffset = 30;
+    EXPECT_EQ(CollectLineMarksAtNote(found, startNote, 1), 0);
+    SetEvI16(MeasureEvents(GetMeasureNode(1)), kLineMarkStartX, 70);
+    EXPECT_EQ(CollectLineMarksAtNote(found, startNote, 1), 1);
 }
 
 // The n-th live record of a kind in a measure, or null.
@@ -597,7 +604,7 @@ protected:
         uint8_t* mark = Add(measure, time, KindMark, 28, 0, voice);
         if (mark) {
             mark[5] = 33;
-            SetEvI16(mark, 14, start);
+            SetEvI16(mark, kLineMarkStartX, start);
             SetEvU16(mark, 18, endMeasure);
             SetEvI16(mark, 20, end);
         }
@@ -660,19 +667,19 @@ TEST_F(StretchedMeasure, LineMarksFollowTheNotesTheyAttachTo)
     uint8_t* attached = NthOfKind(1, KindMark, 1);
     uint8_t* other = NthOfKind(1, KindMark, 0);
     ASSERT_EQ(EventVoice(attached), 0);
-    EXPECT_EQ(EvI16(attached, 14), 81);
+    EXPECT_EQ(EvI16(attached, kLineMarkStartX), 81);
     EXPECT_EQ(EvI16(attached, 20), 180);   // follows the span
-    EXPECT_EQ(EvI16(other, 14), 82);       // (41 x 200 + 50) / 100
+    EXPECT_EQ(EvI16(other, kLineMarkStartX), 82);       // (41 x 200 + 50) / 100
     const uint8_t* fromBefore = NthOfKind(0, KindMark, 0);
-    EXPECT_EQ(EvI16(fromBefore, 14), 20);
+    EXPECT_EQ(EvI16(fromBefore, kLineMarkStartX), 20);
     EXPECT_EQ(EvI16(fromBefore, 20), 81);
 
     // A stretch limited to voice 1 leaves voice 0 and its marks alone.
     StretchMeasureEvents(1, kNone16, kNone16, 1, kNone16, 200, 100);
     EXPECT_EQ(EventX(NthOfKind(1, KindNote, 0)), 84);
-    EXPECT_EQ(EvI16(NthOfKind(1, KindMark, 1), 14), 81);
+    EXPECT_EQ(EvI16(NthOfKind(1, KindMark, 1), kLineMarkStartX), 81);
     EXPECT_EQ(EvI16(NthOfKind(0, KindMark, 0), 20), 81);
-    EXPECT_EQ(EvI16(NthOfKind(1, KindMark, 0), 14), 41);
+    EXPECT_EQ(EvI16(NthOfKind(1, KindMark, 0), kLineMarkStartX), 41);
 }
 
 TEST(TextLines, MeasuresWidthAndLineHeight)

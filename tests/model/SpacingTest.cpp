@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,73 @@ TEST_F(Spacing, TiesAndBeamGroupsFollowTheirNotes)
     EXPECT_EQ(EvI16(findKind(0, KindTie), 10), 90);
 }
 
+// Line marks follow the notes their start and end points hang on. Notes at
+// 2, 20, 90 and 100 go to 5, 30, 54 and 78 (exact spacing, the width kept);
+// mark points count from the barline, 20 points before the content. A
+// control point in the moved point's measure goes along as the move asks and
+// stays between the ends and inside the measure.
+TEST_F(Spacing, LineMarksFollowTheirNotes)
+{
+    ASSERT_EQ(EnsureMeasure(1), 1);
+    for (int16_t m = 0; m < 2; ++m) {
+        MeasureNode* node = DocumentMeasure(m);
+        node->attr.measureTicks = 960;
+        node->attr.leftOffset = 20;
+        node->attr.timeWidth = 108;
+        node->attr.contentWidth = 128;
+        const int16_t xs[4] = {2, 20, 90, 100};
+        for (int i = 0; i < 4; ++i) {
+            uint8_t* note = AddObject(m, KindNote, kNoteLength, static_cast<uint16_t>(i * 240));
+            SetEvI16(note, 10, xs[i]);
+            note[5] = kQuarter;
+            note[12] = static_cast<uint8_t>(i);
+        }
+    }
+    const struct {
+        const char* name;
+        int16_t start, control, end;
+        uint16_t endMeasure, controlMeasure;
+        int16_t newStart, newControl, newEnd;
+    } cases[] = {
+        // Start +10, end -22.
+        {"control near the start goes with the start", 40, 45, 120, 0, 0, 50, 55, 98},
+        {"control near the end goes with the end", 40, 115, 120, 0, 0, 50, 93, 98},
+        // Start -36 takes the control along, which would end left of it.
+        {"control kept right of the start", 110, 100, 120, 0, 0, 74, 75, 98},
+        {"across a barline the control moves with the start, within the measure", 40, 125, 70, 1, 0, 50, 128, 70},
+        {"a control point in another measure stays", 40, 30, 70, 1, 1, 50, 30, 70},
+        // The end lies at the third note of measure 1 (-36).
+        {"a control by the end moves with it, not left of the barline", 70, 20, 110, 1, 1, 70, 0, 74},
+        {"points at no note stay", 60, 65, 80, 0, 0, 60, 65, 80},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        uint8_t* mark = AddObject(0, KindMark, 28, 0);
+        mark[5] = 33;
+        mark[kLineMarkStartHeight] = static_cast<uint8_t>(100 + i);   // tells the marks apart
+        SetEvI16(mark, kLineMarkStartX, c.start);
+        SetEvI16(mark, kLineMarkControlX, c.control);
+        SetEvU16(mark, kLineMarkEndMeasure, c.endMeasure);
+        SetEvI16(mark, kLineMarkEndX, c.end);
+        SetEvU16(mark, kLineMarkControlMeasure, c.controlMeasure);
+    }
+    SpaceMeasures(0, 0, 0, 1, 0, 7, 1, 0, 0, 0);
+
+    MeasureNode* node = DocumentMeasure(0);
+    const uint8_t* area = MeasureEvents(node);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const uint8_t* mark = nullptr;
+        for (size_t at = 0; size_t length = EventRecordAt(area, node->attr.capacity, at); at += length)
+            if (EventKind(area + at) == KindMark && area[at + kLineMarkStartHeight] == 100 + i)
+                mark = area + at;
+        ASSERT_NE(mark, nullptr) << c.name;
+        EXPECT_EQ(EvI16(mark, kLineMarkStartX), c.newStart) << c.name;
+        EXPECT_EQ(EvI16(mark, kLineMarkControlX), c.newControl) << c.name;
+        EXPECT_EQ(EvI16(mark, kLineMarkEndX), c.newEnd) << c.name;
+    }
+}
+
 // Width weights follow the content widths and add up to 200 per measure of
 // each system, the last measure taking the rounding.
 TEST_F(Spacing, WidthWeightsPerSystem)
@@ -307,6 +375,76 @@ TEST_F(Spacing, SystemsRefilledByWidth)
     ASSERT_NE(first->next, nullptr);
     EXPECT_EQ(first->next->firstMeasure, 3);
     EXPECT_EQ(first->next->measureCount, 1);
+    EXPECT_EQ(CurrentDocument->header.measureCount, 4);
+}
+
+// When the systems run out a page is appended, and measures up to the end of
+// its last system; measures added that way get the default content width.
+// The linear view keeps content widths through the layout that follows.
+TEST_F(Spacing, RefillAppendsPagesAndMeasures)
+{
+    CurrentDocument->header.systemHead.size = kSystemNodeStoredSize;
+    ASSERT_NE(InsertPage(0, 1), nullptr);
+    SystemNode* first = CurrentDocument->header.systemHead.next;
+    first->measureCount = 4;
+    first->leftIndent = 0;
+    first->rightIndent = 0;
+    RenumberSystemsAndPages();
+    ASSERT_EQ(EnsureMeasure(3), 1);
+    CurrentView->linearView = 1;
+    CurrentView->secondOffset = 306;   // room 298 + 11: three measures of 100
+    for (int m = 0; m < 4; ++m) {
+        DocumentMeasure(m)->attr.contentWidth = 100;
+        DocumentMeasure(m)->attr.timeWidth = 100;
+    }
+    RefitMeasuresPerSystem(0, 3);
+
+    EXPECT_EQ(CurrentDocument->header.pageCount, 2);
+    first = CurrentDocument->header.systemHead.next;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->measureCount, 3);
+    ASSERT_NE(first->next, nullptr);
+    EXPECT_EQ(first->next->page, 1);
+    EXPECT_EQ(first->next->firstMeasure, 3);
+    // The new system copied the count of three; the two measures added to
+    // fill it fit beside the fourth.
+    EXPECT_EQ(first->next->measureCount, 3);
+    EXPECT_EQ(first->next->next, nullptr);
+    ASSERT_EQ(CurrentDocument->header.measureCount, 6);
+    // The score's last measure gives room to its final barline.
+    for (int m = 0; m < 5; ++m)
+        EXPECT_EQ(DocumentMeasure(m)->attr.timeWidth, m < 4 ? 100 : 108) << "measure " << m;
+}
+
+// A refill asked from the middle of a system starts at that system's first
+// measure, so each measure's width decides its own system.
+TEST_F(Spacing, RefillFromInsideASystem)
+{
+    CurrentDocument->header.systemHead.size = kSystemNodeStoredSize;
+    ASSERT_NE(InsertPage(0, 2), nullptr);
+    SystemNode* first = CurrentDocument->header.systemHead.next;
+    first->measureCount = 2;
+    first->next->measureCount = 2;
+    for (SystemNode* s = first; s; s = s->next) {
+        s->leftIndent = 0;
+        s->rightIndent = 0;
+    }
+    RenumberSystemsAndPages();
+    ASSERT_EQ(EnsureMeasure(3), 1);
+    CurrentView->linearView = 0;
+    CurrentView->pageFrame[0] = 0;
+    CurrentView->pageFrame[2] = 300;
+    const int16_t widths[4] = {250, 100, 100, 100};
+    for (int m = 0; m < 4; ++m) {
+        DocumentMeasure(m)->attr.contentWidth = widths[m];
+        DocumentMeasure(m)->attr.timeWidth = widths[m];
+    }
+    RefitMeasuresPerSystem(1, 3);
+    first = CurrentDocument->header.systemHead.next;
+    EXPECT_EQ(first->measureCount, 1) << "the wide first measure stands alone";
+    ASSERT_NE(first->next, nullptr);
+    EXPECT_EQ(first->next->firstMeasure, 1);
+    EXPECT_EQ(first->next->measureCount, 3);
     EXPECT_EQ(CurrentDocument->header.measureCount, 4);
 }
 
