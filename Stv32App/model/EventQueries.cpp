@@ -6,6 +6,8 @@
 
 #include "model/EventTypes.h"
 
+#include <algorithm>
+
 namespace {
 
 // Calls `test` on each live record of the measure; returns the first record
@@ -234,11 +236,17 @@ int CollectLineMarksAtNote(LineMarkRef* out, const uint8_t* note, int16_t measur
             out[found++] = {const_cast<uint8_t*>(r), measure, 0};
         return found >= kMaxLineMarksAtNote;
     });
+    // The measures searched, nearest first, from one walk of the list.
+    MeasureNode* earlier[33] = {};
+    const int first = std::max(0, measure - 32);
+    MeasureNode* walk = DocumentMeasure(first);
+    for (int m = first; walk && m <= measure; ++m, walk = walk->next)
+        earlier[measure - m] = walk;
     for (int back = 0; back <= 32 && found < kMaxLineMarksAtNote; ++back) {
         int16_t m = static_cast<int16_t>(measure - back);
         if (m < 0)
             break;
-        FindLive(DocumentMeasure(m), [&](const uint8_t* r) {
+        FindLive(earlier[back], [&](const uint8_t* r) {
             if (found < kMaxLineMarksAtNote && sameRow(r) && LineMarkEndMeasure(r) == back) {
                 int x = EvI16(r, kLineMarkEndX) - left;
                 if (x >= from && x <= to)

@@ -81,6 +81,9 @@ struct SpacingWork {
     LyricEntry lyrics[kMaxLyrics];
     int32_t noteCount;
     NoteEntry notes[kMaxNotes];
+    // A line mark starts in the measure or ends there: only then are the
+    // notes searched for line marks.
+    bool lineMarksReach;
 };
 
 // The list of copied records of the measure being spaced, in time order.
@@ -122,6 +125,7 @@ struct SpacingBuffers {
     CollisionTables* collisions;
     TakenRecord* taken;
     int takenCount;
+    uint8_t* lineMarkMeasures;   // per measure of the range
 };
 
 void SetModified()
@@ -281,6 +285,29 @@ void ResetSpacingState(SpacingWork* work)
     work->graceCount = 0;
     work->lyricCount = 0;
     work->noteCount = 0;
+    work->lineMarksReach = false;
+}
+
+// Marks each measure of the range in which a live line mark starts or ends
+// (coming from at most 32 measures before): only the notes of such measures
+// are searched for line marks. One walk serves the whole range.
+void FindLineMarkMeasures(uint8_t* reach, int16_t firstMeasure, int16_t lastMeasure)
+{
+    const int from = std::max(0, firstMeasure - 32);
+    MeasureNode* node = DocumentMeasure(from);
+    for (int m = from; node && m <= lastMeasure; ++m, node = node->next) {
+        const uint8_t* area = MeasureEvents(node);
+        for (size_t at = 0; size_t length = EventRecordAt(area, node->attr.capacity, at); at += length) {
+            const uint8_t* r = area + at;
+            if (EventDeleted(r) || !IsLineMark(r))
+                continue;
+            if (m >= firstMeasure)
+                reach[m - firstMeasure] = 1;
+            const int end = m + LineMarkEndMeasure(r);
+            if (LineMarkEndMeasure(r) <= 32 && end >= firstMeasure && end <= lastMeasure)
+                reach[end - firstMeasure] = 1;
+        }
+    }
 }
 
 void AddAttachedObject(SpacingWork* work, uint8_t* object, int32_t startKey, int32_t endKey, int8_t graceIndex,
@@ -300,6 +327,10 @@ void CollectAttachedObjects(SpacingWork* work, int16_t measure, const uint8_t* r
 {
     if (!IsNoteOrRest(rec))
         return;
+    // A grace note's entries take its own new position; its key (its offset,
+    // which may lie left of the measure) only tells which end hangs on it.
+    if (graceIndex >= 0)
+        key = std::max<int32_t>(key, 0);
     const int16_t x = EventX(rec);
     if (EventKind(rec) == KindNote) {
         const bool displaced = (rec[22] & 1) != 0;
@@ -321,6 +352,8 @@ void CollectAttachedObjects(SpacingWork* work, int16_t measure, const uint8_t* r
             }
         }
     }
+    if (!work->lineMarksReach)
+        return;
     // The start width of the mark's measure lies in both the point and its
     // new place, so the distance keeps it.
     LineMarkRef marks[kMaxLineMarksAtNote];
@@ -1010,6 +1043,7 @@ void FreeSpacingBuffers(SpacingBuffers& buffers)
     FreeHeapBlock(buffers.voices);
     FreeHeapBlock(buffers.collisions);
     FreeHeapBlock(buffers.taken);
+    FreeHeapBlock(buffers.lineMarkMeasures);
     buffers = SpacingBuffers{};
 }
 
@@ -1277,11 +1311,15 @@ void SpaceMeasures(int16_t firstStaff, int16_t lastStaff, int16_t firstMeasure, 
     buffers.voices = static_cast<VoiceTables*>(AllocHeapBlock(sizeof(VoiceTables)));
     buffers.collisions = static_cast<CollisionTables*>(AllocHeapBlock(sizeof(CollisionTables)));
     buffers.taken = static_cast<TakenRecord*>(AllocHeapBlock(sizeof(TakenRecord) * kMaxRecordsPerMeasure));
-    if (!buffers.list || !buffers.work || !buffers.voices || !buffers.collisions || !buffers.taken) {
+    buffers.lineMarkMeasures = static_cast<uint8_t*>(AllocHeapBlock(lastMeasure - firstMeasure + 1));
+    if (!buffers.list || !buffers.work || !buffers.voices || !buffers.collisions || !buffers.taken ||
+        !buffers.lineMarkMeasures) {
         LowMemoryFlag = 1;
         FreeSpacingBuffers(buffers);
         return;
     }
+    memset(buffers.lineMarkMeasures, 0, static_cast<size_t>(lastMeasure - firstMeasure + 1));
+    FindLineMarkMeasures(buffers.lineMarkMeasures, firstMeasure, lastMeasure);
     SpacingDC = CreateCompatibleDC(nullptr);
     const SpacingRange range{firstStaff, lastStaff, firstVoice, lastVoice, lyrics != 0};
     for (int16_t m = firstMeasure; m <= lastMeasure; ++m) {
@@ -1290,6 +1328,7 @@ void SpaceMeasures(int16_t firstStaff, int16_t lastStaff, int16_t firstMeasure, 
             break;
         if (CollectSpacingEvents(buffers, m, node, range)) {
             ResetSpacingState(buffers.work);
+            buffers.work->lineMarksReach = buffers.lineMarkMeasures[m - firstMeasure] != 0;
             if (!exact)
                 DisplaceVoiceSeconds(buffers);
             ComputeSpacingPositions(buffers, m, node, exact != 0);

@@ -1,6 +1,7 @@
 // Respaces every measure of a generated 1000-measure, 16-staff score (mixed
-// rhythms, chords and accidentals) in both spacing styles and reports
-// measures per second.
+// rhythms, chords, accidentals, and on every staff a slur from each measure's
+// first note to the next one's) in both spacing styles and reports measures
+// per second.
 
 #include <windows.h>
 
@@ -69,6 +70,19 @@ bool BuildScore()
                 if (rhythm[b].dots)
                     ticks = static_cast<uint16_t>(ticks * 3 / 2);
                 time = static_cast<uint16_t>(time + ticks);
+            }
+            if (m + 1 < kMeasures) {
+                uint8_t* slur = OpenEventSpace(static_cast<int16_t>(m), 0, 28);
+                if (!slur)
+                    return false;
+                slur[2] = KindMark;
+                slur[3] = 28;
+                slur[4] = static_cast<uint8_t>(s);
+                slur[5] = 33;
+                SetEvI16(slur, kLineMarkStartX, 8);
+                SetEvI16(slur, kLineMarkControlX, 60);
+                SetEvU16(slur, kLineMarkEndMeasure, 1);
+                SetEvI16(slur, kLineMarkEndX, 8);
             }
         }
     }

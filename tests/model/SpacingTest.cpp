@@ -466,6 +466,11 @@ TEST_F(Spacing, OversizedMeasuresStayUnchanged)
         for (int i = 0; i < c.kept; ++i)
             Add(KindNote, 0, static_cast<int16_t>(i % 100), kQuarter, 0, 0, 1);
         MeasureNode* node = DocumentMeasure(0);
+        // Picked and transient marks cleared on collection come back too.
+        uint8_t* area = MeasureEvents(node);
+        for (size_t at = 0; size_t length = EventRecordAt(area, node->attr.capacity, at); at += length)
+            if (EventStaff(area + at) == 0)
+                area[at + 7] |= kEventPicked | kEventTransient;
         const std::vector<uint8_t> before = MeasureBytes();
         const MeasureAttributes attr = node->attr;
         SpaceMeasures(0, 0, 0, 0, 0, 7, 1, 1, 0, 0);
@@ -646,10 +651,16 @@ TEST_F(SpacingWithFont, GraceNotes)
         g[7] |= kEventGrace;
         g[20] = 0x80;   // stem down: no flag
     };
-    grace(0, 10, 7);
-    grace(0, 14, 8);
+    grace(0, -8, 7);
+    grace(0, -4, 8);
     Add(KindNote, 0, 30, kQuarter, 6);
     grace(960, 90, 9);
+    // A slur from the nearer grace note (left of the content) to its note.
+    uint8_t* slur = AddObject(0, KindMark, 28, 0);
+    slur[5] = 33;
+    SetEvI16(slur, kLineMarkStartX, 20 - 4);
+    SetEvI16(slur, kLineMarkControlX, 40);
+    SetEvI16(slur, kLineMarkEndX, 20 + 30);
     SpaceMeasures(0, 0, 0, 0, 0, 7, 0, 0, 0, 0);
 
     int16_t left8 = 0, right8 = 0, left7 = 0, right7 = 0, left9 = 0, right9 = 0;
@@ -664,6 +675,16 @@ TEST_F(SpacingWithFont, GraceNotes)
     EXPECT_EQ(EventX(Find(9)), 108 - (right9 + right9 / 2));
     EXPECT_EQ(EventTime(Find(9)), 960) << "grace notes keep their times";
     EXPECT_NE(Find(7)[7] & kEventGrace, 0);
+
+    const uint8_t* moved = nullptr;
+    MeasureNode* node = DocumentMeasure(0);
+    const uint8_t* area = MeasureEvents(node);
+    for (size_t at = 0; size_t length = EventRecordAt(area, node->attr.capacity, at); at += length)
+        if (EventKind(area + at) == KindMark)
+            moved = area + at;
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(EvI16(moved, kLineMarkStartX), 20 + EventX(Find(8)));
+    EXPECT_EQ(EvI16(moved, kLineMarkEndX), 20 + principal);
 }
 
 // Syllables too long for their notes push the later note right until 2
