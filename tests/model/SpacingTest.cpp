@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -72,6 +73,42 @@ protected:
             if (EventKind(area + at) == kind && !EventDeleted(area + at) && EventStaffPosition(area + at) == tag)
                 return area + at;
         return nullptr;
+    }
+
+    // One page of systems holding the given measure counts, without indents,
+    // over measures of the given widths; the printable width is 300 (in the
+    // linear view the right edge 306): room for 307 (309) points of measures.
+    static void SetUpSystems(std::initializer_list<int16_t> counts, const std::vector<int16_t>& widths,
+                             bool linear = false)
+    {
+        CurrentDocument->header.systemHead.size = kSystemNodeStoredSize;
+        ASSERT_NE(InsertPage(0, static_cast<int16_t>(counts.size())), nullptr);
+        SystemNode* system = CurrentDocument->header.systemHead.next;
+        for (int16_t count : counts) {
+            ASSERT_NE(system, nullptr);
+            system->measureCount = count;
+            system->leftIndent = 0;
+            system->rightIndent = 0;
+            system = system->next;
+        }
+        RenumberSystemsAndPages();
+        ASSERT_EQ(EnsureMeasure(static_cast<uint16_t>(widths.size() - 1)), 1);
+        CurrentView->linearView = linear ? 1 : 0;
+        CurrentView->pageFrame[0] = 0;
+        CurrentView->pageFrame[2] = 300;
+        CurrentView->secondOffset = 306;
+        for (size_t m = 0; m < widths.size(); ++m) {
+            DocumentMeasure(static_cast<int>(m))->attr.contentWidth = widths[m];
+            DocumentMeasure(static_cast<int>(m))->attr.timeWidth = static_cast<uint16_t>(widths[m]);
+        }
+    }
+
+    static std::vector<int> SystemCounts()
+    {
+        std::vector<int> counts;
+        for (const SystemNode* s = CurrentDocument->header.systemHead.next; s; s = s->next)
+            counts.push_back(s->measureCount);
+        return counts;
     }
 
     static std::vector<uint8_t> MeasureBytes()
@@ -306,14 +343,9 @@ TEST_F(Spacing, LineMarksFollowTheirNotes)
     }
     SpaceMeasures(0, 0, 0, 1, 0, 7, 1, 0, 0, 0);
 
-    MeasureNode* node = DocumentMeasure(0);
-    const uint8_t* area = MeasureEvents(node);
     for (size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
-        const uint8_t* mark = nullptr;
-        for (size_t at = 0; size_t length = EventRecordAt(area, node->attr.capacity, at); at += length)
-            if (EventKind(area + at) == KindMark && area[at + kLineMarkStartHeight] == 100 + i)
-                mark = area + at;
+        const uint8_t* mark = Find(static_cast<int8_t>(100 + i), KindMark);
         ASSERT_NE(mark, nullptr) << c.name;
         EXPECT_EQ(EvI16(mark, kLineMarkStartX), c.newStart) << c.name;
         EXPECT_EQ(EvI16(mark, kLineMarkControlX), c.newControl) << c.name;
@@ -347,35 +379,28 @@ TEST_F(Spacing, WidthWeightsPerSystem)
 }
 
 // Systems refilled by width: measures join a system while their right ends
-// fit its room (the printable width less indents, and a 25th more).
+// fit its room (the printable width less indents, and a 25th more). A refill
+// asked from the middle of a system starts at that system's first measure, so
+// each measure's width decides its own system.
 TEST_F(Spacing, SystemsRefilledByWidth)
 {
-    CurrentDocument->header.systemHead.size = kSystemNodeStoredSize;
-    ASSERT_NE(InsertPage(0, 2), nullptr);
-    SystemNode* first = CurrentDocument->header.systemHead.next;
-    first->measureCount = 2;
-    first->next->measureCount = 2;
-    RenumberSystemsAndPages();
-    ASSERT_EQ(EnsureMeasure(3), 1);
-    CurrentView->linearView = 0;
-    CurrentView->pageFrame[0] = 0;
-    CurrentView->pageFrame[2] = 300;   // room 296 + 11
-    for (SystemNode* s = first; s; s = s->next) {
-        s->leftIndent = 0;
-        s->rightIndent = 0;
+    const struct {
+        const char* name;
+        int16_t first;
+        std::vector<int16_t> widths;
+        std::vector<int> counts;
+    } cases[] = {
+        {"three of four fit", 0, {100, 100, 100, 100}, {3, 1}},
+        {"from inside a system", 1, {250, 100, 100, 100}, {1, 3}},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        SetUpSystems({2, 2}, c.widths);
+        RefitMeasuresPerSystem(c.first, 3);
+        EXPECT_EQ(SystemCounts(), c.counts) << c.name;
+        EXPECT_EQ(CurrentDocument->header.measureCount, 4) << c.name;
+        TearDown();
     }
-    for (int m = 0; m < 4; ++m) {
-        DocumentMeasure(m)->attr.contentWidth = 100;
-        DocumentMeasure(m)->attr.timeWidth = 100;
-    }
-    RefitMeasuresPerSystem(0, 3);
-    first = CurrentDocument->header.systemHead.next;
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->measureCount, 3);
-    ASSERT_NE(first->next, nullptr);
-    EXPECT_EQ(first->next->firstMeasure, 3);
-    EXPECT_EQ(first->next->measureCount, 1);
-    EXPECT_EQ(CurrentDocument->header.measureCount, 4);
 }
 
 // When the systems run out a page is appended, and measures up to the end of
@@ -383,69 +408,21 @@ TEST_F(Spacing, SystemsRefilledByWidth)
 // The linear view keeps content widths through the layout that follows.
 TEST_F(Spacing, RefillAppendsPagesAndMeasures)
 {
-    CurrentDocument->header.systemHead.size = kSystemNodeStoredSize;
-    ASSERT_NE(InsertPage(0, 1), nullptr);
-    SystemNode* first = CurrentDocument->header.systemHead.next;
-    first->measureCount = 4;
-    first->leftIndent = 0;
-    first->rightIndent = 0;
-    RenumberSystemsAndPages();
-    ASSERT_EQ(EnsureMeasure(3), 1);
-    CurrentView->linearView = 1;
-    CurrentView->secondOffset = 306;   // room 298 + 11: three measures of 100
-    for (int m = 0; m < 4; ++m) {
-        DocumentMeasure(m)->attr.contentWidth = 100;
-        DocumentMeasure(m)->attr.timeWidth = 100;
-    }
+    SetUpSystems({4}, {100, 100, 100, 100}, true);
     RefitMeasuresPerSystem(0, 3);
 
     EXPECT_EQ(CurrentDocument->header.pageCount, 2);
-    first = CurrentDocument->header.systemHead.next;
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->measureCount, 3);
-    ASSERT_NE(first->next, nullptr);
-    EXPECT_EQ(first->next->page, 1);
-    EXPECT_EQ(first->next->firstMeasure, 3);
     // The new system copied the count of three; the two measures added to
     // fill it fit beside the fourth.
-    EXPECT_EQ(first->next->measureCount, 3);
-    EXPECT_EQ(first->next->next, nullptr);
+    EXPECT_EQ(SystemCounts(), (std::vector<int>{3, 3}));
+    const SystemNode* second = GetSystemNode(1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->page, 1);
+    EXPECT_EQ(second->firstMeasure, 3);
     ASSERT_EQ(CurrentDocument->header.measureCount, 6);
     // The score's last measure gives room to its final barline.
     for (int m = 0; m < 5; ++m)
         EXPECT_EQ(DocumentMeasure(m)->attr.timeWidth, m < 4 ? 100 : 108) << "measure " << m;
-}
-
-// A refill asked from the middle of a system starts at that system's first
-// measure, so each measure's width decides its own system.
-TEST_F(Spacing, RefillFromInsideASystem)
-{
-    CurrentDocument->header.systemHead.size = kSystemNodeStoredSize;
-    ASSERT_NE(InsertPage(0, 2), nullptr);
-    SystemNode* first = CurrentDocument->header.systemHead.next;
-    first->measureCount = 2;
-    first->next->measureCount = 2;
-    for (SystemNode* s = first; s; s = s->next) {
-        s->leftIndent = 0;
-        s->rightIndent = 0;
-    }
-    RenumberSystemsAndPages();
-    ASSERT_EQ(EnsureMeasure(3), 1);
-    CurrentView->linearView = 0;
-    CurrentView->pageFrame[0] = 0;
-    CurrentView->pageFrame[2] = 300;
-    const int16_t widths[4] = {250, 100, 100, 100};
-    for (int m = 0; m < 4; ++m) {
-        DocumentMeasure(m)->attr.contentWidth = widths[m];
-        DocumentMeasure(m)->attr.timeWidth = widths[m];
-    }
-    RefitMeasuresPerSystem(1, 3);
-    first = CurrentDocument->header.systemHead.next;
-    EXPECT_EQ(first->measureCount, 1) << "the wide first measure stands alone";
-    ASSERT_NE(first->next, nullptr);
-    EXPECT_EQ(first->next->firstMeasure, 1);
-    EXPECT_EQ(first->next->measureCount, 3);
-    EXPECT_EQ(CurrentDocument->header.measureCount, 4);
 }
 
 // A measure too large for the spacing list or for a rebuilt measure is left
@@ -658,6 +635,7 @@ TEST_F(SpacingWithFont, GraceNotes)
     // A slur from the nearer grace note (left of the content) to its note.
     uint8_t* slur = AddObject(0, KindMark, 28, 0);
     slur[5] = 33;
+    slur[kLineMarkStartHeight] = 50;
     SetEvI16(slur, kLineMarkStartX, 20 - 4);
     SetEvI16(slur, kLineMarkControlX, 40);
     SetEvI16(slur, kLineMarkEndX, 20 + 30);
@@ -676,12 +654,7 @@ TEST_F(SpacingWithFont, GraceNotes)
     EXPECT_EQ(EventTime(Find(9)), 960) << "grace notes keep their times";
     EXPECT_NE(Find(7)[7] & kEventGrace, 0);
 
-    const uint8_t* moved = nullptr;
-    MeasureNode* node = DocumentMeasure(0);
-    const uint8_t* area = MeasureEvents(node);
-    for (size_t at = 0; size_t length = EventRecordAt(area, node->attr.capacity, at); at += length)
-        if (EventKind(area + at) == KindMark)
-            moved = area + at;
+    const uint8_t* moved = Find(50, KindMark);
     ASSERT_NE(moved, nullptr);
     EXPECT_EQ(EvI16(moved, kLineMarkStartX), 20 + EventX(Find(8)));
     EXPECT_EQ(EvI16(moved, kLineMarkEndX), 20 + principal);
