@@ -27,17 +27,6 @@ constexpr uint16_t kFirstTextVersion = 0x130;
 constexpr uint16_t kFirstPageBlockVersion = 0x121;
 constexpr uint16_t kLastUnfontedOtherOrder = 0x305;
 
-uint16_t Le16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-void PutLe16(uint8_t* p, uint16_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
 void SwapAt(uint8_t* p, size_t size, size_t offset)
 {
     if (offset + 2 <= size)
@@ -91,7 +80,7 @@ public:
 private:
     uint16_t U16(const uint8_t* p) const
     {
-        return info_.otherOrder ? static_cast<uint16_t>((p[0] << 8) | p[1]) : Le16(p);
+        return info_.otherOrder ? static_cast<uint16_t>((p[0] << 8) | p[1]) : EvU16(p, 0);
     }
     uint32_t U32(const uint8_t* p) const
     {
@@ -114,13 +103,13 @@ private:
         if (!head)
             return kFileEndOfFile;
         std::memcpy(image, head, kHeaderHead);
-        info_.otherOrder = Le16(head + 44) != kScoreTicksPerQuarter;
+        info_.otherOrder = EvU16(head, 44) != kScoreTicksPerQuarter;
         if (info_.otherOrder) {
             std::reverse(image + 4, image + 8);
             for (size_t offset : {40, 42, 44, 46, 48, 52})
                 std::swap(image[offset], image[offset + 1]);
         }
-        info_.version = Le16(image + 40);
+        info_.version = EvU16(image, 40);
         info_.revision = image[62];
         const size_t length = info_.version >= kFormatVersion ? kScoreHeaderFileSize : OldHeaderLength(info_.version);
         const uint8_t* tail = Take(length - kHeaderHead);
@@ -133,7 +122,7 @@ private:
                 return kFileInvalidData;
             MergeOldStaffCount(image, info_.otherOrder);
         }
-        if (Le16(image + 46) < 1 || Le16(image + 48) < 1 || Le16(image + 52) < 1 || image[50] > kMaxStaves)
+        if (EvU16(image, 46) < 1 || EvU16(image, 48) < 1 || EvU16(image, 52) < 1 || image[50] > kMaxStaves)
             return kFileInvalidData;
         if (info_.version >= kFirstRowsVersion && image[50] < 1)
             return kFileInvalidData;
@@ -171,22 +160,26 @@ private:
         return true;
     }
 
+    // A page or system chunk: its frame and content; null when the file ends.
+    const uint8_t* Chunk(size_t* size)
+    {
+        return ChunkSize(size) ? Take(*size) : nullptr;
+    }
+
     uint16_t ParsePages()
     {
-        const size_t count = Le16(parts_->header + 48);
+        const size_t count = EvU16(parts_->header, 48);
         for (size_t page = 0; page < count; ++page) {
             size_t size = 0;
-            if (!ChunkSize(&size))
-                return kFileEndOfFile;
-            const uint8_t* content = Take(size);
+            const uint8_t* content = Chunk(&size);
             if (!content)
                 return kFileEndOfFile;
             std::vector<uint8_t> node(content, content + size);
             if (info_.otherOrder)
                 for (size_t offset : {0, 2, 4, 6, 12})
                     SwapAt(node.data(), node.size(), offset);
-            if (info_.version < kFirstPageBlockVersion && node.size() >= 8 && Le16(node.data() + 4) != 0) {
-                if (!Take(Le16(node.data() + 6)))
+            if (info_.version < kFirstPageBlockVersion && node.size() >= 8 && EvU16(node.data(), 4) != 0) {
+                if (!Take(EvU16(node.data(), 6)))
                     return kFileEndOfFile;
                 std::memset(node.data() + 4, 0, 4);
             }
@@ -199,13 +192,11 @@ private:
 
     uint16_t ParseSystems()
     {
-        const size_t count = Le16(parts_->header + 46);
+        const size_t count = EvU16(parts_->header, 46);
         const size_t entrySize = OldRowEntrySize(info_.version);
         for (size_t system = 0; system < count; ++system) {
             size_t size = 0;
-            if (!ChunkSize(&size))
-                return kFileEndOfFile;
-            const uint8_t* content = Take(size);
+            const uint8_t* content = Chunk(&size);
             if (!content)
                 return kFileEndOfFile;
             if (size < kSystemFixed)
@@ -219,7 +210,7 @@ private:
             std::vector<uint8_t> measureEntries;
             if (entrySize == kOldMeasureEntry) {
                 rows = parts_->header[51];
-                const size_t measures = Le16(stored.data() + 12);
+                const size_t measures = EvU16(stored.data(), 12);
                 if (kSystemFixed + kOldMeasureEntry * (rows + measures) > size)
                     return kFileInvalidData;
                 const uint8_t* entries = stored.data() + kSystemFixed + kOldMeasureEntry * rows;
@@ -275,7 +266,7 @@ private:
 
     uint16_t ParseMeasures()
     {
-        const size_t count = Le16(parts_->header + 52);
+        const size_t count = EvU16(parts_->header, 52);
         const size_t headerLength = info_.version >= kFormatVersion ? 54 : OldMeasureHeaderLength(info_.version);
         for (size_t measure = 0; measure < count; ++measure) {
             size_t capacity = 0;
@@ -507,8 +498,8 @@ bool PeekScoreVersion(const uint8_t* data, size_t size, OlderScoreInfo* info)
 {
     if (!data || size < kHeaderHead)
         return false;
-    info->otherOrder = Le16(data + 44) != kScoreTicksPerQuarter;
-    info->version = info->otherOrder ? static_cast<uint16_t>((data[40] << 8) | data[41]) : Le16(data + 40);
+    info->otherOrder = EvU16(data, 44) != kScoreTicksPerQuarter;
+    info->version = info->otherOrder ? static_cast<uint16_t>((data[40] << 8) | data[41]) : EvU16(data, 40);
     info->revision = data[62];
     return true;
 }
@@ -520,14 +511,14 @@ uint16_t WriteConvertedScoreImage(const OlderScoreParts& parts, std::vector<uint
     std::memcpy(header, parts.header, sizeof header);
     header[4] = static_cast<uint8_t>(kScoreHeaderImageSize);
     std::memset(header + 5, 0, 3);
-    PutLe16(header + 40, kFormatVersion);
-    PutLe16(header + 44, kScoreTicksPerQuarter);   // the image is in the native order
+    SetEvU16(header, 40, kFormatVersion);
+    SetEvU16(header, 44, kScoreTicksPerQuarter);   // the image is in the native order
     header[62] = kWrittenRevision;
     std::memset(header + 64, 0, 4);
     std::memset(header + 92, 0, 4);
     std::memset(header + 96, 0, 4);
     std::memset(header + 128, 0, 4);
-    PutLe16(header + 188, kEventListEnd);
+    SetEvU16(header, 188, kEventListEnd);
     std::memset(header + 190, 0, 4);
     Append(image, header, kScoreHeaderFileSize);
 
@@ -557,37 +548,33 @@ uint16_t WriteConvertedScoreImage(const OlderScoreParts& parts, std::vector<uint
         image.push_back(0xFF);
         image.push_back(0xFF);
     }
-    if (!parts.printRecord.empty()) {
-        Frame(image, "PREC", parts.printRecord.size());
-        Append(image, parts.printRecord.data(), parts.printRecord.size());
-    }
+    std::vector<uint8_t> settings;
     if (parts.settings) {
-        std::vector<uint8_t> settings(sizeof(ScoreSettings));
+        settings.resize(sizeof(ScoreSettings));
         ByteWriter writer(settings.data(), settings.size());
         WriteScoreSettingsImage(writer, *parts.settings);
-        const size_t stored = sizeof(ScoreSettings) - 2;
-        Frame(image, "TITL", stored);
-        Append(image, settings.data(), stored);
+        settings.resize(sizeof(ScoreSettings) - 2);   // the last two bytes are not stored
     }
-    if (parts.hasText) {
-        Frame(image, "TEXT", parts.textSection.size());
-        Append(image, parts.textSection.data(), parts.textSection.size());
-    }
-    if (parts.hasFonts) {
-        Frame(image, "FONT", parts.fontList.size());
-        Append(image, parts.fontList.data(), parts.fontList.size());
-    }
-    if (parts.hasColors) {
-        Frame(image, "COLR", sizeof parts.colors);
-        Append(image, parts.colors, sizeof parts.colors);
-    }
-    if (parts.hasDrums) {
-        Frame(image, "DRUM", parts.drumSection.size());
-        Append(image, parts.drumSection.data(), parts.drumSection.size());
-    }
-    if (parts.hasWindow) {
-        Frame(image, "WINI", sizeof parts.window);
-        Append(image, parts.window, sizeof parts.window);
+    struct Section {
+        const char* tag;
+        bool present;
+        const uint8_t* bytes;
+        size_t size;
+    };
+    const Section sections[] = {
+        {"PREC", !parts.printRecord.empty(), parts.printRecord.data(), parts.printRecord.size()},
+        {"TITL", !settings.empty(), settings.data(), settings.size()},
+        {"TEXT", parts.hasText, parts.textSection.data(), parts.textSection.size()},
+        {"FONT", parts.hasFonts, parts.fontList.data(), parts.fontList.size()},
+        {"COLR", parts.hasColors, parts.colors, sizeof parts.colors},
+        {"DRUM", parts.hasDrums, parts.drumSection.data(), parts.drumSection.size()},
+        {"WINI", parts.hasWindow, parts.window, sizeof parts.window},
+    };
+    for (const Section& section : sections) {
+        if (!section.present)
+            continue;
+        Frame(image, section.tag, section.size);
+        Append(image, section.bytes, section.size);
     }
     out->swap(image);
     return kFileOk;

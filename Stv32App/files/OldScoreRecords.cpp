@@ -36,18 +36,6 @@ constexpr size_t kDrumNameChars = 32;
 // Device-mode records: the 8-bit public part and its wide counterpart.
 constexpr size_t kNarrowDevModePublic = 156;
 
-void PutU16(uint8_t* p, uint16_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void PutU32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 uint16_t GetU16(const uint8_t* p, bool otherOrder)
 {
     return otherOrder ? static_cast<uint16_t>((p[0] << 8) | p[1]) : static_cast<uint16_t>(p[0] | (p[1] << 8));
@@ -64,7 +52,7 @@ void WidenInto(const uint8_t* text, size_t maxBytes, uint8_t* out, size_t units)
     std::vector<wchar_t> wide(units);
     WidenOldText(text, maxBytes, wide.data(), units);
     for (size_t i = 0; i < units; ++i)
-        PutU16(out + 2 * i, static_cast<uint16_t>(wide[i]));
+        PutLittle16(out + 2 * i, static_cast<uint16_t>(wide[i]));
 }
 
 } // namespace
@@ -332,13 +320,15 @@ bool ConvertOldTitleSection(const uint8_t* data, size_t size, const OlderScoreIn
             out.U16(styles[i]->word4);
             out.U16(styles[i]->word5);
         }
-        // The program's spacing defaults: stem length, beam thickness, tie
-        // offsets, compressed-rest width, show/hide word, four measure spacings.
-        static const uint16_t kSpacingDefaults[10] = {7, 100, 0, 3, 80, 0, 2, 2, 2, 2};
-        for (int i = 0; i < 10; ++i)
-            PutU16(old + 2374 + 2 * i, kSpacingDefaults[i]);
+        // The program's spacing defaults (settings bytes 21190 to 21209).
+        ScoreSettings defaults{};
+        SetDefaultSpacingSettings(defaults);
+        std::vector<uint8_t> image(sizeof(ScoreSettings));
+        ByteWriter current(image.data(), image.size());
+        WriteScoreSettingsImage(current, defaults);
+        std::memcpy(old + 2374, image.data() + offsetof(ScoreSettings, beamStemLength), 20);
         if (!info.otherOrder)
-            PutU16(old + 2404, margin <= 9 ? margin : 0);
+            PutLittle16(old + 2404, margin <= 9 ? margin : 0);
     }
 
     std::vector<uint8_t> image(sizeof(ScoreSettings));
@@ -355,7 +345,7 @@ bool ConvertOldTitleSection(const uint8_t* data, size_t size, const OlderScoreIn
     }
     std::memcpy(image.data() + kSettingsTailOffset, old + kOldSettingsTail, kSettingsTailBytes);
     // The margin code becomes one of the margin-table codes (100 to 109).
-    PutU16(image.data() + kPageSetupOffset,
+    PutLittle16(image.data() + kPageSetupOffset,
            static_cast<uint16_t>(GetU16(image.data() + kPageSetupOffset, false) + 100));
     if (info.otherOrder)
         SwapSettingsImage(image.data());
@@ -404,7 +394,7 @@ bool WidenOldTextSection(const uint8_t* data, size_t size, bool otherOrder, std:
         for (size_t at = 0; at + 1 < headerBody; at += 2) {
             uint16_t word = 0;
             words.U16(word);
-            PutU16(converted.data() + at, word);
+            PutLittle16(converted.data() + at, word);
         }
         const uint8_t* text = body + headerBody;
         const size_t textBytes = length - headerBody;
@@ -417,12 +407,12 @@ bool WidenOldTextSection(const uint8_t* data, size_t size, bool otherOrder, std:
         if (newLength > 0xFFFF)
             return false;
         uint8_t lengthWord[2];
-        PutU16(lengthWord, static_cast<uint16_t>(newLength));
+        PutLittle16(lengthWord, static_cast<uint16_t>(newLength));
         items.insert(items.end(), lengthWord, lengthWord + 2);
         items.insert(items.end(), converted.begin(), converted.end());
         for (size_t i = 0; i <= units; ++i) {
             uint8_t unit[2];
-            PutU16(unit, static_cast<uint16_t>(wide[i]));
+            PutLittle16(unit, static_cast<uint16_t>(wide[i]));
             items.insert(items.end(), unit, unit + 2);
         }
         ++made;
@@ -430,9 +420,9 @@ bool WidenOldTextSection(const uint8_t* data, size_t size, bool otherOrder, std:
     if (items.size() > kTextPoolLimit)
         return false;
     out->assign(8, 0);
-    PutU16(out->data(), dirty);
-    PutU16(out->data() + 2, made);
-    PutU32(out->data() + 4, static_cast<uint32_t>(items.size()));
+    PutLittle16(out->data(), dirty);
+    PutLittle16(out->data() + 2, made);
+    PutLittle32(out->data() + 4, static_cast<uint32_t>(items.size()));
     out->insert(out->end(), items.begin(), items.end());
     return true;
 }
@@ -500,7 +490,7 @@ bool WidenOldDrumSection(const uint8_t* data, size_t size, bool otherOrder, std:
     for (size_t m = 0; m < maps; ++m) {
         const uint8_t* from = data + m * kOldDrumMap;
         uint8_t* to = out->data() + m * (kDrumDefinition + sizeof(DrumMap));
-        PutU16(to, GetU16(from, otherOrder));
+        PutLittle16(to, GetU16(from, otherOrder));
         WidenInto(from + 2, kDrumNameChars, to + 2, kDrumNameChars);
         for (size_t note = 0; note < 128; ++note)
             WidenInto(from + 34 + note * kDrumNameChars, kDrumNameChars, to + 66 + note * 2 * kDrumNameChars,
@@ -524,8 +514,8 @@ bool WidenOldPrintRecord(const uint8_t* data, size_t size, std::vector<uint8_t>*
     WidenInto(data + 70, 32, wide + 102, 32);  // form name
     std::memcpy(wide + 166, data + 102, size - 102);
     // The record now has the wide public part.
-    PutU16(wide + 68, static_cast<uint16_t>(publicPart + 64));
-    PutU16(wide + 70, static_cast<uint16_t>(extra));
+    PutLittle16(wide + 68, static_cast<uint16_t>(publicPart + 64));
+    PutLittle16(wide + 70, static_cast<uint16_t>(extra));
     return true;
 }
 
@@ -535,12 +525,12 @@ bool ConvertOldWindowSection(const uint8_t* data, size_t size, bool otherOrder, 
         return false;
     std::memset(window, 0, 42);
     for (int i = 0; i < 4; ++i)
-        PutU16(window + 2 * i, GetU16(data + 2 * i, otherOrder));
+        PutLittle16(window + 2 * i, GetU16(data + 2 * i, otherOrder));
     for (int i = 0; i < 4; ++i) {
         const int16_t edge = static_cast<int16_t>(GetU16(data + 8 + 2 * i, otherOrder));
-        PutU32(window + 8 + 4 * i, static_cast<uint32_t>(static_cast<int32_t>(edge)));
+        PutLittle32(window + 8 + 4 * i, static_cast<uint32_t>(static_cast<int32_t>(edge)));
     }
     // A short section always meant a maximised window.
-    PutU16(window + 40, 1);
+    PutLittle16(window + 40, 1);
     return true;
 }

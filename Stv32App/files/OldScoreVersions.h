@@ -158,6 +158,18 @@ uint16_t RunOldVersionConverters(OlderScoreParts* parts);
 // Puts the parts together as a current file image.
 uint16_t WriteConvertedScoreImage(const OlderScoreParts& parts, std::vector<uint8_t>* out);
 
+// Little-endian stores into converted images (values of any sign).
+inline void PutLittle16(uint8_t* p, int value)
+{
+    p[0] = static_cast<uint8_t>(value);
+    p[1] = static_cast<uint8_t>(value >> 8);
+}
+inline void PutLittle32(uint8_t* p, int64_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
 // Widens NUL-terminated 8-bit text of at most `maxBytes` bytes into at most
 // `capacity` UTF-16 units (the last always a NUL). Returns the units written
 // before the NUL.

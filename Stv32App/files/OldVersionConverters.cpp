@@ -38,23 +38,6 @@ constexpr size_t kSystemFirstMeasure = 16 - 6;
 constexpr size_t kSystemMeasureCount = 18 - 6;
 constexpr size_t kSystemEntries = 26;
 
-int16_t Get16(const uint8_t* p)
-{
-    return static_cast<int16_t>(p[0] | (p[1] << 8));
-}
-
-void Put16(uint8_t* p, int v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void Put32(uint8_t* p, int32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
-}
-
 using RecordVisitor = std::function<void(uint8_t* record, size_t length)>;
 // Produces the new form of a record into `out` (left empty: the record stays
 // as it is). False when the new record cannot be made.
@@ -171,15 +154,15 @@ private:
         for (size_t s = 0; s < parts_.systems.size(); ++s) {
             const std::vector<uint8_t>& system = parts_.systems[s];
             const std::vector<uint8_t>& entries = parts_.systemMeasureEntries[s];
-            const size_t first = static_cast<uint16_t>(Get16(system.data() + kSystemFirstMeasure));
+            const size_t first = static_cast<uint16_t>(EvI16(system.data(), kSystemFirstMeasure));
             for (size_t k = 0; 8 * k + 8 <= entries.size(); ++k) {
                 OldMeasure* measure = Measure(first + k);
                 if (!measure)
                     break;
                 const uint8_t* entry = entries.data() + 8 * k;
-                Put32(measure->attr + kAttrPosition, Get16(entry));
-                Put16(measure->attr + kAttrWidth, Get16(entry + 2));
-                Put16(measure->attr + kAttrWeight, 200);
+                PutLittle32(measure->attr + kAttrPosition, EvI16(entry, 0));
+                PutLittle16(measure->attr + kAttrWidth, EvI16(entry, 2));
+                PutLittle16(measure->attr + kAttrWeight, 200);
                 measure->attr[kAttrLeftOffset] = entry[5];
                 measure->attr[kAttrLeftBarline] = entry[6];
                 measure->attr[kAttrRightBarline] = entry[7];
@@ -192,28 +175,28 @@ private:
     {
         std::vector<bool> firstOfSystem(parts_.measures.size(), false);
         for (const std::vector<uint8_t>& system : parts_.systems) {
-            const size_t first = static_cast<uint16_t>(Get16(system.data() + kSystemFirstMeasure));
+            const size_t first = static_cast<uint16_t>(EvI16(system.data(), kSystemFirstMeasure));
             OldMeasure* measure = Measure(first);
             if (!measure || firstOfSystem[first])
                 continue;
             firstOfSystem[first] = true;
             uint8_t* a = measure->attr;
-            const int32_t base = Get16(system.data() + kSystemLeftIndent) + 2;
+            const int32_t base = EvI16(system.data(), kSystemLeftIndent) + 2;
             const int32_t x = static_cast<int32_t>(a[kAttrPosition] | (a[kAttrPosition + 1] << 8) |
                                                    (a[kAttrPosition + 2] << 16) |
                                                    (uint32_t(a[kAttrPosition + 3]) << 24));
             const int8_t left = static_cast<int8_t>(static_cast<uint8_t>(x - base));
             a[kAttrLeftOffset] = static_cast<uint8_t>(left);
-            Put32(a + kAttrPosition, base);
-            const int16_t width = Get16(a + kAttrWidth);
-            Put16(a + kAttrUsedWidth, width);
-            Put16(a + kAttrWidth, width + left);
+            PutLittle32(a + kAttrPosition, base);
+            const int16_t width = EvI16(a, kAttrWidth);
+            PutLittle16(a + kAttrUsedWidth, width);
+            PutLittle16(a + kAttrWidth, width + left);
         }
         for (size_t m = 0; m < parts_.measures.size(); ++m) {
             if (firstOfSystem[m])
                 continue;
             uint8_t* a = parts_.measures[m].attr;
-            Put16(a + kAttrUsedWidth, Get16(a + kAttrWidth) - static_cast<int8_t>(a[kAttrLeftOffset]));
+            PutLittle16(a + kAttrUsedWidth, EvI16(a, kAttrWidth) - static_cast<int8_t>(a[kAttrLeftOffset]));
         }
     }
 
@@ -222,9 +205,9 @@ private:
     void RescaleOldMarks()
     {
         for (OldMeasure& measure : parts_.measures) {
-            const int used = Get16(measure.attr + kAttrUsedWidth);
+            const int used = EvI16(measure.attr, kAttrUsedWidth);
             const int left = static_cast<int8_t>(measure.attr[kAttrLeftOffset]);
-            const int width = Get16(measure.attr + kAttrWidth);
+            const int width = EvI16(measure.attr, kAttrWidth);
             ForEachRecord(measure, [&](uint8_t* r, size_t length) {
                 if (!IsMark(r) || length < 10 || !IsOldScaledMark(r[5]))
                     return;
@@ -252,10 +235,10 @@ private:
     void RescaleOldEventPositions()
     {
         for (OldMeasure& measure : parts_.measures) {
-            const int used = Get16(measure.attr + kAttrUsedWidth);
+            const int used = EvI16(measure.attr, kAttrUsedWidth);
             auto rescale = [&](uint8_t* r, size_t length, size_t offset) {
                 if (offset + 2 <= length)
-                    Put16(r + offset, (used - 16) * r[offset] / 256 + 8);
+                    PutLittle16(r + offset, (used - 16) * r[offset] / 256 + 8);
             };
             ForEachRecord(measure, [&](uint8_t* r, size_t length) {
                 switch (EventKind(r)) {
@@ -314,7 +297,7 @@ private:
         EachRecord([](uint8_t* r, size_t length) {
             r[4] &= 0x3F;
             if (IsMark(r) && (r[5] == 40 || r[5] == 42) && length >= 26)
-                Put16(r + 24, 2);
+                PutLittle16(r + 24, 2);
         });
     }
 
@@ -349,19 +332,8 @@ private:
 
     void ConvertPlaybackDefaults()
     {
-        if (!parts_.settings)
-            return;
-        ScoreSettings& s = *parts_.settings;
-        static const uint8_t kVelocityRanges[8] = {31, 43, 55, 67, 79, 91, 103, 115};
-        std::memcpy(s.velocityRanges, kVelocityRanges, sizeof kVelocityRanges);
-        s.dynamicChange = 40;
-        s.playbackSwitches = 0x40;
-        s.accentVelocity = 40;
-        s.articulationVelocity = 20;
-        s.durationPercent[0] = 95;
-        s.durationPercent[1] = 75;
-        s.durationPercent[2] = 50;
-        s.humanize = 0xFF;
+        if (parts_.settings)
+            SetDefaultPlaybackSettings(*parts_.settings);
     }
 
     // The packed measure symbol of older files is dropped rather than read
@@ -401,9 +373,9 @@ private:
             return;
         std::vector<int> numbers;
         for (const OldMeasure& measure : parts_.measures)
-            numbers.push_back(static_cast<uint16_t>(Get16(measure.attr + kAttrExtraMeasures)));
+            numbers.push_back(static_cast<uint16_t>(EvI16(measure.attr, kAttrExtraMeasures)));
         for (size_t m = 0; m + 1 < parts_.measures.size(); ++m)
-            Put16(parts_.measures[m].attr + kAttrExtraMeasures, std::max(0, numbers[m + 1] - numbers[m] - 1));
+            PutLittle16(parts_.measures[m].attr + kAttrExtraMeasures, std::max(0, numbers[m + 1] - numbers[m] - 1));
         OldMeasure& last = parts_.measures.back();
         int extra = 0;
         bool found = false;
@@ -413,7 +385,7 @@ private:
             found = true;
             extra = std::max(0, r[13] - 1);
         });
-        Put16(last.attr + kAttrExtraMeasures, extra);
+        PutLittle16(last.attr + kAttrExtraMeasures, extra);
     }
 
     void SplitMeasureNibbles()
@@ -421,7 +393,7 @@ private:
         for (OldMeasure& measure : parts_.measures) {
             uint8_t* a = measure.attr;
             const uint8_t packed = a[kAttrNibbles];
-            Put16(a + kAttrEndingValue, packed & 0x0F);
+            PutLittle16(a + kAttrEndingValue, packed & 0x0F);
             a[kAttrEndingByte] = static_cast<uint8_t>(packed >> 4);
             a[kAttrNibbles] = 1;
             a[kAttrEndingLast] = 0;
@@ -487,7 +459,7 @@ private:
                     out.assign(r, r + length);
                     out.resize(kTextBlockLength, 0);
                     for (int i = 0; i < 4; ++i)
-                        Put32(out.data() + 34 + 4 * i, 1);
+                        PutLittle32(out.data() + 34 + 4 * i, 1);
                     out[50] = 1;
                     out[34] &= ~0x03;
                 } else if (IsNoteOrRawNote(r) && length < kNoteLength) {
@@ -535,13 +507,13 @@ private:
             const uint8_t code = r[5];
             if (code != 33 && code != 35 && code != 41 && code != 43 && code != 48)
                 return;
-            const int a = Get16(r + 12), middle = Get16(r + 16), b = Get16(r + 22);
+            const int a = EvI16(r, 12), middle = EvI16(r, 16), b = EvI16(r, 22);
             if (middle > a && middle > b) {
                 const int nearer = std::max(a, b);
-                Put16(r + 16, middle + (middle - nearer) / 2);
+                PutLittle16(r + 16, middle + (middle - nearer) / 2);
             } else if (middle < a && middle < b) {
                 const int nearer = std::min(a, b);
-                Put16(r + 16, middle - (nearer - middle) / 2);
+                PutLittle16(r + 16, middle - (nearer - middle) / 2);
             }
         });
     }

@@ -84,29 +84,6 @@ void InitTextItems(ScoreSettings& settings)
     }
 }
 
-void InitLayoutAndPlayback(ScoreSettings& settings)
-{
-    settings.beamStemLength = 7;
-    settings.beamThickness = 100;
-    settings.tieOffsetX = 0;
-    settings.tieOffsetY = 3;
-    settings.compressedRestWidth = 80;
-    settings.showHide = 0;
-    for (int16_t& spacing : settings.measureSpacing)
-        spacing = 2;
-
-    static const uint8_t kVelocityRanges[8] = {31, 43, 55, 67, 79, 91, 103, 115};
-    memcpy(settings.velocityRanges, kVelocityRanges, sizeof kVelocityRanges);
-    settings.dynamicChange = 40;
-    settings.playbackSwitches = 0x40;
-    settings.accentVelocity = 40;
-    settings.articulationVelocity = 20;
-    settings.durationPercent[0] = 95;
-    settings.durationPercent[1] = 75;
-    settings.durationPercent[2] = 50;
-    settings.humanize = 0xFF;
-}
-
 void InitHeader(ScoreHeader& header)
 {
     memcpy(header.signature, "SCOW", 4);
@@ -201,6 +178,32 @@ void InitColors(ColorSettings& colors)
 
 } // namespace
 
+void SetDefaultSpacingSettings(ScoreSettings& settings)
+{
+    settings.beamStemLength = 7;
+    settings.beamThickness = 100;
+    settings.tieOffsetX = 0;
+    settings.tieOffsetY = 3;
+    settings.compressedRestWidth = 80;
+    settings.showHide = 0;
+    for (int16_t& spacing : settings.measureSpacing)
+        spacing = 2;
+}
+
+void SetDefaultPlaybackSettings(ScoreSettings& settings)
+{
+    static const uint8_t kVelocityRanges[8] = {31, 43, 55, 67, 79, 91, 103, 115};
+    memcpy(settings.velocityRanges, kVelocityRanges, sizeof kVelocityRanges);
+    settings.dynamicChange = 40;
+    settings.playbackSwitches = 0x40;
+    settings.accentVelocity = 40;
+    settings.articulationVelocity = 20;
+    settings.durationPercent[0] = 95;
+    settings.durationPercent[1] = 75;
+    settings.durationPercent[2] = 50;
+    settings.humanize = 0xFF;
+}
+
 void InitNewDocument(int16_t slot)
 {
     if (slot < 0 || slot >= kMaxDocuments || !DocumentSlots[slot])
@@ -224,7 +227,8 @@ void InitNewDocument(int16_t slot)
     CurrentSettings = &doc->settings;
 
     InitTextItems(doc->settings);
-    InitLayoutAndPlayback(doc->settings);
+    SetDefaultSpacingSettings(doc->settings);
+    SetDefaultPlaybackSettings(doc->settings);
     InitHeader(doc->header);
     InitStaffTable(doc->staves);
     InitTemplateMeasure(doc->header.measureHead);

@@ -37,6 +37,11 @@ extern ColorSettings* CurrentColors;
 int OpenDocumentSlot(int reuseCurrent);
 // Zeroes the slot's block and writes every default of a new document.
 void InitNewDocument(int16_t slot);
+// The program's defaults of a new score's settings: beam, tie and measure
+// spacing (settings offsets 21190 to 21209), and the playback block
+// (velocities, dynamics, articulation, durations, humanizing; 21222 to 21237).
+void SetDefaultSpacingSettings(ScoreSettings& settings);
+void SetDefaultPlaybackSettings(ScoreSettings& settings);
 // Makes the slot's document current.
 void SelectDocument(uint16_t slot);
 // Destroys the current document (with its file object) and makes the
