@@ -397,6 +397,54 @@ TEST(OldVersionsTest, Version294MeasuresArePlacedAndTheirPositionsScaled)
     EXPECT_EQ(int8_t(-12), int8_t(entry[22]));
 }
 
+TEST(OldVersionsTest, OldestSystemsGiveTheirMeasuresPositionsAndWidths)
+{
+    // Below 0x190 a system lists x, width, left offset and barlines per measure.
+    OldScoreSpec spec;
+    spec.version = 0x18F;
+    spec.measures = {{}, {}};
+    CurrentScoreImage image;
+    Convert(spec, &image);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<uint8_t>& first = image.measureHeaders[0];
+    const std::vector<uint8_t>& second = image.measureHeaders[1];
+    // First of its system: placed at the indent + 2, its offset the rest of its x.
+    EXPECT_EQ(32, I32(first, 26 - 6));
+    EXPECT_EQ(40 - 32, int8_t(first[17 - 6]));
+    EXPECT_EQ(96, U16(first, 38 - 6));
+    EXPECT_EQ(96 + 8, U16(first, 22 - 6));
+    EXPECT_EQ(200, U16(first, 30 - 6));
+    // The next keeps the entry's x; its used width is the width less its offset.
+    EXPECT_EQ(140, I32(second, 26 - 6));
+    EXPECT_EQ(96 - 4, U16(second, 38 - 6));
+    EXPECT_EQ(5, second[19 - 6]);
+}
+
+TEST(OldVersionsTest, LyricHyphensFollowTheNextSyllableOfTheVerse)
+{
+    // Layout of 0x298: byte lengths, no colour bytes, text at 18.
+    auto syllable = [](uint16_t time, uint8_t verse, uint8_t flags, const char* text) {
+        std::vector<uint8_t> r = Record(time, uint8_t(KindLyric | verse), 22, {{6, flags}});
+        std::memcpy(r.data() + 18, text, std::strlen(text));
+        return r;
+    };
+    OldScoreSpec spec;
+    spec.version = 0x298;
+    spec.measures = {Join({syllable(0, 1, 0x02, "la"), syllable(0, 2, 0x02, "x"), syllable(10, 1, 0x03, "_")}),
+                     Join({syllable(0, 1, 0x03, "lo")})};
+    CurrentScoreImage image;
+    Convert(spec, &image);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto first = Records(image.measureEvents[0]);
+    const auto second = Records(image.measureEvents[1]);
+    ASSERT_EQ(3u, first.size());
+    ASSERT_EQ(1u, second.size());
+    EXPECT_EQ(0x01, first[0][6]);   // "la": no hyphen before, one after (the extender follows)
+    EXPECT_EQ(0x00, first[1][6]);   // verse 2 stands alone
+    EXPECT_EQ(0x02, first[2][6]);   // "_" keeps its bit; the next syllable has none
+    EXPECT_EQ(0x01, second[0][6]);  // last of the verse keeps its own bit 0
+}
+
 TEST(OldVersionsTest, Version300RecordsTakeColourBytesAndTheCurrentSizes)
 {
     OldScoreSpec spec;
