@@ -148,7 +148,10 @@ bool ReadMeasureAttributesImage(ByteReader& in, MeasureAttributes* attr);
 // ---------------------------------------------------------------------------
 // Layout and pool services used by the store
 
-// Lays the page out vertically (the y of every staff row of every system).
+// Lays the page out vertically: the top, bottom, line space and lyric line
+// of every shown staff row of its systems, the PageStaffLineTable, where
+// barlines end, the page's shown-row count, the view's page-height count and
+// largest staff size. Nothing for a page that does not exist.
 void PositionPageStaves(uint16_t page);
 // Keeps exactly the pool records that live text blocks refer to, in measure
 // order, renumbering the blocks; a block sharing an index gets its own record.
@@ -164,6 +167,10 @@ uint16_t TextPoolAdd(const uint8_t* styledText, size_t capacity);
 int TextPoolReindex();
 // The record at an index of the current pool, or null for an index outside it.
 const uint8_t* TextPoolRecord(uint16_t index);
+// Fits a text block's frame to its text laid out on the view's current page
+// at the view's caret measure; with measureOnly 0 also stores the text again
+// with its line breaks.
+void StoreTextBlock(uint8_t* block, int measureOnly);
 
 // ---------------------------------------------------------------------------
 // Measures and list access
@@ -339,6 +346,9 @@ int GetObjectFrame(int16_t measure, const uint8_t* mark, RECT* frame, RECT* seco
 // ---------------------------------------------------------------------------
 // Systems and pages
 
+// Staff kinds (StaffRecord kind, SystemStaffEntry kind).
+enum StaffKind : uint8_t { kStaffNotes = 0, kStaffTablature = 1, kStaffRhythm = 2 };
+
 // Staff dimensions by staff kind (notes, tablature, rhythm) and size code.
 struct StaffSize {
     uint8_t fontSize;    // music font size in points
@@ -346,6 +356,52 @@ struct StaffSize {
     uint8_t lineSpace;   // points
 };
 extern const StaffSize StaffSizeTable[3][4];
+
+// ---------------------------------------------------------------------------
+// Vertical placement of staves
+
+// A bracket or brace group that starts at a row of the page: kind bit 0 a
+// bracket, bit 1 a brace (0: no group starts here), level 0 (low connection
+// nibble) or 1 (high nibble), and the entries of its first and last row.
+struct PageStaffSpan {
+    uint8_t kind;
+    uint8_t level;
+    SystemStaffEntry* first;
+    SystemStaffEntry* last;
+};
+
+// One shown staff row of the page positioned last.
+struct PageStaffLine {
+    int16_t systemIndex;          // index of the row's system in the score
+    SystemNode* system;           // null: the page's rows ended before this entry
+    SystemStaffEntry* entry;
+    PageStaffSpan span[2];        // groups of level 0 and 1 starting at the row
+};
+
+// A page lists as many shown rows as one system can hold (the row count is a
+// byte). A shown row past them is still positioned but gets no entry and the
+// page row index kNoPageRow.
+constexpr int kPageStaffLineRows = 255;
+constexpr uint8_t kNoPageRow = 0xFF;
+// The shown rows of the page positioned last, in order down the page (the
+// entry of a row is its page row index), then entries with a null system.
+extern PageStaffLine PageStaffLineTable[kPageStaffLineRows + 1];
+
+// A trial of gaps (in line spaces) for a page: every shown row but the page's
+// first gets the staff gap, the first shown row of a system the system gap
+// too, and keeps that row distance. Returns the bottom of the page's last
+// shown row measured from `top`, 0 when no row is shown.
+int16_t MeasurePageHeight(uint16_t page, int16_t top, int16_t systemGap, int16_t staffGap);
+// Center Staves: the largest staff and system gaps that still fit the page.
+void CenterStaves(uint16_t page);
+// Center Systems: the page's systems spread evenly down the page.
+void CenterSystems(uint16_t page);
+// Measures the text blocks flagged for it again: of one measure, or of all
+// measures for -1.
+void UpdateFlaggedTextMarks(int16_t measure);
+// Moves the caret to a shown row of its system: the next one down, else the
+// nearest one up (entry 0 when none is shown).
+void SelectVisibleStaffEntry();
 
 SystemNode* InsertSystem(uint16_t page, uint16_t position);
 // Inserts a page at the index with n systems (n < 0: -n systems counted, none
@@ -379,6 +435,9 @@ void RewriteMeasureRun(int16_t first, int16_t last, int compress);
 void LayOutPageSystems(int which);
 // Bracket and brace room of a system in points.
 int16_t ComputeSystemIndent(const SystemNode* system);
+// Every system whose bracket and brace room exceeds its left indent takes it;
+// when any did, the systems are laid out again.
+void UpdateSystemIndents();
 // Gives the notes and rests of the staves, measures and voices their
 // positions: exact spacing (36 points per quarter note) or engraver spacing
 // (each duration claims its room). With adjustWidths the measures take their

@@ -443,6 +443,9 @@ struct ViewState {
     int16_t pageHeight;          // points
     int16_t pageWidth;           // points
     int16_t windowSizes[3];
+    int16_t pageHeightCount;     // page heights the positioned page reaches (at least 1)
+    int16_t largestFontSize;     // music font size of the largest staff size met (points)
+    int16_t largestLineSpace;    // line space of that staff size (points)
     int32_t pageFrame[4];        // printable frame: left, top, right, bottom (points)
     uint16_t linearCounts[2];
     uint16_t currentPage;
@@ -468,6 +471,14 @@ struct ViewState {
     uint16_t caretField4;
     SystemNode* currentSystem;
     SystemStaffEntry* currentEntry;
+    // The caret row: its entry's index in the system, its staff-and-row byte
+    // and its geometry (points).
+    uint16_t caretEntryIndex;
+    uint8_t caretStaffRow;
+    int16_t caretLyricLine;
+    int16_t caretLineSpace;
+    int16_t caretTop;
+    int16_t caretBottom;
     DrumMap* currentDrumMap;
     int16_t linearView;
     int32_t leftOffset;          // horizontal offset of the display

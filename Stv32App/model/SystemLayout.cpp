@@ -14,3 +14,19 @@ int16_t ComputeSystemIndent(const SystemNode* system)
     // interim: bracket and brace room is not measured yet; the indent stays
     return system ? system->leftIndent : 0;
 }
+
+void UpdateSystemIndents()
+{
+    if (!CurrentDocument)
+        return;
+    bool grown = false;
+    for (SystemNode* system = CurrentDocument->header.systemHead.next; system; system = system->next) {
+        const int16_t indent = ComputeSystemIndent(system);
+        if (indent > system->leftIndent) {
+            system->leftIndent = indent;
+            grown = true;
+        }
+    }
+    if (grown)
+        LayOutPageSystems(0);
+}

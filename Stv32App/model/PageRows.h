@@ -1,0 +1,20 @@
+// Walking the systems and staff rows of one page, shared by the vertical
+// placement of staves and the commands that fill a page.
+#pragma once
+
+#include "model/ScoreModel.h"
+
+namespace PageRows {
+
+// The page at an index of the current document, or null.
+PageNode* Page(uint16_t index);
+// The page's first system, or null when it has none.
+SystemNode* FirstSystem(const PageNode* page);
+// Entries of a system that can be walked: as many as its node holds and the
+// score has rows.
+int EntryCount(const SystemNode* system);
+// Line heights of the notice lines (text items 14 to 19) that hold text:
+// room they take at the bottom of every page.
+int TextItemsHeight();
+
+} // namespace PageRows

@@ -1,0 +1,259 @@
+// The staff rows of a page: their vertical positions, the table of the
+// page's shown rows with their bracket and brace groups, where barlines end,
+// how far the page reaches, and the caret's row among the shown ones.
+
+#include "model/ScoreModel.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "model/EventTypes.h"
+#include "model/PageRows.h"
+
+PageStaffLine PageStaffLineTable[kPageStaffLineRows + 1];
+
+namespace {
+
+constexpr uint8_t kRowShown = 0x01;
+constexpr uint8_t kRowBarlineEnds = 0x02;
+constexpr uint8_t kGroupStarts = 0x08;
+constexpr uint8_t kGroupEnds = 0x04;
+constexpr int kPageBottomRoom = 32;
+
+// The page positioned last (kNone16: none since start-up).
+uint16_t LastPositionedPage = kNone16;
+
+// Height and line space of a shown row by its staff's kind and its size.
+void RowMetrics(const StaffRecord& staff, const SystemStaffEntry& entry, int* height, int* space)
+{
+    const int size = entry.size & 3;
+    if (staff.kind == kStaffTablature) {
+        const StaffSize& tab = StaffSizeTable[kStaffTablature][size];
+        // At most eight strings; a staff without strings is drawn as one line.
+        const int strings = std::min<int>(std::max<int>(staff.tablature.strings, 1), 8);
+        *space = tab.lineSpace;
+        *height = (strings - 1) * tab.lineSpace;
+        if (*height == 0)
+            *height = 1;
+        return;
+    }
+    const StaffSize& row = StaffSizeTable[staff.kind == kStaffRhythm ? kStaffRhythm : kStaffNotes][size];
+    *height = row.height;
+    *space = row.lineSpace;
+}
+
+// Opens, continues or closes the bracket or brace group of one level at a
+// shown row that has a table entry.
+void TrackGroup(PageStaffSpan*& open, PageStaffLine& line, SystemStaffEntry* entry, uint8_t nibble, uint8_t level)
+{
+    PageStaffSpan& span = line.span[level];
+    span = PageStaffSpan{};
+    if (!open || nibble == 0 || (nibble & kGroupStarts)) {
+        open = nullptr;
+        if (nibble != 0) {
+            span.kind = nibble & 3;
+            span.level = level;
+            span.first = entry;
+            open = &span;
+        }
+    }
+    if (open) {
+        open->last = entry;
+        if (nibble & kGroupEnds)
+            open = nullptr;
+    }
+}
+
+} // namespace
+
+PageNode* PageRows::Page(uint16_t index)
+{
+    if (!CurrentDocument || index > 32767)
+        return nullptr;
+    PageNode* page = GetPageNode(static_cast<int16_t>(index));
+    return page == &CurrentDocument->header.pageHead ? nullptr : page;
+}
+
+SystemNode* PageRows::FirstSystem(const PageNode* page)
+{
+    if (!page || page->systemCount == 0 || page->firstSystem > 32767)
+        return nullptr;
+    SystemNode* system = GetSystemNode(static_cast<int16_t>(page->firstSystem));
+    return system == &CurrentDocument->header.systemHead ? nullptr : system;
+}
+
+int PageRows::EntryCount(const SystemNode* system)
+{
+    if (!system || !system->entries || system->size < kSystemNodeStoredSize)
+        return 0;
+    const int stored = (system->size - kSystemNodeStoredSize) / int(sizeof(SystemStaffEntry));
+    return std::min<int>(stored, CurrentDocument->header.rowCount);
+}
+
+int PageRows::TextItemsHeight()
+{
+    int height = 0;
+    for (int i = kCopyrightItem; i < kScoreTextItems; ++i) {
+        const ScoreTextItem& item = CurrentSettings->items[i];
+        if (item.text[0] != 0)
+            height += item.lineHeight;
+    }
+    return height;
+}
+
+void PositionPageStaves(uint16_t pageIndex)
+{
+    if (!CurrentDocument || !CurrentView || !CurrentStaves)
+        return;
+    PageNode* page = PageRows::Page(pageIndex);
+    if (!page)
+        return;
+    ViewState& view = *CurrentView;
+    const ScoreHeader& header = CurrentDocument->header;
+    const int frameTop = view.pageFrame[1];
+    const int staffCount = std::min<int>(header.staffCount, kMaxStaves);
+    LastPositionedPage = pageIndex;
+
+    SystemNode* system = PageRows::FirstSystem(page);
+    int y = frameTop + (system ? system->y : 0);
+    int reach = y;
+    int n = 0;
+    for (int k = 0; system && k < page->systemCount; ++k, system = system->next) {
+        view.largestLineSpace = 0;
+        system->y = static_cast<int16_t>(y - frameTop);
+        PageStaffSpan* open[2] = {nullptr, nullptr};
+        SystemStaffEntry* lastShown = nullptr;
+        const int entries = PageRows::EntryCount(system);
+        int staff = 0, row = 0;
+        for (int i = 0; i < entries && staff < staffCount; ++i) {
+            const StaffRecord& staffRecord = CurrentStaves[staff];
+            SystemStaffEntry& e = system->entries[i];
+            e.kind = staffRecord.kind;
+            if (e.flags & kRowShown) {
+                y += e.rowDistance;
+                int height = 0, space = 0;
+                RowMetrics(staffRecord, e, &height, &space);
+                e.top = static_cast<int16_t>(y);
+                e.bottom = static_cast<int16_t>(y + height);
+                e.lyricLine = static_cast<int16_t>(y + height + space);
+                e.index = static_cast<uint8_t>(i);
+                e.staffRow = static_cast<uint8_t>(row * 64 + staff);
+                e.lineSpace = static_cast<int16_t>(space);
+                if (n < kPageStaffLineRows) {
+                    e.pageRow = static_cast<uint8_t>(n);
+                    PageStaffLine& line = PageStaffLineTable[n++];
+                    line.systemIndex = static_cast<int16_t>(page->firstSystem + k);
+                    line.system = system;
+                    line.entry = &e;
+                    const uint8_t nibbles = staffRecord.grouping[row];
+                    TrackGroup(open[0], line, &e, nibbles & 0x0F, 0);
+                    TrackGroup(open[1], line, &e, nibbles >> 4, 1);
+                } else {
+                    e.pageRow = kNoPageRow;
+                }
+                const StaffSize& notes = StaffSizeTable[kStaffNotes][e.size & 3];
+                if (notes.lineSpace > view.largestLineSpace) {
+                    view.largestLineSpace = notes.lineSpace;
+                    view.largestFontSize = notes.fontSize;
+                }
+                reach = e.bottom + kPageBottomRoom;
+                lastShown = &e;
+            }
+            if ((staffRecord.breakBarlines >> row) & 1)
+                (lastShown ? lastShown : &system->entries[0])->flags |= kRowBarlineEnds;
+            else
+                e.flags &= static_cast<uint8_t>(~kRowBarlineEnds);
+            const int rows = std::min<int>(std::max<int>(staffRecord.rows, 1), 4);
+            if (++row >= rows) {
+                row = 0;
+                ++staff;
+            }
+        }
+        // Barlines always end at a system's last shown row.
+        if (entries > 0)
+            (lastShown ? lastShown : &system->entries[0])->flags |= kRowBarlineEnds;
+    }
+    for (int i = n; i <= kPageStaffLineRows; ++i)
+        PageStaffLineTable[i] = PageStaffLine{};
+    page->shownRows = static_cast<uint16_t>(n);
+
+    view.pageHeightCount = 1;
+    while (view.pageHeight > 0 && reach > view.pageHeight) {
+        ++view.pageHeightCount;
+        reach -= view.pageHeight;
+    }
+}
+
+void SelectVisibleStaffEntry()
+{
+    if (!CurrentDocument || !CurrentView)
+        return;
+    ViewState& view = *CurrentView;
+    SystemNode* system = view.currentSystem;
+    const int rows = PageRows::EntryCount(system);
+    if (rows == 0)
+        return;
+    int i = 0;
+    if (view.currentEntry >= system->entries && view.currentEntry < system->entries + rows)
+        i = static_cast<int>(view.currentEntry - system->entries);
+    auto shown = [&](int at) { return (system->entries[at].flags & kRowShown) != 0; };
+    // The caret's own row when shown, else the next shown row down, else the
+    // nearest shown row up from the bottom, else the first row.
+    int found = i;
+    while (found < rows && !shown(found))
+        ++found;
+    if (found >= rows) {
+        found = rows - 1;
+        while (found > 0 && !shown(found))
+            --found;
+    }
+    SystemStaffEntry& e = system->entries[found];
+    view.currentEntry = &e;
+    view.caretEntryIndex = static_cast<uint16_t>(found);
+    view.caretStaffRow = e.staffRow;
+    view.caretRow = static_cast<uint16_t>(e.staffRow >> 6);
+    view.caretStaff = static_cast<uint16_t>(e.staffRow & 63);
+    view.caretLyricLine = e.lyricLine;
+    view.caretLineSpace = e.lineSpace;
+    view.caretTop = e.top;
+    view.caretBottom = e.bottom;
+}
+
+void UpdateFlaggedTextMarks(int16_t measure)
+{
+    if (!CurrentDocument || !CurrentView || measure < -1)
+        return;
+    ViewState saved = *CurrentView;
+    ViewState& view = *CurrentView;
+    bool measured = false;
+    int index = 0;
+    for (MeasureNode* node = CurrentDocument->header.measureHead.node.next; node; node = node->next, ++index) {
+        if (measure != -1 && index != measure)
+            continue;
+        uint8_t* area = MeasureEvents(node);
+        for (size_t at = 0; size_t length = EventRecordAt(area, node->attr.capacity, at); at += length) {
+            uint8_t* r = area + at;
+            if (EventDeleted(r) || EventKind(r) != KindMark || r[5] != kMarkTextBlock || !(r[7] & kEventTransient))
+                continue;
+            if (view.caretMeasure != index) {
+                view.caretMeasure = static_cast<uint16_t>(index);
+                const uint16_t systemIndex = MeasureToSystemIndex(static_cast<int16_t>(index));
+                SystemNode* system = systemIndex > 32767 ? nullptr : GetSystemNode(static_cast<int16_t>(systemIndex));
+                if (system && system != &CurrentDocument->header.systemHead && system->page != view.currentPage) {
+                    view.currentPage = system->page;
+                    PositionPageStaves(system->page);
+                }
+            }
+            StoreTextBlock(r, 1);
+            r[7] &= static_cast<uint8_t>(~kEventTransient);
+            measured = true;
+        }
+        if (measure != -1)
+            break;
+    }
+    if (!measured)
+        return;
+    *CurrentView = saved;
+    if (saved.currentPage != LastPositionedPage)
+        PositionPageStaves(saved.currentPage);
+}
