@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr uint8_t kRowShown = 0x01;
-constexpr int kPageBottomRoom = 32;
 constexpr int kSmallestStaffGap = 8;
 constexpr int kLargestSystemGap = 35;
 
@@ -30,7 +28,7 @@ void ForEachShownRow(const PageNode* page, Visit visit)
         bool first = true;
         for (int i = 0; i < entries; ++i) {
             SystemStaffEntry& e = system->entries[i];
-            if (!(e.flags & kRowShown))
+            if (!(e.flags & PageRows::kRowShown))
                 continue;
             visit(k, first, e);
             first = false;
@@ -74,7 +72,7 @@ void CenterStaves(uint16_t pageIndex)
     const int systems = page->systemCount;
     const int limit = systems == 1 ? 18 : systems == 2 ? 36 : 72;
     const int16_t room =
-        static_cast<int16_t>(view.pageFrame[3] - kPageBottomRoom - PageRows::TextItemsHeight());
+        static_cast<int16_t>(view.pageFrame[3] - PageRows::kBottomRoom - PageRows::TextItemsHeight());
     const int16_t top = static_cast<int16_t>(view.pageFrame[1]);
     auto fits = [&](int systemGap, int staffGap) {
         return MeasurePageHeight(pageIndex, top, static_cast<int16_t>(systemGap), static_cast<int16_t>(staffGap)) <
@@ -126,47 +124,32 @@ void CenterSystems(uint16_t pageIndex)
 
     // Heights of the systems (a system without shown rows takes none) and
     // the top of the page's first shown row.
-    int total = 0;
+    int total = 0, highest = 0, lowest = 0, firstTop = 0;
     bool anyShown = false;
-    int firstTop = 0;
-    SystemNode* system = PageRows::FirstSystem(page);
-    for (int k = 0; system && k < page->systemCount; ++k, system = system->next) {
-        const int entries = PageRows::EntryCount(system);
-        int highest = 0, lowest = 0;
-        bool shown = false;
-        for (int i = 0; i < entries; ++i) {
-            const SystemStaffEntry& e = system->entries[i];
-            if (!(e.flags & kRowShown))
-                continue;
-            if (!anyShown)
+    ForEachShownRow(page, [&](int, bool firstInSystem, SystemStaffEntry& e) {
+        if (firstInSystem) {
+            if (anyShown)
+                total += lowest - highest + 1;
+            else
                 firstTop = e.top;
-            highest = shown ? std::min<int>(highest, e.top) : e.top;
-            lowest = shown ? std::max<int>(lowest, e.bottom) : e.bottom;
-            shown = anyShown = true;
+            highest = e.top;
+            lowest = e.bottom;
+            anyShown = true;
         }
-        if (shown)
-            total += lowest - highest + 1;
-    }
+        highest = std::min<int>(highest, e.top);
+        lowest = std::max<int>(lowest, e.bottom);
+    });
     if (!anyShown)
         return;
+    total += lowest - highest + 1;
 
     const int smallest = 3 * StaffSizeTable[kStaffNotes][CurrentStaves[0].size[0] & 3].height / 2;
     const int available = CurrentView->pageFrame[3] - smallest - firstTop - PageRows::TextItemsHeight();
     const int gap = std::max((available - total) / (page->systemCount - 1), smallest);
-
-    system = PageRows::FirstSystem(page);
-    for (int k = 0; system && k < page->systemCount; ++k, system = system->next) {
-        if (k == 0)
-            continue;
-        const int entries = PageRows::EntryCount(system);
-        for (int i = 0; i < entries; ++i) {
-            SystemStaffEntry& e = system->entries[i];
-            if (e.flags & kRowShown) {
-                e.rowDistance = static_cast<int16_t>(e.bottom - e.top + gap);
-                break;
-            }
-        }
-    }
+    ForEachShownRow(page, [&](int k, bool firstInSystem, SystemStaffEntry& e) {
+        if (k > 0 && firstInSystem)
+            e.rowDistance = static_cast<int16_t>(e.bottom - e.top + gap);
+    });
 
     PositionPageStaves(CurrentView->currentPage);
     CurrentDocument->header.modified = 1;

@@ -6,6 +6,12 @@
 
 namespace PageRows {
 
+// SystemStaffEntry flag bit 0: the row is shown.
+constexpr uint8_t kRowShown = 0x01;
+// Room kept below a page's last row: it counts for the page's reach and
+// Center Staves keeps it free above the page frame's bottom.
+constexpr int kBottomRoom = 32;
+
 // The page at an index of the current document, or null.
 PageNode* Page(uint16_t index);
 // The page's first system, or null when it has none.

@@ -14,11 +14,10 @@ PageStaffLine PageStaffLineTable[kPageStaffLineRows + 1];
 
 namespace {
 
-constexpr uint8_t kRowShown = 0x01;
+using PageRows::kRowShown;
 constexpr uint8_t kRowBarlineEnds = 0x02;
 constexpr uint8_t kGroupStarts = 0x08;
 constexpr uint8_t kGroupEnds = 0x04;
-constexpr int kPageBottomRoom = 32;
 
 // The page positioned last (kNone16: none since start-up).
 uint16_t LastPositionedPage = kNone16;
@@ -156,7 +155,7 @@ void PositionPageStaves(uint16_t pageIndex)
                     view.largestLineSpace = notes.lineSpace;
                     view.largestFontSize = notes.fontSize;
                 }
-                reach = e.bottom + kPageBottomRoom;
+                reach = e.bottom + PageRows::kBottomRoom;
                 lastShown = &e;
             }
             if ((staffRecord.breakBarlines >> row) & 1)
@@ -190,6 +189,11 @@ void SelectVisibleStaffEntry()
         return;
     ViewState& view = *CurrentView;
     SystemNode* system = view.currentSystem;
+    if (!system && view.currentSystemIndex <= 32767) {
+        system = GetSystemNode(static_cast<int16_t>(view.currentSystemIndex));
+        if (system == &CurrentDocument->header.systemHead)
+            system = nullptr;
+    }
     const int rows = PageRows::EntryCount(system);
     if (rows == 0)
         return;
@@ -208,6 +212,7 @@ void SelectVisibleStaffEntry()
             --found;
     }
     SystemStaffEntry& e = system->entries[found];
+    view.currentSystem = system;
     view.currentEntry = &e;
     view.caretEntryIndex = static_cast<uint16_t>(found);
     view.caretStaffRow = e.staffRow;

@@ -443,6 +443,13 @@ TEST_F(PageStaves, CenterSystemsSpreadsTheSystems)
     EXPECT_EQ(Entry(2, 0).top, 136 + 2 * 278);
     EXPECT_EQ(CurrentDocument->header.modified, 1);
 
+    // A system without a shown row takes no height: T = 50, gap 267.
+    Entry(1, 0).flags = 0;
+    CenterSystems(0);
+    EXPECT_EQ(Entry(2, 0).rowDistance, 24 + 267);
+    EXPECT_EQ(Entry(2, 0).top, 136 + 291);
+    Entry(1, 0).flags = 1;
+
     // A page whose systems cannot fit: the gap is one and a half staff
     // heights of staff 0's first row.
     CurrentView->pageFrame[3] = 200;
@@ -497,6 +504,16 @@ TEST_F(PageStaves, SelectVisibleStaffEntry)
         EXPECT_EQ(CurrentView->caretLineSpace, 6) << c.what;
         EXPECT_EQ(CurrentView->caretLyricLine, e.bottom + 6) << c.what;
     }
+
+    // Without the system pointer the caret's system index finds the system.
+    CurrentView->currentSystem = nullptr;
+    CurrentView->currentSystemIndex = 0;
+    CurrentView->currentEntry = nullptr;
+    system->entries[0].flags = 0;
+    system->entries[1].flags = 1;
+    SelectVisibleStaffEntry();
+    EXPECT_EQ(CurrentView->currentSystem, system);
+    EXPECT_EQ(CurrentView->currentEntry, &system->entries[1]);
 }
 
 TEST_F(PageStaves, FlaggedTextBlocksAreMeasuredOnTheirPage)
