@@ -5,7 +5,6 @@
 #include "model/ScoreModel.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "model/EventTypes.h"
 #include "model/PageRows.h"
