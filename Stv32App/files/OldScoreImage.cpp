@@ -183,8 +183,7 @@ private:
                     return kFileEndOfFile;
                 std::memset(node.data() + 4, 0, 4);
             }
-            if (node.size() < kPageFixed)
-                node.resize(kPageFixed, 0);
+            node.resize(kPageFixed, 0);
             parts_->pages.push_back(std::move(node));
         }
         return kFileOk;
@@ -221,7 +220,8 @@ private:
                         SwapAt(measureEntries.data(), measureEntries.size(), 8 * m + 2);
                     }
             }
-            if (rows > 4 * kMaxStaves)
+            // One entry for each staff row the header counts.
+            if (rows != parts_->header[51])
                 return kFileInvalidData;
 
             std::vector<uint8_t> node(kSystemFixed + sizeof(SystemStaffEntry) * rows, 0);

@@ -440,15 +440,15 @@ std::string ParseCurrentScoreImage(const std::vector<uint8_t>& image, CurrentSco
     uint32_t size = 0;
     for (size_t p = 0; p < pages; ++p) {
         out->pages.emplace_back();
-        if (!frame(&tag, &size) || tag != "PAGE" || !take(size, &out->pages.back()))
+        if (!frame(&tag, &size) || tag != "PAGE" || size != 26 || !take(size, &out->pages.back()))
             return "bad page chunk";
     }
     for (size_t s = 0; s < systems; ++s) {
         out->systems.emplace_back();
         if (!frame(&tag, &size) || tag != "LINE" || !take(size, &out->systems.back()))
             return "bad system chunk";
-        if (size < 26 || (size - 26) % 30)
-            return "system entries are not 30 bytes";
+        if (size != 26 + 30 * size_t(image[51]))
+            return "not one 30-byte entry per staff row";
     }
     for (size_t m = 0; m < measures; ++m) {
         out->measureHeaders.emplace_back();
