@@ -395,7 +395,7 @@ private:
             if (ended)
                 return kFileOk;
             if (content) {
-                WidenOldFontList(content, size, &parts_->fontList);
+                WidenOldFontList(content, size, info_.otherOrder, &parts_->fontList);
                 parts_->hasFonts = true;
             }
         }

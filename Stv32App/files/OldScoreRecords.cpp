@@ -47,17 +47,17 @@ void SwapU16At(uint8_t* p)
 }
 
 // Widens 8-bit text into a little-endian UTF-16 byte run of `units` units.
-void WidenInto(const uint8_t* text, size_t maxBytes, uint8_t* out, size_t units)
+void WidenInto(const uint8_t* text, size_t maxBytes, uint8_t* out, size_t units, bool otherOrder)
 {
     std::vector<wchar_t> wide(units);
-    WidenOldText(text, maxBytes, wide.data(), units);
+    WidenOldText(text, maxBytes, wide.data(), units, otherOrder);
     for (size_t i = 0; i < units; ++i)
         PutLittle16(out + 2 * i, static_cast<uint16_t>(wide[i]));
 }
 
 } // namespace
 
-size_t WidenOldText(const uint8_t* text, size_t maxBytes, wchar_t* out, size_t capacity)
+size_t WidenOldText(const uint8_t* text, size_t maxBytes, wchar_t* out, size_t capacity, bool otherOrder)
 {
     if (!out || capacity == 0)
         return 0;
@@ -70,10 +70,12 @@ size_t WidenOldText(const uint8_t* text, size_t maxBytes, wchar_t* out, size_t c
     length = std::min(length, capacity - 1);
     if (length == 0)
         return 0;
-    int made = MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(text), static_cast<int>(length), out,
-                                   static_cast<int>(capacity - 1));
+    int made = otherOrder ? 0
+                          : MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(text),
+                                                static_cast<int>(length), out, static_cast<int>(capacity - 1));
     if (made <= 0) {
-        // A code page that refuses the bytes: take them as they stand.
+        // The other platform's codes, or a code page that refuses the bytes:
+        // the codes as they stand.
         for (size_t i = 0; i < length; ++i)
             out[i] = static_cast<wchar_t>(text[i]);
         made = static_cast<int>(length);
@@ -147,9 +149,10 @@ namespace {
 
 void Convert242(const uint8_t* r, ByteOrder order, StaffRecord* s)
 {
+    const bool swap = order == ByteOrder::Big;
     std::memcpy(s->chunkId, r, 4);
     s->length = sizeof(StaffRecord);
-    WidenOldText(r + 8, 160, s->name, sizeof s->name / sizeof s->name[0]);
+    WidenOldText(r + 8, 160, s->name, sizeof s->name / sizeof s->name[0], swap);
     uint8_t* image = reinterpret_cast<uint8_t*>(s);
     std::memcpy(image + 2056, r + 168, 44);   // 2056 to 2099
     std::memset(s->device, 0xFF, sizeof s->device);
@@ -161,7 +164,6 @@ void Convert242(const uint8_t* r, ByteOrder order, StaffRecord* s)
     s->midiFlags = r[215];
     s->drumMap = static_cast<int8_t>(r[216]);
     s->nameAlign = r[217];
-    const bool swap = order == ByteOrder::Big;
     s->nameX = static_cast<int16_t>(GetU16(r + 218, swap));
     s->nameY = static_cast<int16_t>(GetU16(r + 220, swap));
     s->tablature.strings = GetU16(r + 232, swap);
@@ -173,7 +175,7 @@ void Convert112(const uint8_t* r, ByteOrder order, StaffRecord* s)
     std::memcpy(s->chunkId, r, 4);
     // The stored length (112) would be wrong for the record it now is.
     s->length = sizeof(StaffRecord);
-    WidenOldText(r + 8, 32, s->name, sizeof s->name / sizeof s->name[0]);
+    WidenOldText(r + 8, 32, s->name, sizeof s->name / sizeof s->name[0], order == ByteOrder::Big);
     uint8_t* image = reinterpret_cast<uint8_t*>(s);
     std::memcpy(image + 2056, r + 40, 44);   // 2056 to 2099: staff bytes, rows, channels, programs, gains
     s->kind = r[84];
@@ -188,9 +190,9 @@ void Convert112(const uint8_t* r, ByteOrder order, StaffRecord* s)
     std::memcpy(s->tablature.pitch, r + 104, sizeof s->tablature.pitch);
 }
 
-void Convert64(const uint8_t* p, uint16_t version, StaffRecord* s)
+void Convert64(const uint8_t* p, uint16_t version, bool otherOrder, StaffRecord* s)
 {
-    WidenOldText(p + 8, 32, s->name, sizeof s->name / sizeof s->name[0]);
+    WidenOldText(p + 8, 32, s->name, sizeof s->name / sizeof s->name[0], otherOrder);
     s->unused2056 = p[55];
     s->rows = 1;
     s->breakBarlines = p[46];
@@ -245,7 +247,7 @@ bool ConvertOldStaffRecord(ByteReader& in, const OlderScoreInfo& info, StaffReco
         Convert112(record, order, staff);
         break;
     default:   // 96-byte records use their first 64 bytes
-        Convert64(record, info.version, staff);
+        Convert64(record, info.version, info.otherOrder, staff);
         break;
     }
     if (info.version < kFormatVersion || info.revision < 2)
@@ -341,7 +343,7 @@ bool ConvertOldTitleSection(const uint8_t* data, size_t size, const OlderScoreIn
         const size_t textBytes = (item < 14 ? kOldShortItem : kOldLongItem) - kOldItemHeader;
         uint8_t* to = image.data() + item * sizeof(ScoreTextItem);
         std::memcpy(to, old + from, kOldItemHeader);
-        WidenInto(old + from + kOldItemHeader, textBytes, to + kOldItemHeader, 512);
+        WidenInto(old + from + kOldItemHeader, textBytes, to + kOldItemHeader, 512, info.otherOrder);
     }
     std::memcpy(image.data() + kSettingsTailOffset, old + kOldSettingsTail, kSettingsTailBytes);
     // The margin code becomes one of the margin-table codes (100 to 109).
@@ -402,7 +404,7 @@ bool WidenOldTextSection(const uint8_t* data, size_t size, bool otherOrder, std:
         while (chars < textBytes && text[chars])
             ++chars;
         std::vector<wchar_t> wide(chars + 1);
-        const size_t units = WidenOldText(text, chars, wide.data(), chars + 1);
+        const size_t units = WidenOldText(text, chars, wide.data(), chars + 1, otherOrder);
         const size_t newLength = headerBody + 2 * units + 2;
         if (newLength > 0xFFFF)
             return false;
@@ -427,7 +429,7 @@ bool WidenOldTextSection(const uint8_t* data, size_t size, bool otherOrder, std:
     return true;
 }
 
-void WidenOldFontList(const uint8_t* data, size_t size, std::vector<uint8_t>* out)
+void WidenOldFontList(const uint8_t* data, size_t size, bool otherOrder, std::vector<uint8_t>* out)
 {
     out->clear();
     size_t at = 0;
@@ -436,7 +438,7 @@ void WidenOldFontList(const uint8_t* data, size_t size, std::vector<uint8_t>* ou
         while (at + length < size && data[at + length])
             ++length;
         std::vector<wchar_t> wide(length + 1);
-        const size_t units = WidenOldText(data + at, length, wide.data(), length + 1);
+        const size_t units = WidenOldText(data + at, length, wide.data(), length + 1, otherOrder);
         for (size_t i = 0; i <= units; ++i) {
             out->push_back(static_cast<uint8_t>(wide[i]));
             out->push_back(static_cast<uint8_t>(wide[i] >> 8));
@@ -491,10 +493,10 @@ bool WidenOldDrumSection(const uint8_t* data, size_t size, bool otherOrder, std:
         const uint8_t* from = data + m * kOldDrumMap;
         uint8_t* to = out->data() + m * (kDrumDefinition + sizeof(DrumMap));
         PutLittle16(to, GetU16(from, otherOrder));
-        WidenInto(from + 2, kDrumNameChars, to + 2, kDrumNameChars);
+        WidenInto(from + 2, kDrumNameChars, to + 2, kDrumNameChars, otherOrder);
         for (size_t note = 0; note < 128; ++note)
             WidenInto(from + 34 + note * kDrumNameChars, kDrumNameChars, to + 66 + note * 2 * kDrumNameChars,
-                      kDrumNameChars);
+                      kDrumNameChars, otherOrder);
         std::memcpy(to + kDrumDefinition, from + kOldDrumDefinition, sizeof(DrumMap));
     }
     return true;
@@ -509,9 +511,9 @@ bool WidenOldPrintRecord(const uint8_t* data, size_t size, std::vector<uint8_t>*
     const size_t extra = size - publicPart;
     out->assign(publicPart + 64 + extra, 0);
     uint8_t* wide = out->data();
-    WidenInto(data, 32, wide, 32);             // device name
+    WidenInto(data, 32, wide, 32, false);             // device name
     std::memcpy(wide + 64, data + 32, 38);     // versions, sizes, fields, orientation ... collate
-    WidenInto(data + 70, 32, wide + 102, 32);  // form name
+    WidenInto(data + 70, 32, wide + 102, 32, false);  // form name
     std::memcpy(wide + 166, data + 102, size - 102);
     // The record now has the wide public part.
     PutLittle16(wide + 68, static_cast<uint16_t>(publicPart + 64));

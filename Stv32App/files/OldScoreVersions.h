@@ -140,7 +140,7 @@ bool ConvertOldTitleSection(const uint8_t* data, size_t size, const OlderScoreIn
 // is the section content (8-byte pool header and the items).
 bool WidenOldTextSection(const uint8_t* data, size_t size, bool otherOrder, std::vector<uint8_t>* out);
 // FONT of NUL-terminated 8-bit names.
-void WidenOldFontList(const uint8_t* data, size_t size, std::vector<uint8_t>* out);
+void WidenOldFontList(const uint8_t* data, size_t size, bool otherOrder, std::vector<uint8_t>* out);
 // COLR of versions 0x261 and 0x262. False for counts out of range.
 bool ConvertOldColorSection(const uint8_t* data, size_t size, const OlderScoreInfo& info,
                             uint8_t* colors);
@@ -172,8 +172,10 @@ inline void PutLittle32(uint8_t* p, int64_t value)
 
 // Widens NUL-terminated 8-bit text of at most `maxBytes` bytes into at most
 // `capacity` UTF-16 units (the last always a NUL). Returns the units written
-// before the NUL.
-size_t WidenOldText(const uint8_t* text, size_t maxBytes, wchar_t* out, size_t capacity);
+// before the NUL. Texts of the program's own platform are in the ANSI code
+// page; those of the other byte order keep their codes, which the font and
+// text translation after reading turns into the program's characters.
+size_t WidenOldText(const uint8_t* text, size_t maxBytes, wchar_t* out, size_t capacity, bool otherOrder);
 
 // A read-only file object over bytes in memory: the converted image of an
 // older file is read through it like the file itself. Writing, creating and

@@ -477,7 +477,8 @@ private:
     // 8-bit texts of chord symbols (at 16) and lyrics (at 20) become UTF-16.
     bool WidenEventTexts()
     {
-        return EachRebuilt([](const uint8_t* r, size_t length, std::vector<uint8_t>& out) {
+        const bool otherOrder = parts_.info.otherOrder;
+        return EachRebuilt([otherOrder](const uint8_t* r, size_t length, std::vector<uint8_t>& out) {
             size_t textAt = 0;
             if (EventKind(r) == KindChordSymbol)
                 textAt = 16;
@@ -487,7 +488,7 @@ private:
                 return true;
             const size_t room = length - textAt;
             std::vector<wchar_t> wide(room + 1);
-            const size_t units = WidenOldText(r + textAt, room, wide.data(), room + 1);
+            const size_t units = WidenOldText(r + textAt, room, wide.data(), room + 1, otherOrder);
             out.assign(r, r + textAt);
             for (size_t i = 0; i <= units; ++i) {
                 out.push_back(static_cast<uint8_t>(wide[i]));

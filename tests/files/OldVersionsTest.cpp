@@ -205,6 +205,19 @@ TEST(OldVersionsTest, HeaderTailsKeepTheTemplateBytesEachVersionStores)
     EXPECT_EQ(5, big[50]);
 }
 
+TEST(OldVersionsTest, TextsOfTheOtherByteOrderKeepTheirCodesForTheTranslation)
+{
+    const uint8_t text[] = {'C', 'a', 'f', 0x8E, 0, 'x'};
+    wchar_t out[8];
+    EXPECT_EQ(4u, WidenOldText(text, sizeof text, out, 8, true));
+    EXPECT_EQ(std::wstring(L"Caf\x8E"), std::wstring(out));
+    // Bounded by the bytes given and by the room, always terminated.
+    EXPECT_EQ(2u, WidenOldText(text, 2, out, 8, false));
+    EXPECT_EQ(std::wstring(L"Ca"), std::wstring(out));
+    EXPECT_EQ(2u, WidenOldText(text, sizeof text, out, 3, false));
+    EXPECT_EQ(std::wstring(L"Ca"), std::wstring(out));
+}
+
 TEST(OldVersionsTest, StaffRecordsOfEachLayoutKeepTheirFields)
 {
     // 242-byte records of revision 2: every field from its own place.
