@@ -260,6 +260,8 @@ void FreeDocumentBuffers()
 
     EndPendingEdit();
 
+    // The pages and systems the linear view holds aside are freed with the rest.
+    RejoinLinearViewLists();
     ScoreHeader& header = doc->header;
     FreeNodeList(header.measureHead.node.next);
     FreeNodeList(header.systemHead.next);

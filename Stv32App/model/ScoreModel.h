@@ -427,6 +427,10 @@ int FindEmptyMeasureRun(int16_t start, int16_t* first, int16_t* last);
 void ProcessEmptyMeasureRuns();
 int ResetMeasureRests(int16_t measure, int16_t count);
 void RewriteMeasureRun(int16_t first, int16_t last, int compress);
+// Builds the first page, its systems and the staves of a new score: kind 2
+// with `special` a piano staff, kind 3 with `special` voice and piano, else
+// `kind` single staves. 1, or 0 when a page or a staff could not be made.
+int CreateInitialLayout(uint16_t kind, int16_t measuresPerSystem, int16_t systemsPerPage, int special);
 
 // ---------------------------------------------------------------------------
 // Horizontal layout, spacing and undo used by the structure edits
@@ -438,6 +442,12 @@ int16_t ComputeSystemIndent(const SystemNode* system);
 // Every system whose bracket and brace room exceeds its left indent takes it;
 // when any did, the systems are laid out again.
 void UpdateSystemIndents();
+// Room for the start decorations of a measure (clef, key, time signature,
+// left barline) in points.
+int16_t GetMeasureStartWidth(int16_t measure);
+// Measures the staff names and sets the system indents (growOnly 1: an indent
+// only grows).
+void MeasureStaffNames(int growOnly);
 // Gives the notes and rests of the staves, measures and voices their
 // positions: exact spacing (36 points per quarter note) or engraver spacing
 // (each duration claims its room). With adjustWidths the measures take their
@@ -467,8 +477,50 @@ void ComputeMeasureWeights(int16_t firstMeasure, int16_t lastMeasure);
 // Discards the held undo, compacts the text pool and refreshes the Undo item.
 void EndPendingEdit();
 
+// ---------------------------------------------------------------------------
+// Staff table edits, shown rows and the linear view
+//
+// The staff table and the staff entries of every system (also those the
+// linear view holds aside) describe the same rows in the same order.
+
+// Inserts a staff of `rows` rows (1 to 4) of staff size code `size` at the
+// index. 1 done; 0 refused (64 staves, an index past the staves, a bad row
+// count or size, too many rows) or out of memory, and then nothing changed.
+int InsertStaff(uint16_t staff, uint16_t rows, uint8_t size);
+// Adds a row at `row` of the staff: every system gets an entry for it. 1 done;
+// 0 refused (a fifth row, bad arguments, 255 rows in the score) or out of
+// memory, and then nothing changed.
+int InsertStaffRow(uint16_t staff, uint16_t row, uint8_t size);
+// The Delete Staff command: removes the whole staff rows of the selection
+// with their events, never the score's last row.
+void DeleteStaffCommand();
+// Removes a row and its events; the events of later rows and staves follow.
+// The caller compacts the measures.
+void RemoveStaffRowEvents(uint16_t staff, uint16_t row);
+// Removes a row from the staff table and from every system.
+void RemoveStaffRow(uint16_t staff, uint16_t row);
+// Moves a staff to another index; systems and events follow.
+void MoveStaffInTable(uint16_t from, uint16_t to);
+// Hides (1) or shows (0) the selected rows in the selected systems.
+void ShowHideStaves(int hide);
+// Sets the header's total of rows from the staves' row counts.
+void RecountStaffRows();
+// Connection byte for a row inserted at (staff, row): the group kinds of the
+// row above when that row does not end its group.
+uint8_t InheritGroupFlags(uint16_t staff, uint16_t row);
+// After row (staff, row) with connection byte `removed` left the table, its
+// group start passes to the row that took its place and its group end to the
+// row above.
+void MoveRowGroupBounds(uint16_t staff, uint16_t row, uint8_t removed);
+
 // Switches between the page layout and one system holding the whole score.
 void ToggleLinearView();
+// The link that follows a system: while the linear view is on, the first
+// system's successors are the systems it holds aside. Null for null.
+SystemNode** NextSystemLink(SystemNode* system);
+// Puts the pages and systems the linear view holds aside back into the lists
+// without laying anything out (before a document's buffers are freed).
+void RejoinLinearViewLists();
 
 // ---------------------------------------------------------------------------
 // Selection and undo

@@ -433,6 +433,21 @@ struct IteratorParamsRecord {
     uint8_t rangeByte2;
 };
 
+// What the linear view holds aside while it shows the whole score on one
+// system: the counts and the heads of the first page and system as they were
+// (their next pointers reach the pages and systems held aside), the view's
+// page and system, and which staff rows of the first system were hidden.
+constexpr int kMaxStaffRows = 255;       // counted in the header's row byte
+struct LinearViewSave {
+    uint16_t pageCount;
+    uint16_t systemCount;
+    PageNode firstPage;
+    SystemNode firstSystem;
+    uint16_t currentPage;
+    uint16_t currentSystem;
+    uint8_t hiddenRows[kMaxStaffRows + 1];
+};
+
 // Per-document view and editing state (memory only).
 struct ViewState {
     uint8_t tool;
@@ -483,7 +498,7 @@ struct ViewState {
     int16_t linearView;
     int32_t leftOffset;          // horizontal offset of the display
     int32_t secondOffset;        // right edge of the linear view
-    uint8_t linearSave[142];
+    LinearViewSave linearSave;
     uint16_t zoom;               // percent or code; 0xFFFF = 100 percent
     uint16_t zoomFields[3];
     uint16_t zoomField;

@@ -30,3 +30,16 @@ void UpdateSystemIndents()
     if (grown)
         LayOutPageSystems(0);
 }
+
+int16_t GetMeasureStartWidth(int16_t measure)
+{
+    // interim: start decorations are not measured yet; no room
+    (void)measure;
+    return 0;
+}
+
+void MeasureStaffNames(int growOnly)
+{
+    // interim: staff names are not measured yet; the indents stay
+    (void)growOnly;
+}
