@@ -589,3 +589,114 @@ TEST_F(LinearView, ClosingTheScoreOnTheLineFreesWhatIsHeldAside)
 }
 
 } // namespace
+
+namespace {
+
+// Answers the question box that asks before an edit that cannot be undone.
+class QuestionAnswerer {
+public:
+    explicit QuestionAnswerer(int answer) : answer_(answer)
+    {
+        thread_ = CreateThread(nullptr, 0, &QuestionAnswerer::Run, this, 0, nullptr);
+    }
+    ~QuestionAnswerer()
+    {
+        stop_ = 1;
+        if (thread_) {
+            WaitForSingleObject(thread_, 10000);
+            CloseHandle(thread_);
+        }
+    }
+    bool answered() const { return answered_ != 0; }
+
+private:
+    static DWORD WINAPI Run(void* self)
+    {
+        auto* me = static_cast<QuestionAnswerer*>(self);
+        for (int tries = 0; tries < 1000 && !me->stop_; ++tries) {
+            if (HWND box = FindWindowW(L"#32770", L"Stavio")) {
+                PostMessageW(box, WM_COMMAND, me->answer_, 0);
+                me->answered_ = 1;
+                return 0;
+            }
+            Sleep(10);
+        }
+        return 0;
+    }
+
+    int answer_;
+    HANDLE thread_ = nullptr;
+    volatile LONG stop_ = 0;
+    volatile LONG answered_ = 0;
+};
+
+class DeleteStaff : public StaffTable {
+protected:
+    void SetUp() override
+    {
+        StaffTable::SetUp();
+        // Staff 0 one row, staff 1 a piano staff, staff 2 one row.
+        ASSERT_EQ(CreateInitialLayout(3, 2, 2, 0), 1);
+        ASSERT_EQ(InsertStaffRow(1, 1, 2), 1);
+        for (int s = 0; s < 3; ++s)
+            for (int r = 0; r < CurrentStaves[s].rows; ++r)
+                AddRecord(KindNote, kNoteLength, s, r, uint16_t(s * 100 + r * 10), 20);
+    }
+
+    static void SelectRow(uint16_t staff, uint16_t row)
+    {
+        SelectionRange& range = CurrentSelection->ranges[CurrentSelection->rangeCount++];
+        range = SelectionRange{};
+        range.staff = staff;
+        range.row = row;
+        range.staffByte = uint16_t(staff + 64 * row);
+        range.rangeByte1 = 2;
+    }
+};
+
+TEST_F(DeleteStaff, RemovesTheSelectedRowsWithTheirEvents)
+{
+    // Staff 0, staff 2 and the piano staff's second row: the later ranges
+    // follow the staves that go before them.
+    SelectRow(0, 0);
+    SelectRow(2, 0);
+    SelectRow(1, 1);
+    {
+        QuestionAnswerer yes(IDYES);
+        DeleteStaffCommand();
+        EXPECT_TRUE(yes.answered());
+    }
+    EXPECT_EQ(CurrentDocument->header.staffCount, 1);
+    EXPECT_EQ(CurrentStaves[0].rows, 1);
+    EXPECT_EQ(RecordStaves(), (Bytes{0})) << "only the piano staff's first row is left, now staff 0";
+    EXPECT_EQ(RecordStaves(true), (Bytes{0})) << "the measures are compacted";
+    ExpectConsistent();
+}
+
+TEST_F(DeleteStaff, NeverRemovesTheLastRow)
+{
+    for (uint16_t i = 0; i < 4; ++i)
+        SelectRow(0, 0);
+    {
+        QuestionAnswerer yes(IDYES);
+        DeleteStaffCommand();
+    }
+    EXPECT_EQ(CurrentDocument->header.rowCount, 1);
+    EXPECT_EQ(CurrentDocument->header.staffCount, 1);
+    ExpectConsistent();
+}
+
+TEST_F(DeleteStaff, AnsweringNoChangesNothing)
+{
+    SelectRow(0, 0);
+    {
+        QuestionAnswerer no(IDNO);
+        DeleteStaffCommand();
+        EXPECT_TRUE(no.answered());
+    }
+    EXPECT_EQ(CurrentDocument->header.staffCount, 3);
+    EXPECT_EQ(CurrentDocument->header.rowCount, 4);
+    EXPECT_EQ(RecordStaves().size(), 4u);
+}
+
+} // namespace
