@@ -69,7 +69,7 @@ int CreateInitialLayout(uint16_t kind, int16_t measuresPerSystem, int16_t system
     int lastMeasure = -1;
     for (SystemNode* system = first; system; system = system->next) {
         int index = 0;
-        const int count = system->entries ? (system->size - kSystemNodeStoredSize) / int(sizeof(SystemStaffEntry)) : 0;
+        const int count = system->entries ? SystemEntryCount(system) : 0;
         for (int s = 0; s < header.staffCount; ++s)
             for (int r = 0; r < CurrentStaves[s].rows && index < count; ++r)
                 system->entries[index++].clef = CurrentStaves[s].clef[r];

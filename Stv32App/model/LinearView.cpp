@@ -10,16 +10,10 @@
 
 namespace {
 
-int EntryCount(const SystemNode* system)
-{
-    return system->size >= kSystemNodeStoredSize ? (system->size - kSystemNodeStoredSize) / sizeof(SystemStaffEntry)
-                                                 : 0;
-}
-
 // The first system's rows that are shown now, bounded by the header's total.
 int FirstSystemRows(const SystemNode* system)
 {
-    int count = EntryCount(system);
+    int count = SystemEntryCount(system);
     int total = CurrentDocument->header.rowCount;
     return system->entries ? (count < total ? count : total) : 0;
 }
@@ -34,7 +28,7 @@ void PointViewAt(SystemNode* target)
     const SystemNode* from = view.currentSystem;
     const SystemStaffEntry* entry = view.currentEntry;
     const int rows = FirstSystemRows(target);
-    if (entry && from->entries && entry >= from->entries && entry < from->entries + EntryCount(from)) {
+    if (entry && from->entries && entry >= from->entries && entry < from->entries + SystemEntryCount(from)) {
         const int at = int(entry - from->entries);
         view.currentEntry = at < rows ? target->entries + at : nullptr;
     }

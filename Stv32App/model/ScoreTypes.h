@@ -271,6 +271,14 @@ struct SystemNode {
 };
 
 constexpr uint16_t kSystemNodeStoredSize = 32;   // plus 30 per staff row
+
+// The number of staff entries a system's stored size gives.
+inline int SystemEntryCount(const SystemNode* system)
+{
+    return system->size >= kSystemNodeStoredSize
+               ? (system->size - kSystemNodeStoredSize) / int(sizeof(SystemStaffEntry))
+               : 0;
+}
 constexpr uint16_t kPageNodeStoredSize = 32;
 
 struct PageNode {

@@ -36,11 +36,6 @@ int StaffRows(int staff)
     return rows < 0 ? 0 : rows > 4 ? 4 : rows;
 }
 
-int EntryCount(const SystemNode* system)
-{
-    return system->size >= kSystemNodeStoredSize ? (system->size - kSystemNodeStoredSize) / kEntrySize : 0;
-}
-
 // Every system of the score, also those the linear view holds aside.
 std::vector<SystemNode*> AllSystems()
 {
@@ -62,7 +57,7 @@ void RenumberEntries()
 {
     const int staves = StaffCount();
     for (SystemNode* system : AllSystems()) {
-        const int count = EntryCount(system);
+        const int count = SystemEntryCount(system);
         int index = 0;
         for (int s = 0; s < staves; ++s)
             for (int r = 0; r < StaffRows(s) && index < count; ++r)
@@ -233,7 +228,7 @@ bool GrowSystems(int x, int total, uint8_t size)
     bool ok = true;
     for (size_t i = 0; i < olds.size() && ok; ++i) {
         const SystemNode* old = olds[i];
-        if (old->size < 1 || EntryCount(old) != total || (total > 0 && !old->entries)) {
+        if (old->size < 1 || SystemEntryCount(old) != total || (total > 0 && !old->entries)) {
             ok = false;
             break;
         }
@@ -300,7 +295,7 @@ bool GrowSystems(int x, int total, uint8_t size)
 void ShrinkSystems(int x, int total)
 {
     for (SystemNode* system : AllSystems()) {
-        int count = EntryCount(system);
+        int count = SystemEntryCount(system);
         if (x >= count || !system->entries)
             continue;
         if (count > total)
@@ -624,7 +619,7 @@ void MoveStaffInTable(uint16_t from, uint16_t to)
         // keeps its clef and key at the system start, its size and whether it
         // is shown. The row distances stay with the places.
         for (SystemNode* system : AllSystems()) {
-            if (first + loRows + hiRows > EntryCount(system) || !system->entries)
+            if (first + loRows + hiRows > SystemEntryCount(system) || !system->entries)
                 continue;
             SystemStaffEntry* e = system->entries + first;
             SystemStaffEntry moved[8];
@@ -686,7 +681,7 @@ void ShowHideStaves(int hide)
         return shown;
     };
     auto handle = [&](SystemNode* system, int rowIndex) {
-        int count = EntryCount(system);
+        int count = SystemEntryCount(system);
         if (count > total)
             count = total;
         if (!system->entries)
