@@ -310,11 +310,54 @@ void FindStaffAtPoint(int32_t x, int32_t y)
 
 int GetObjectFrame(int16_t measure, const uint8_t* mark, RECT* frame, RECT* second, int flag, uint16_t page)
 {
-    // interim: object frames on the page are not built yet
-    (void)measure, (void)mark, (void)flag, (void)page;
+    (void)flag;
     if (frame)
         *frame = RECT{};
     if (second)
         *second = RECT{};
-    return 0;
+    if (!frame || !second || !mark || !CurrentDocument || !CurrentView || EventLength(mark) < 24)
+        return 0;
+    struct Corner {
+        SystemNode* system;
+        uint16_t systemIndex;
+        int32_t referenceLine;
+        POINT point;
+    };
+    auto locate = [&](int32_t index, int16_t dx, int16_t dy, Corner* corner) {
+        MeasureNode* node = DocumentMeasure(index);
+        if (!node)
+            return false;
+        corner->systemIndex = MeasureToSystemIndex(static_cast<int16_t>(index));
+        corner->system = GetSystemNode(static_cast<int16_t>(corner->systemIndex));
+        if (!corner->system || corner->system == &CurrentDocument->header.systemHead)
+            return false;
+        const SystemStaffEntry* entry = FindRowEntry(corner->system, EventStaff(mark), EventRow(mark));
+        corner->referenceLine = entry ? entry->lyricLine : corner->system->y;
+        corner->point.x = ClampScrollOffset(node->attr.position) + dx;
+        corner->point.y = corner->referenceLine + dy;
+        return true;
+    };
+    Corner first{}, last{};
+    if (!locate(measure, EvI16(mark, 14), EvI16(mark, 16), &first) ||
+        !locate(int32_t(measure) + EvI16(mark, 18), EvI16(mark, 20), EvI16(mark, 22), &last))
+        return 0;
+    const bool firstShown = first.system->page == page;
+    const bool lastShown = last.system->page == page;
+    if (last.systemIndex <= first.systemIndex) {
+        if (firstShown)
+            *frame = RECT{first.point.x, first.point.y, last.point.x, last.point.y};
+        return 0;
+    }
+    // The object runs on into a later system: the frame goes on past the
+    // right edge of the first system, the second frame is the same shape
+    // moved onto the later system.
+    const int32_t across = CurrentView->pageFrame[2];
+    const int32_t down = last.referenceLine - first.referenceLine;
+    const RECT whole{first.point.x, first.point.y, last.point.x + across, last.point.y - down};
+    if (firstShown)
+        *frame = whole;
+    if (!lastShown)
+        return 0;
+    *second = RECT{whole.left - across, whole.top + down, whole.right - across, whole.bottom + down};
+    return 1;
 }

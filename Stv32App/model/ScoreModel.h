@@ -313,9 +313,6 @@ int16_t TransposeRange(uint8_t staff, uint8_t row, int16_t firstMeasure, int16_t
 // Lays a chord out again (stems, accidental columns); sets the modified flag.
 void SetChordStemDirection(uint8_t staff, int16_t measure, int16_t position, uint8_t voice, int keepDirection,
                            int followBeam, int keepLengths, int keepColumns);
-// 1 when another live note or raw note of the same staff and voice stands at
-// the note's position.
-int HasChordPartner(int16_t measure, uint8_t staff, const uint8_t* note);
 
 // A line mark found at a note: end 0 its start point, 2 its end point.
 struct LineMarkRef {
@@ -339,9 +336,130 @@ SystemStaffEntry* FindRowEntry(SystemNode* system, uint8_t staff, uint8_t row);
 void FindStaffAtPoint(int32_t x, int32_t y);
 // The accidental a key gives a staff step of a row: 0 none, 1 sharp, 2 flat.
 int KeyAccidentalAt(uint8_t staff, uint8_t row, int step, uint8_t key, uint8_t clef);
-// Frame of a two-point mark on a page; 1 when it continues on the next system
-// (second rectangle valid).
+// Frame of a graphic object of the measure on a page: its two anchored
+// corners, the first in `frame.left/top`, the second in `frame.right/bottom`
+// (not ordered). 1 when the object runs on into a later system: `second`
+// then holds the frame moved onto that system. The flag is not used.
 int GetObjectFrame(int16_t measure, const uint8_t* mark, RECT* frame, RECT* second, int flag, uint16_t page);
+
+// ---------------------------------------------------------------------------
+// Object geometry on the page
+
+// The row and measure being measured (filled by GetEventRect and the hit
+// tests; the renderer fills the same set while drawing). Page points.
+struct StaffGeometryRecord {
+    int32_t contentX;        // measure left + start width
+    int32_t widthToBarline;  // right end - start width
+    int32_t bandTop;         // row top - one line space
+    int32_t bandBottom;      // row bottom + one line space
+    int32_t referenceLine;   // y of staff position 0
+    int32_t lineSpace;
+    int32_t nextStartWidth;  // 0xFFFF when the measure is the last of its system
+    int32_t contentWidth;    // width that maps ticks to positions
+    int32_t rightEnd;        // spaced width
+    int32_t measureLeft;     // x of the left barline
+    int16_t measure;
+    SystemStaffEntry* entry;
+    uint8_t kind;            // the row's staff kind
+};
+extern StaffGeometryRecord StaffGeometry;
+constexpr int32_t kNoNextMeasure = 0xFFFF;
+
+// Height of staff position p above the reference line: line space x p / 2,
+// a half rounded up.
+int StaffStepOffset(int lineSpace, int position);
+// Sets StaffGeometry from a measure and a row entry of its system; 0 when the
+// measure does not exist.
+int SetStaffGeometry(int16_t measure, SystemStaffEntry* entry);
+
+// Per-kind rectangles from StaffGeometry (page points).
+void GetNoteRect(const uint8_t* note, RECT* rect);
+void GetRestRect(const uint8_t* rest, RECT* rect);
+void GetTabNumberRect(const uint8_t* tab, RECT* rect);
+void GetClefRect(const uint8_t* clef, RECT* rect);
+void GetChordSymbolRect(const uint8_t* chord, RECT* rect);
+void GetLyricRect(const uint8_t* lyric, RECT* rect);
+void GetTieRect(const uint8_t* tie, RECT* rect);
+// Part 0 the box at the beam's start, 1 at its end, 2 at its middle.
+void GetBeamPointRect(const uint8_t* group, int part, RECT* rect);
+// 1 when the point lies on a beam group's beam line, within half a line
+// space above or below it.
+int HitTestBeamBand(const uint8_t* group, POINT point);
+// Point 0 start, 1 control, 2 end of a line mark of the measure.
+void GetLineMarkPointRect(const uint8_t* mark, int16_t measure, int point, RECT* rect);
+// Graphic objects: their frame; symbol marks: their glyphs. Empty when the
+// mark shows nothing.
+void GetMarkRect(const uint8_t* mark, int16_t measure, RECT* rect);
+// The four Bezier points of a tie as drawn, with the head width given.
+void GetTieCurvePoints(const uint8_t* tie, int headWidth, POINT points[4]);
+
+// The rectangle of everything row r of staff s holds in the measure; the
+// measure's system when it lies on the view's current page, else null.
+SystemNode* GetEventRect(uint8_t staff, uint8_t row, int16_t measure, RECT* rect);
+// The next (+1) or previous (-1) shown row entry from an entry of a system,
+// on the same page; null when none.
+SystemStaffEntry* FindNeighbourShownRow(uint16_t system, int entry, int direction);
+// The area a change of the row in the measure can touch; null when the
+// measure is not on the current page.
+SystemNode* GetMeasureRectOnPage(int16_t measure, uint8_t staff, uint8_t row, RECT* rect);
+
+// Anchors a graphic object to two page points: staff and row, time, offset
+// and staff position at the first point, both corners relative to their
+// measures and the row. Leaves the caret at the second point's measure;
+// returns the first point's measure.
+int16_t ComputeObjectAnchor(uint8_t* mark, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+// Stores a page point into point slot k of an object (measure offset from
+// the caret measure before the call, x from that measure's left): slot 0 at
+// 30/32, slot 1 at 34/36, slot k at 30 + 4k. 0 when the slot lies outside
+// the record.
+int StoreObjectEndPoint(uint8_t* object, int slot, POINT point);
+// Anchors a three-point line mark to its points (put in order first);
+// returns the start point's measure.
+int16_t GetLineMarkRect(uint8_t* mark, POINT points[3]);
+// The time for a paired octave-line end mark at x.
+uint16_t FindMarkNearTime(uint8_t staff, uint8_t row, int16_t measure, int16_t x, int flag);
+// Time at a position from the notes, rests and raw notes of a staff and
+// voice (any voice for voice 8 or more); with `tolerance`, within 7 points.
+uint16_t GetTimeX(uint8_t staff, int16_t x, uint8_t voice, int16_t measure, int tolerance);
+// Time at a position interpolated between the voice's neighbouring events.
+uint16_t InterpolateTimeX(uint8_t staff, int16_t measure, int16_t x, uint8_t voice);
+// Measures a tempo mark at a page point and anchors it there; returns its
+// measure.
+int16_t GetTempoMarkRect(uint8_t* mark, int32_t x, int32_t y);
+// The page point of a notch of a half-pedal line (or of any point of a
+// multi-point mark); 0 when the mark has no such point.
+int GetLineY(const uint8_t* mark, int notch, int16_t measure, POINT* point);
+
+// ---------------------------------------------------------------------------
+// Hit testing and position queries
+
+// The event under a page point of the current page, or null.
+uint8_t* HitTestScorePoint(int32_t x, int32_t y);
+// The event of the caret's row and measure under the point, or null.
+uint8_t* HitTestMeasureObjects(int32_t x, int32_t y);
+// A line mark or graphic object of the current page under the point, or null.
+uint8_t* HitTestPageText(int32_t x, int32_t y);
+// 1 when the point lies on the drawn outline of a tie or line mark of the
+// measure.
+int HitTestCurve(const uint8_t* record, int16_t measure, POINT point);
+// 1 when the point lies in the segment's bounding box widened by one point.
+int PointNearSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2, POINT point);
+// Start, control and end points of a line mark of measure m on the page;
+// with `split`, a mark that runs onto another row is cut in two pieces
+// (points 3 to 5 the second). 1 when it continues on a lower row of the page.
+int GetEventPagePoint(uint8_t* mark, int16_t measure, int split, POINT points[6]);
+// Union of the event rectangles of the row of entry e over system s.
+void GetSystemMeasuresRect(uint16_t system, int entry, RECT* rect);
+uint8_t* FindNoteOrRestAt(int16_t measure, uint8_t staff, uint8_t voice, int16_t x);
+int HasNoteOrRestAt(int16_t measure, uint8_t staff, uint8_t voice, uint16_t time);
+// 1 when another live note or raw note of the same staff and voice stands at
+// the note's position.
+int HasChordPartner(int16_t measure, uint8_t staff, const uint8_t* note);
+// 1 when x lies strictly between the neighbours of the reference note in
+// its voice.
+int FindPrecedingVoiceTime(int16_t measure, uint8_t staff, uint8_t voice, const uint8_t* note, int16_t x);
+// y at x on the line through two points, rounded as MulDiv does.
+int InterpolateLinear(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x);
 
 // ---------------------------------------------------------------------------
 // Systems and pages
@@ -431,6 +549,14 @@ void RewriteMeasureRun(int16_t first, int16_t last, int compress);
 // with `special` a piano staff, kind 3 with `special` voice and piano, else
 // `kind` single staves. 1, or 0 when a page or a staff could not be made.
 int CreateInitialLayout(uint16_t kind, int16_t measuresPerSystem, int16_t systemsPerPage, int special);
+// Part extraction's page fitting: the systems that fit three quarters of
+// the page's music area stay on it, their rows spread down the page.
+void FitImportedPages(uint16_t page);
+// Gives a page exactly `count` systems (at least 1), taking them from or
+// handing them to the pages after it.
+void SetPageSystemCount(int16_t count, uint16_t page);
+// Spreads the rows of the page's first `count` systems over the frame.
+void SpreadPageRowGaps(int32_t overhang, uint16_t page, int16_t count, const RECT* frame);
 
 // ---------------------------------------------------------------------------
 // Horizontal layout, spacing and undo used by the structure edits
@@ -466,6 +592,9 @@ void MeasureEventExtents(const uint8_t* record, int16_t* left, int16_t* right);
 // Left and right edge of a lyric syllable placed at x, measured in its own
 // font, size and style.
 void MeasureLyricExtent(const uint8_t* lyric, int16_t x, int16_t* left, int16_t* right);
+// Line metrics of a lyric syllable as shown (without a skipped first
+// character); 0 when the record holds no text or measuring failed.
+int MeasureLyricSyllable(const uint8_t* lyric, TextLineMetrics* out);
 // Refills the systems from the one holding the first measure by the measures'
 // widths, appending pages (and measures) when the systems run out.
 void RefitMeasuresPerSystem(int16_t firstMeasure, int16_t lastMeasure);

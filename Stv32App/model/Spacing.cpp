@@ -1147,13 +1147,11 @@ void MeasureEventExtents(const uint8_t* record, int16_t* left, int16_t* right)
     *right = static_cast<int16_t>(r);
 }
 
-void MeasureLyricExtent(const uint8_t* lyric, int16_t x, int16_t* left, int16_t* right)
+int MeasureLyricSyllable(const uint8_t* lyric, TextLineMetrics* out)
 {
-    *left = x;
-    *right = x;
     const size_t length = EventLength(lyric);
-    if (length < 22)
-        return;
+    if (length < 22 || !out)
+        return 0;
     wchar_t text[128] = {};
     size_t count = 0;
     for (size_t at = 20; at + 1 < length && count + 1 < 128; at += 2) {
@@ -1164,8 +1162,15 @@ void MeasureLyricExtent(const uint8_t* lyric, int16_t x, int16_t* left, int16_t*
     }
     const wchar_t* shown = (lyric[6] & 2) && count > 1 ? text + 1 : text;
     TextStyleRecord style{EvU16(lyric, 12), EvU16(lyric, 14), EvU16(lyric, 16), 0, 0};
+    return MeasureTextLine(style, shown, out);
+}
+
+void MeasureLyricExtent(const uint8_t* lyric, int16_t x, int16_t* left, int16_t* right)
+{
+    *left = x;
+    *right = x;
     TextLineMetrics metrics{};
-    if (!MeasureTextLine(style, shown, &metrics))
+    if (!MeasureLyricSyllable(lyric, &metrics))
         return;
     const int32_t w = metrics.width;
     if ((lyric[6] & 7) == 0) {

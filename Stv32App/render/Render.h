@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+struct SystemStaffEntry;
+
 // ---------------------------------------------------------------------------
 // Fonts
 
@@ -23,6 +25,44 @@ HFONT SelectScoreFont(int16_t font, HDC dc, int16_t size, uint16_t style);
 int GetGlyphWidth(HDC dc, uint16_t character);
 // Deletes every cached font and empties the cache.
 void FreeFontCache();
+
+// ---------------------------------------------------------------------------
+// Music glyphs shared by drawing and by the object rectangles of the layout
+
+// Glyph codes of the music font (drawn as the character 0xF000 + code).
+constexpr uint16_t kGlyphFilledHead = 0xCF;
+constexpr uint16_t kGlyphStemUp = 0xC7;
+
+// Glyph pair of a symbol mark code (code mod 128; codes 128-171 use pair
+// code - 128); a missing second glyph is 0, a mark without glyphs (0, 0).
+struct MarkGlyphPair {
+    uint8_t first;
+    uint8_t second;
+};
+MarkGlyphPair MarkGlyphs(unsigned code);
+// Glyphs of an articulation kind (mark code - 172, 0-78): the first glyph,
+// the second (0 none) and the second's staff-position offset.
+struct ArticulationGlyph {
+    uint8_t first;
+    uint8_t second;
+    int8_t secondOffset;
+};
+constexpr int kArticulationKinds = 79;
+ArticulationGlyph ArticulationGlyphs(unsigned kind);
+// The note glyphs of tempo marks by note value (whole to 128th note, stem up).
+constexpr int kTempoNoteValues = 8;
+extern const wchar_t TempoNoteGlyphs[kTempoNoteValues];
+
+// ---------------------------------------------------------------------------
+// Insertion cursor
+
+// Sets the view's caret fields from a page point: row geometry from the
+// view's current staff entry (FindStaffAtPoint chose it), the measure under
+// x on the caret system, the offsets, voice and time at the point.
+void SetCursorFromPoint(int32_t x, int32_t y);
+// Staff position (half line spaces, 0 one space below the bottom line) of a
+// page y on a staff row, -127..127.
+int StaffPositionAtY(int32_t y, const SystemStaffEntry* entry);
 
 // ---------------------------------------------------------------------------
 // Printer
