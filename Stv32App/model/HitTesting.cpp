@@ -176,19 +176,19 @@ int GetEventPagePoint(uint8_t* mark, int16_t measure, int split, POINT points[6]
     if (!entry)
         return 0;
     const POINT start{ClampScrollOffset(DocumentMeasure(measure)->attr.position) + EventX(mark),
-                      StaffLineYFromStep(entry, EvI16(mark, 12))};
+                      StaffLineYFromStep(entry, EvI16(mark, kLineMarkStartHeight))};
     for (int i = 0; i < 3; ++i)
         points[i] = start;
 
-    const int32_t controlMeasure = int32_t(measure) + EvU16(mark, 24);
+    const int32_t controlMeasure = int32_t(measure) + LineMarkControlMeasure(mark);
     SystemNode* controlSystem = SystemOf(controlMeasure);
     const SystemStaffEntry* controlEntry =
         controlSystem ? FindRowEntry(controlSystem, EventStaff(mark), EventRow(mark)) : nullptr;
     if (!controlEntry)
         return 0;
     const int32_t startRight = ClampScrollOffset(CurrentView->pageFrame[2] - system->rightIndent);
-    POINT control{ClampScrollOffset(DocumentMeasure(controlMeasure)->attr.position) + EvI16(mark, 14),
-                  StaffLineYFromStep(controlEntry, EvI16(mark, 16))};
+    POINT control{ClampScrollOffset(DocumentMeasure(controlMeasure)->attr.position) + EvI16(mark, kLineMarkControlX),
+                  StaffLineYFromStep(controlEntry, EvI16(mark, kLineMarkControlHeight))};
     int result = 0;
     if (split && (controlEntry->lyricLine != entry->lyricLine || controlSystem->page != system->page)) {
         control.y += entry->lyricLine - controlEntry->lyricLine;
@@ -198,13 +198,13 @@ int GetEventPagePoint(uint8_t* mark, int16_t measure, int split, POINT points[6]
     }
     points[1] = control;
 
-    const int32_t endMeasure = int32_t(measure) + EvU16(mark, 18);
+    const int32_t endMeasure = int32_t(measure) + LineMarkEndMeasure(mark);
     SystemNode* endSystem = SystemOf(endMeasure);
     const SystemStaffEntry* endEntry = endSystem ? FindRowEntry(endSystem, EventStaff(mark), EventRow(mark)) : nullptr;
     if (!endEntry)
         return result;
-    const POINT end{ClampScrollOffset(DocumentMeasure(endMeasure)->attr.position) + EvI16(mark, 20),
-                    StaffLineYFromStep(endEntry, EvI16(mark, 22))};
+    const POINT end{ClampScrollOffset(DocumentMeasure(endMeasure)->attr.position) + EvI16(mark, kLineMarkEndX),
+                    StaffLineYFromStep(endEntry, EvI16(mark, kLineMarkEndHeight))};
     points[2] = end;
     if (!split || (endEntry->lyricLine == entry->lyricLine && endSystem->page == system->page))
         return result;
@@ -244,7 +244,7 @@ int HitTestCurve(const uint8_t* record, int16_t measure, POINT point)
     GetEventPagePoint(mark, measure, 1, p);
     const uint16_t page = CurrentView->currentPage;
     SystemNode* startSystem = SystemOf(measure);
-    SystemNode* endSystem = SystemOf(int32_t(measure) + EvU16(record, 18));
+    SystemNode* endSystem = SystemOf(int32_t(measure) + LineMarkEndMeasure(record));
     const bool twoPieces = p[5].x != 0 || p[5].y != 0;
     if (startSystem && startSystem->page == page && PieceNear(record[5], p, point))
         return 1;
@@ -263,7 +263,7 @@ uint8_t* HitTestMeasureObjects(int32_t x, int32_t y)
     if (!view.currentEntry || !DocumentMeasure(measure) || !SetStaffGeometry(measure, view.currentEntry))
         return nullptr;
     const POINT point{x, y};
-    const uint8_t staffByte = view.caretStaffByte;
+    const uint8_t staffByte = view.caretStaffRow;
     const int sp = StaffGeometry.lineSpace;
 
     uint8_t* hit = FindLive(measure, [&](uint8_t* r) {
@@ -361,21 +361,13 @@ uint8_t* HitTestScorePoint(int32_t x, int32_t y)
     SetCursorFromPoint(x, y);
     if (uint8_t* hit = HitTestMeasureObjects(x, y))
         return hit;
-    PageNode* page = GetPageNode(static_cast<int16_t>(view.currentPage));
-    for (int i = 0; page && page != &CurrentDocument->header.pageHead && i < page->systemCount; ++i) {
-        const uint16_t index = static_cast<uint16_t>(page->firstSystem + i);
-        SystemNode* system = GetSystemNode(static_cast<int16_t>(index));
-        if (!system || system == &CurrentDocument->header.systemHead || !system->entries)
-            break;
-        for (int e = 0; e < CurrentDocument->header.rowCount; ++e) {
-            if (!(system->entries[e].flags & 1))
-                continue;
-            view.currentSystemIndex = index;
-            view.currentSystem = system;
-            view.currentEntry = &system->entries[e];
-            if (uint8_t* hit = HitTestMeasureObjects(x, y))
-                return hit;
-        }
+    for (int row = 0; row < kPageStaffLineRows && PageStaffLineTable[row].system; ++row) {
+        const PageStaffLine& line = PageStaffLineTable[row];
+        view.currentSystemIndex = static_cast<uint16_t>(line.systemIndex);
+        view.currentSystem = line.system;
+        view.currentEntry = line.entry;
+        if (uint8_t* hit = HitTestMeasureObjects(x, y))
+            return hit;
     }
     FindStaffAtPoint(x, y);
     SetCursorFromPoint(x, y);
@@ -419,7 +411,7 @@ uint8_t* HitTestPageText(int32_t x, int32_t y)
             const int16_t measure = static_cast<int16_t>(firstMeasure - back);
             uint8_t* hit = FindLive(measure, [&](uint8_t* r) {
                 return EventKind(r) == KindMark && IsLineMarkCode(r[5]) && EventLength(r) >= 26 &&
-                       EventInCurrentVoice(r) && measure + EvU16(r, 18) >= firstMeasure &&
+                       EventInCurrentVoice(r) && measure + LineMarkEndMeasure(r) >= firstMeasure &&
                        HitTestCurve(r, measure, point) != 0;
             });
             if (hit)

@@ -563,7 +563,7 @@ int16_t ComputeObjectAnchor(uint8_t* mark, int32_t x1, int32_t y1, int32_t x2, i
     FindStaffAtPoint(x1, ym);
     SetCursorFromPoint(x1, ym);
     const int16_t first = static_cast<int16_t>(view.caretMeasure);
-    mark[4] = view.caretStaffByte;
+    mark[4] = view.caretStaffRow;
     SetEvI16(mark, 10, view.pointOffset);
     SetEvI16(mark, 12, view.pointStaffPosition);
     const uint8_t staff = static_cast<uint8_t>(view.caretStaff);
@@ -572,8 +572,8 @@ int16_t ComputeObjectAnchor(uint8_t* mark, int32_t x1, int32_t y1, int32_t x2, i
                                         : GetTimeX(staff, caretX, 0, first, kAnchorTolerance);
     SetEvU16(mark, 0, time);
     SetEvI16(mark, 14, Clamp16(int64_t(x1) - CaretMeasureLeft()));
-    SetEvI16(mark, 16, Clamp16(int64_t(y1) - view.caretReferenceLine));
-    SetEvI16(mark, 22, Clamp16(int64_t(y2) - view.caretReferenceLine));
+    SetEvI16(mark, 16, Clamp16(int64_t(y1) - view.caretLyricLine));
+    SetEvI16(mark, 22, Clamp16(int64_t(y2) - view.caretLyricLine));
     SetCursorFromPoint(x2, ym);
     SetEvI16(mark, 18, static_cast<int16_t>(view.caretMeasure - first));
     SetEvI16(mark, 20, Clamp16(int64_t(x2) - CaretMeasureLeft()));
@@ -615,20 +615,20 @@ int16_t GetLineMarkRect(uint8_t* mark, POINT points[3])
     FindStaffAtPoint(points[0].x, points[0].y);
     SetCursorFromPoint(points[0].x, points[0].y);
     const int16_t first = static_cast<int16_t>(view.caretMeasure);
-    mark[4] = view.caretStaffByte;
-    SetEvI16(mark, 10, view.pointOffset);
-    SetEvI16(mark, 12, view.pointStaffPosition);
+    mark[4] = view.caretStaffRow;
+    SetEvI16(mark, kLineMarkStartX, view.pointOffset);
+    SetEvI16(mark, kLineMarkStartHeight, view.pointStaffPosition);
     SetEvU16(mark, 0,
              GetTimeX(static_cast<uint8_t>(view.caretStaff), static_cast<int16_t>(view.caretPosition),
                       EventVoice(mark), first, kAnchorTolerance));
     SetCursorFromPoint(points[1].x, points[1].y);
-    SetEvI16(mark, 14, view.pointOffset);
-    SetEvI16(mark, 16, view.pointStaffPosition);
-    SetEvI16(mark, 24, static_cast<int16_t>(view.caretMeasure - first));
+    SetEvI16(mark, kLineMarkControlX, view.pointOffset);
+    SetEvI16(mark, kLineMarkControlHeight, view.pointStaffPosition);
+    SetEvI16(mark, kLineMarkControlMeasure, static_cast<int16_t>(view.caretMeasure - first));
     SetCursorFromPoint(points[2].x, points[2].y);
-    SetEvI16(mark, 20, view.pointOffset);
-    SetEvI16(mark, 22, view.pointStaffPosition);
-    SetEvI16(mark, 18, static_cast<int16_t>(view.caretMeasure - first));
+    SetEvI16(mark, kLineMarkEndX, view.pointOffset);
+    SetEvI16(mark, kLineMarkEndHeight, view.pointStaffPosition);
+    SetEvI16(mark, kLineMarkEndMeasure, static_cast<int16_t>(view.caretMeasure - first));
     return first;
 }
 

@@ -519,14 +519,8 @@ struct ViewState {
     int32_t caretPixel[2];       // -1000 when none
     int32_t windowFields3[4];
     uint16_t chordFields[2];     // the second: voice of new chord symbols
-    // The caret's row and measure as SetCursorFromPoint leaves them (page
-    // points, the view's horizontal offset taken off).
-    uint8_t caretStaffByte;      // staff + 64 x row
-    uint8_t caretEntryIndex;     // index of the row's entry in its system
-    int16_t caretRowTop;
-    int16_t caretRowBottom;
-    int16_t caretLineSpace;
-    int16_t caretReferenceLine;  // y of staff position 0
+    // The caret's measure as SetCursorFromPoint leaves it (page points, the
+    // view's horizontal offset taken off); its row is in the caret row fields.
     int16_t pointStaffPosition;  // staff position of the point
     int16_t measureLeft;         // x of the caret measure's left barline
     int16_t contentLeft;         // measureLeft + the measure's left offset

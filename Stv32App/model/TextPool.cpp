@@ -174,10 +174,3 @@ void TextPoolCompact()
     pool->changed = 0;
     FreeHeapBlock(work);
 }
-
-void StoreTextBlock(uint8_t* block, int measureOnly)
-{
-    // interim: text is not laid out in its frame yet; the frame and the text stay as they are
-    (void)block;
-    (void)measureOnly;
-}

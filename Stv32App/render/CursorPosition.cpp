@@ -47,13 +47,13 @@ void SetCursorFromPoint(int32_t x, int32_t y)
     if (!entry)
         return;
     view.caretEntryIndex = entry->index;
-    view.caretStaffByte = entry->staffRow;
+    view.caretStaffRow = entry->staffRow;
     view.caretStaff = entry->staffRow & 0x3F;
     view.caretRow = entry->staffRow >> 6;
-    view.caretRowTop = entry->top;
-    view.caretRowBottom = entry->bottom;
+    view.caretTop = entry->top;
+    view.caretBottom = entry->bottom;
     view.caretLineSpace = entry->lineSpace;
-    view.caretReferenceLine = entry->lyricLine;
+    view.caretLyricLine = entry->lyricLine;
     view.pointStaffPosition = static_cast<int16_t>(StaffPositionAtY(y, entry));
 
     const uint8_t staff = static_cast<uint8_t>(view.caretStaff);

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 
 struct SystemStaffEntry;
@@ -63,6 +64,65 @@ void SetCursorFromPoint(int32_t x, int32_t y);
 // Staff position (half line spaces, 0 one space below the bottom line) of a
 // page y on a staff row, -127..127.
 int StaffPositionAtY(int32_t y, const SystemStaffEntry* entry);
+
+// ---------------------------------------------------------------------------
+// Styled text layout
+
+constexpr int kTextLayoutLines = 128;
+constexpr size_t kStyledTextCapacity = 16384;
+
+// A StyledText and its lines as laid out in a rectangle (memory only).
+struct TextLayout {
+    int32_t rect[4];             // left, top, right, bottom (device units)
+    int16_t scroll;
+    uint16_t currentFont, currentSize, currentStyle;
+    uint16_t requestedFont, requestedSize, requestedStyle;
+    int16_t alignment;           // 0 left, 2 right, 6 centred
+    uint8_t overhang;
+    uint8_t hasFocus;
+    int16_t lineCount;
+    int16_t caretLine;
+    int16_t caretRun;
+    int16_t emptyLineHeight;
+    int16_t length;              // characters
+    int16_t sizeLimit;
+    int16_t anchor, end;
+    int16_t runCount, styleCount;
+    uint8_t* runs;               // into record
+    uint8_t* styles;
+    uint8_t* text;               // UTF-16 little-endian
+    uint16_t lineStarts[kTextLayoutLines];
+    int16_t lineRuns[kTextLayoutLines];
+    uint16_t lineHeights[kTextLayoutLines];
+    uint16_t lineAscents[kTextLayoutLines];
+    uint16_t lineWidths[kTextLayoutLines];
+    uint8_t record[kStyledTextCapacity];
+};
+
+struct TextRangeMetrics {
+    int32_t width;
+    int32_t height;
+    int32_t ascent;
+};
+
+// Points the layout at its record's runs, styles and text and counts the
+// characters; with reset, clears the line tables.
+void BindLayoutRecord(TextLayout* layout, int reset);
+// Breaks the text into lines that fit the rectangle's width.
+void LayoutStyledText(TextLayout* layout, HDC dc);
+// Width of a range of characters across its runs, the largest height and ascent.
+void MeasureTextRange(HDC dc, int from, int to, const TextLayout* layout, TextRangeMetrics* out);
+// Start of the first (or, first = 0, the last) word in from..limit, or -1.
+int NextWordBreak(const TextLayout* layout, int from, int limit, int first);
+// Position after the first CR, LF or CR LF in from..limit, or -1.
+int FindHardBreak(int limit, const TextLayout* layout, int from);
+// Loads a StyledText of `capacity` bytes into the layout and lays it out in
+// the layout's rectangle; with keepBreaks and U+0004 line-end marks in the
+// text, the lines end at the marks. 0 for a record whose head does not fit.
+int MeasureStyledText(TextLayout* layout, const uint8_t* record, size_t capacity, int keepBreaks);
+// Writes the layout's text as a StyledText, U+0004 after every line without a
+// hard line end; the bytes written, or 0 when they would not fit.
+size_t CopyStyledText(uint8_t* destination, size_t capacity, const TextLayout* layout);
 
 // ---------------------------------------------------------------------------
 // Printer

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "PageFixture.h"
 #include "model/ScoreModel.h"
 #include "render/Render.h"
@@ -295,7 +297,7 @@ TEST_F(Geometry, CaretFromAPoint)
     EXPECT_EQ(view.caretMeasure, 1);
     EXPECT_EQ(view.caretStaff, 0);
     EXPECT_EQ(view.caretRow, 1);
-    EXPECT_EQ(view.caretStaffByte, 0x40);
+    EXPECT_EQ(view.caretStaffRow, 0x40);
     EXPECT_EQ(view.currentVoice, 4) << "the second row's voice";
     EXPECT_EQ(view.measureLeft, kFirstX + kMeasureWidth);
     EXPECT_EQ(view.pointOffset, 50);
@@ -385,6 +387,93 @@ TEST_F(Geometry, LineMarkPointsInOrder)
     EXPECT_EQ(page[1].x, kFirstX + 130);
     EXPECT_EQ(page[2].x, kFirstX + 250);
     EXPECT_EQ(page[2].y, ref - 18);
+}
+
+TEST_F(Geometry, TextBlockFrameFitsItsText)
+{
+    Build({1}, {1}, 3);
+    const std::vector<uint8_t> text = {1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 12, 0, 0, 0, 'H', 0, 'i', 0, 0, 0, 0, 0};
+    ASSERT_EQ(TextPoolAdd(text.data(), text.size()), 0);
+    uint8_t* block = Add(0, KindMark, kTextBlockLength, 0, 20, 0, 0, kMarkTextBlock);
+    SetEvI16(block, 14, 20);
+    SetEvI16(block, 16, -60);
+    SetEvI16(block, 20, 90);
+    SetEvI16(block, 22, -10);
+    SetEvU16(block, 32, 0);
+    CurrentView->caretMeasure = 0;
+
+    StoreTextBlock(block, 1);
+    EXPECT_EQ(CurrentTextPool->count, 1) << "measuring stores nothing";
+    const int height = EvI16(block, 22) - EvI16(block, 16);
+    EXPECT_GT(height, 0);
+    EXPECT_LT(height, 40) << "one line high";
+    EXPECT_GT(EvI16(block, 20), 20);
+    EXPECT_LT(EvI16(block, 20), 90) << "as wide as the text";
+    EXPECT_EQ(CurrentView->caretMeasure, 0) << "the caret stays";
+
+    StoreTextBlock(block, 0);
+    ASSERT_EQ(CurrentTextPool->count, 2);
+    EXPECT_EQ(EvU16(block, 32), 1);
+    const uint8_t* stored = TextPoolRecord(1);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(EvU16(stored, 14), 'H');
+    EXPECT_EQ(EvU16(stored, 18), 4) << "the line's end is marked";
+    EXPECT_EQ(EvU16(stored, 20), 0);
+
+    SetEvU16(block, 32, 7);   // an index from outside the pool is not followed
+    StoreTextBlock(block, 0);
+    EXPECT_EQ(CurrentTextPool->count, 2);
+}
+
+TEST_F(Geometry, SystemsPerPageMoveToTheFollowingPages)
+{
+    struct Case {
+        std::vector<int> pages;
+        int16_t count;
+        std::vector<int> after;
+    } cases[] = {
+        {{2, 2, 2}, 3, {3, 2, 1}},   // taken from the last page
+        {{2, 2, 1}, 4, {4, 1}},      // the last page emptied and dropped
+        {{3, 2}, 1, {1, 4}},         // handed to the next page
+        {{3}, 1, {1, 2}},            // onto a new page
+        {{2, 1}, 0, {1, 2}},         // at least one system
+        {{2}, 5, {2}},               // no more systems exist
+    };
+    for (const Case& c : cases) {
+        CloseAllDocuments();
+        ASSERT_EQ(OpenDocumentSlot(0), 1);
+        Build({1}, c.pages, 1);
+        SetPageSystemCount(c.count, 0);
+        std::vector<int> counts;
+        int index = 0, first = 0;
+        for (PageNode* p = CurrentDocument->header.pageHead.next; p; p = p->next, ++index) {
+            counts.push_back(p->systemCount);
+            EXPECT_EQ(p->firstSystem, first);
+            for (int i = 0; i < p->systemCount; ++i)
+                EXPECT_EQ(GetSystemNode(int16_t(first + i))->page, index);
+            first += p->systemCount;
+        }
+        EXPECT_EQ(counts, c.after) << "to " << c.count << " systems";
+        EXPECT_EQ(CurrentDocument->header.pageCount, c.after.size());
+    }
+}
+
+TEST_F(Geometry, ExtractedPartsKeepTheSystemsThatFitThreeQuartersOfThePage)
+{
+    // Four staves: 96 points of rows a system; three quarters of the music
+    // area (702 points below its top less 18) hold five systems.
+    Build({1, 1, 1, 1}, {6}, 1);
+    FitImportedPages(0);
+    std::vector<int> counts;
+    for (PageNode* p = CurrentDocument->header.pageHead.next; p; p = p->next)
+        counts.push_back(p->systemCount);
+    EXPECT_EQ(counts, (std::vector<int>{5, 1}));
+    // Rows stand their height apart plus the spread of the room left:
+    // (720 - 24 - 19 x 24) / 20 = 12; the page's first row 5/2 staff heights.
+    EXPECT_EQ(GetSystemNode(0)->entries[0].rowDistance, 60);
+    EXPECT_EQ(GetSystemNode(0)->entries[1].rowDistance, 36);
+    EXPECT_EQ(GetSystemNode(4)->entries[0].rowDistance, 36);
+    EXPECT_EQ(CurrentView->currentPage, 0);
 }
 
 } // namespace

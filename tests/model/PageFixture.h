@@ -1,6 +1,7 @@
 // A score laid out on pages for geometry and hit tests: staves of given row
 // counts, pages of systems of a fixed number of measures, every row shown,
-// line space 6, rows 60 points apart, systems 200 points apart down a page.
+// line space 6, rows 60 points apart, systems 200 points apart down a page
+// (page 0 placed).
 // Measures are 100 points wide with a start width of 10 and stand from
 // x = 40 on; page frame (36, 36, 576, 756); no horizontal offset.
 #pragma once
@@ -49,7 +50,7 @@ protected:
                     AllocHeapBlock(int32_t(sizeof(SystemNode) + rows * sizeof(SystemStaffEntry))));
                 ASSERT_NE(node, nullptr);
                 node->size = static_cast<uint16_t>(kSystemNodeStoredSize + rows * sizeof(SystemStaffEntry));
-                node->y = static_cast<int16_t>(RowTop(i, 0));
+                node->y = static_cast<int16_t>(RowTop(i, 0) - 36);
                 node->measureCount = static_cast<int16_t>(measuresPerSystem);
                 node->entries = reinterpret_cast<SystemStaffEntry*>(node + 1);
                 for (int r = 0; r < rows; ++r) {
@@ -62,7 +63,7 @@ protected:
                     e.top = static_cast<int16_t>(RowTop(i, r));
                     e.bottom = static_cast<int16_t>(e.top + 24);
                     e.lyricLine = static_cast<int16_t>(e.bottom + 6);
-                    e.rowDistance = static_cast<int16_t>(r == 0 ? 0 : 60);
+                    e.rowDistance = static_cast<int16_t>(r > 0 ? 60 : i > 0 ? 200 - 60 * (rows - 1) : 0);
                 }
                 tail->next = node;
                 tail = node;
@@ -70,6 +71,9 @@ protected:
             }
         }
         header.systemCount = static_cast<uint16_t>(systems);
+        for (int s = 0; s < header.staffCount; ++s)
+            for (int r = 0; r < 4; ++r)
+                CurrentStaves[s].size[r] = 2;
         for (size_t p = 0; p < systemsPerPage.size(); ++p)
             ASSERT_NE(InsertPage(static_cast<uint16_t>(p), static_cast<int16_t>(-systemsPerPage[p])), nullptr);
         RenumberSystemsAndPages();
@@ -82,6 +86,10 @@ protected:
             node->attr.timeWidth = kMeasureWidth - kStartWidth;
             node->attr.measureTicks = 960;
         }
+        // Placing the rows of page 0 gives them the same positions.
+        PositionPageStaves(0);
+        ASSERT_EQ(GetSystemNode(0)->entries[0].top, RowTop(0, 0));
+        ASSERT_EQ(GetSystemNode(0)->entries[rows - 1].lyricLine, Reference(0, rows - 1));
     }
 
     // A record of `length` bytes in a measure with time, kind, voice, staff

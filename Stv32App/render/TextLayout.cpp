@@ -1,0 +1,350 @@
+// Styled text layout: a StyledText loaded into a TextLayout, broken into
+// lines that fit the layout's rectangle (or at the line ends it stored), each
+// line measured; and the record written back with its line ends marked.
+
+#include "render/Render.h"
+
+#include "model/ScoreModel.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint16_t kSoftBreak = 0x0004;
+constexpr uint16_t kCR = 0x0D;
+constexpr uint16_t kLF = 0x0A;
+constexpr uint16_t kNoLineStart = 0x7F7F;
+
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+void Put16(uint8_t* p, uint16_t v)
+{
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+bool IsBlank(uint16_t c) { return c == L' ' || c == L'\t'; }
+bool IsLineEnd(uint16_t c) { return c == kCR || c == kLF; }
+
+// Head bytes of a StyledText with these counts: counts, runs and styles.
+size_t HeadSize(size_t runs, size_t styles) { return 4 + 4 * runs + 6 * styles; }
+
+uint16_t CharAt(const TextLayout* layout, int position)
+{
+    return Get16(layout->text + 2 * position);
+}
+
+// Index of the run holding a position: the last run starting at or before
+// it; positions before the first run belong to it.
+int RunAt(const TextLayout* layout, int position)
+{
+    int run = 0;
+    for (int i = 1; i < layout->runCount; ++i)
+        if (Get16(layout->runs + 4 * i) <= position)
+            run = i;
+    return run;
+}
+
+int RunStart(const TextLayout* layout, int run)
+{
+    return run < layout->runCount ? Get16(layout->runs + 4 * run) : layout->length;
+}
+
+// Selects the font of a run at its size on this device.
+HFONT SelectRunFont(const TextLayout* layout, HDC dc, int run)
+{
+    uint16_t font = 0, size = 12, style = 0;
+    if (layout->runCount > 0 && layout->styleCount > 0) {
+        int index = Get16(layout->runs + 4 * run + 2);
+        if (index >= layout->styleCount)
+            index = 0;
+        const uint8_t* s = layout->styles + 6 * index;
+        font = Get16(s);
+        size = Get16(s + 2);
+        style = Get16(s + 4);
+    }
+    return SelectScoreFont(static_cast<int16_t>(font), dc, ScaleY(static_cast<int16_t>(size)), style);
+}
+
+} // namespace
+
+void BindLayoutRecord(TextLayout* layout, int reset)
+{
+    if (!layout)
+        return;
+    uint8_t* record = layout->record;
+    int runs = Get16(record), styles = Get16(record + 2);
+    if (HeadSize(runs, styles) + 2 > kStyledTextCapacity) {
+        // A damaged head: no runs, no styles, no text.
+        memset(record, 0, 8);
+        runs = styles = 0;
+    }
+    layout->runCount = static_cast<int16_t>(runs);
+    layout->styleCount = static_cast<int16_t>(styles);
+    layout->runs = record + 4;
+    layout->styles = record + 4 + 4 * runs;
+    layout->text = record + HeadSize(runs, styles);
+    const int room = static_cast<int>((kStyledTextCapacity - HeadSize(runs, styles)) / 2) - 1;
+    int length = 0;
+    while (length < room && Get16(layout->text + 2 * length))
+        ++length;
+    Put16(layout->text + 2 * length, 0);
+    layout->length = static_cast<int16_t>(length);
+    if (reset) {
+        for (int i = 0; i < kTextLayoutLines; ++i) {
+            layout->lineStarts[i] = kNoLineStart;
+            layout->lineRuns[i] = -1;
+            layout->lineHeights[i] = 0;
+            layout->lineAscents[i] = 0;
+            layout->lineWidths[i] = 0;
+        }
+        layout->lineStarts[0] = 0;
+        layout->lineRuns[0] = 0;
+        layout->lineCount = 0;
+        layout->caretLine = 0;
+        layout->caretRun = 0;
+    }
+}
+
+void MeasureTextRange(HDC dc, int from, int to, const TextLayout* layout, TextRangeMetrics* out)
+{
+    *out = TextRangeMetrics{};
+    if (!dc || !layout || from >= to)
+        return;
+    if (to > layout->length)
+        to = layout->length;
+    static wchar_t piece[kStyledTextCapacity / 2];
+    for (int run = RunAt(layout, from); from < to; ++run) {
+        int end = run + 1 < layout->runCount ? RunStart(layout, run + 1) : to;
+        if (end > to || end <= from)
+            end = to;
+        int n = 0;
+        for (int i = from; i < end; ++i)
+            piece[n++] = static_cast<wchar_t>(CharAt(layout, i));
+        // A line's end is not measured.
+        if (n >= 1 && IsLineEnd(piece[n - 1]))
+            --n;
+        if (n >= 1 && piece[n - 1] == kCR)
+            --n;
+        HFONT previous = SelectRunFont(layout, dc, run);
+        SIZE extent{};
+        TEXTMETRICW metrics{};
+        if (n > 0 && GetTextExtentPoint32W(dc, piece, n, &extent))
+            out->width += extent.cx;
+        if (GetTextMetricsW(dc, &metrics)) {
+            if (metrics.tmHeight > out->height)
+                out->height = metrics.tmHeight;
+            if (metrics.tmAscent > out->ascent)
+                out->ascent = metrics.tmAscent;
+        }
+        if (previous)
+            SelectObject(dc, previous);
+        from = end;
+    }
+}
+
+int FindHardBreak(int limit, const TextLayout* layout, int from)
+{
+    const int end = limit < layout->length ? limit : layout->length;
+    for (int i = from < 0 ? 0 : from; i < end; ++i) {
+        const uint16_t c = CharAt(layout, i);
+        if (c == kCR)
+            return i + 1 < layout->length && CharAt(layout, i + 1) == kLF ? i + 2 : i + 1;
+        if (c == kLF)
+            return i + 1;
+    }
+    return -1;
+}
+
+int NextWordBreak(const TextLayout* layout, int from, int limit, int first)
+{
+    if (limit > layout->length)
+        limit = layout->length;
+    if (from >= limit)
+        return -1;
+    bool blank = false;
+    int found = -1;
+    for (int i = from; i < limit; ++i) {
+        const uint16_t c = CharAt(layout, i);
+        if (IsBlank(c)) {
+            blank = true;
+            continue;
+        }
+        if (!blank)
+            continue;
+        blank = false;
+        int start = i;
+        const bool lineEnd = IsLineEnd(c);
+        if (lineEnd)
+            start = c == kCR && i + 1 < layout->length && CharAt(layout, i + 1) == kLF ? i + 2 : i + 1;
+        if (first || lineEnd)
+            return start;
+        found = start;
+    }
+    if (blank) {
+        int at = limit;
+        if (at < layout->length && CharAt(layout, at) == kCR)
+            ++at;
+        if (at < layout->length && CharAt(layout, at) == kLF)
+            ++at;
+        return at;
+    }
+    return found;
+}
+
+void LayoutStyledText(TextLayout* layout, HDC dc)
+{
+    BindLayoutRecord(layout, 1);
+    const int available = layout->rect[2] - layout->rect[0];
+    const int length = layout->length;
+    int start = 0, line = 0;
+    while (start < length && line < kTextLayoutLines) {
+        const int run = RunAt(layout, start);
+        layout->lineStarts[line] = static_cast<uint16_t>(start);
+        layout->lineRuns[line] = static_cast<int16_t>(run);
+        TEXTMETRICW metrics{};
+        HFONT previous = SelectRunFont(layout, dc, run);
+        GetTextMetricsW(dc, &metrics);
+        if (previous)
+            SelectObject(dc, previous);
+        int estimate = metrics.tmAveCharWidth > 0 ? start + available / metrics.tmAveCharWidth : start + 1;
+        if (estimate < start + 1)
+            estimate = start + 1;
+        if (estimate > length)
+            estimate = length;
+        bool hard = false;
+        const int lineBreak = FindHardBreak(estimate, layout, start);
+        if (lineBreak >= 0) {
+            estimate = lineBreak;
+            hard = true;
+        }
+        TextRangeMetrics m;
+        MeasureTextRange(dc, start, estimate, layout, &m);
+        while (m.width <= available && !hard) {
+            int next = NextWordBreak(layout, estimate, length, 1);
+            if (next < 0 || next <= estimate)
+                next = estimate + 1;
+            if (next >= length) {
+                next = length;
+                hard = true;
+            }
+            const int inside = FindHardBreak(next, layout, estimate);
+            if (inside >= 0) {
+                next = inside;
+                hard = true;
+            }
+            estimate = next;
+            MeasureTextRange(dc, start, estimate, layout, &m);
+        }
+        while (m.width > available && estimate > start + 1) {
+            const int back = NextWordBreak(layout, start, estimate - 1, 0);
+            estimate = back > start && back < estimate ? back : estimate - 1;
+            MeasureTextRange(dc, start, estimate, layout, &m);
+        }
+        layout->lineWidths[line] = static_cast<uint16_t>(m.width);
+        layout->lineHeights[line] = static_cast<uint16_t>(m.height);
+        layout->lineAscents[line] = static_cast<uint16_t>(m.ascent);
+        start = estimate;
+        ++line;
+    }
+    layout->lineCount = static_cast<int16_t>(line);
+}
+
+int MeasureStyledText(TextLayout* layout, const uint8_t* record, size_t capacity, int keepBreaks)
+{
+    if (!layout || !record || capacity < 4)
+        return 0;
+    const size_t runs = Get16(record), styles = Get16(record + 2);
+    const size_t head = HeadSize(runs, styles);
+    if (head + 2 > capacity || head + 2 > kStyledTextCapacity)
+        return 0;
+    memcpy(layout->record, record, head);
+    layout->sizeLimit = kStyledTextCapacity;
+    const uint8_t* source = record + head;
+    const size_t sourceChars = (capacity - head) / 2;
+    bool marked = false;
+    size_t n = 0;
+    for (; n < sourceChars && Get16(source + 2 * n); ++n)
+        marked = marked || Get16(source + 2 * n) == kSoftBreak;
+    const size_t room = (kStyledTextCapacity - head) / 2 - 1;
+    uint8_t* text = layout->record + head;
+    size_t out = 0;
+    for (size_t i = 0; i < n && out < room; ++i)
+        if (Get16(source + 2 * i) != kSoftBreak)
+            Put16(text + 2 * out++, Get16(source + 2 * i));
+    Put16(text + 2 * out, 0);
+
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (!dc)
+        return 0;
+    if (keepBreaks && marked) {
+        BindLayoutRecord(layout, 1);
+        int line = 0, position = 0, lineStart = 0;
+        auto endLine = [&](int end) {
+            if (line >= kTextLayoutLines)
+                return;
+            TextRangeMetrics m;
+            MeasureTextRange(dc, lineStart, end, layout, &m);
+            layout->lineStarts[line] = static_cast<uint16_t>(lineStart);
+            layout->lineRuns[line] = static_cast<int16_t>(RunAt(layout, lineStart));
+            layout->lineWidths[line] = static_cast<uint16_t>(m.width);
+            layout->lineHeights[line] = static_cast<uint16_t>(m.height);
+            layout->lineAscents[line] = static_cast<uint16_t>(m.ascent);
+            ++line;
+            lineStart = end;
+        };
+        for (size_t i = 0; i < n && position <= layout->length; ++i) {
+            const uint16_t c = Get16(source + 2 * i);
+            if (c == kSoftBreak) {
+                endLine(position);
+                continue;
+            }
+            ++position;
+            if (c == kCR) {
+                if (i + 1 < n && Get16(source + 2 * (i + 1)) == kLF) {
+                    ++i;
+                    ++position;
+                }
+                endLine(position);
+            }
+        }
+        if (lineStart < layout->length)
+            endLine(layout->length);
+        layout->lineCount = static_cast<int16_t>(line);
+    } else {
+        LayoutStyledText(layout, dc);
+    }
+    DeleteDC(dc);
+    return 1;
+}
+
+size_t CopyStyledText(uint8_t* destination, size_t capacity, const TextLayout* layout)
+{
+    if (!destination || !layout)
+        return 0;
+    const size_t head = HeadSize(layout->runCount, layout->styleCount);
+    // Head, the characters, a mark per line, the NUL and one spare word.
+    const size_t need = head + 2 * (size_t(layout->length) + layout->lineCount + 2);
+    if (need > capacity)
+        return 0;
+    memcpy(destination, layout->record, head);
+    uint8_t* out = destination + head;
+    for (int line = 0; line < layout->lineCount; ++line) {
+        const int from = layout->lineStarts[line];
+        const int to = line + 1 < layout->lineCount ? layout->lineStarts[line + 1] : layout->length;
+        bool hardEnd = false;
+        for (int i = from; i < to && i < layout->length; ++i) {
+            const uint16_t c = CharAt(layout, i);
+            Put16(out, c);
+            out += 2;
+            if (i >= to - 2 && IsLineEnd(c))
+                hardEnd = true;
+        }
+        if (!hardEnd) {
+            Put16(out, kSoftBreak);
+            out += 2;
+        }
+    }
+    Put16(out, 0);
+    Put16(out + 2, 0);
+    return static_cast<size_t>(out + 4 - destination);
+}
