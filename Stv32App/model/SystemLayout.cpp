@@ -402,15 +402,16 @@ void LayOutPageSystems(int which)
             ForEachLive(node, [&](uint8_t* r) {
                 if (!IsLineMark(r))
                     return;
-                SetEvI16(r, 10, static_cast<int16_t>(EvI16(r, 10) + shift));
-                if (EventLength(r) >= 26 && EvU16(r, 24) == 0)
-                    SetEvI16(r, 14, static_cast<int16_t>(EvI16(r, 14) + shift));
-                const uint16_t endOffset = EvU16(r, 18);
+                auto move = [&](int offset) { SetEvI16(r, offset, static_cast<int16_t>(EvI16(r, offset) + shift)); };
+                move(kLineMarkStartX);
+                if (LineMarkControlMeasure(r) == 0)
+                    move(kLineMarkControlX);
+                const uint16_t endOffset = LineMarkEndMeasure(r);
                 if (endOffset == 0) {
-                    SetEvI16(r, 20, static_cast<int16_t>(EvI16(r, 20) + shift));
+                    move(kLineMarkEndX);
                 } else if (m + endOffset <= 32766) {
                     try {
-                        pending.push_back({m + endOffset, r + 20});
+                        pending.push_back({m + endOffset, r + kLineMarkEndX});
                     } catch (const std::bad_alloc&) {
                         // That end keeps its position.
                     }
