@@ -458,12 +458,6 @@ void MeasureStaffNames(int growOnly);
 // Widens every indent narrower than its brackets and braces need; lays the
 // systems out again when any changed.
 void UpdateSystemIndents();
-// Room for the start decorations of a measure (clef, key, time signature,
-// left barline) in points.
-int16_t GetMeasureStartWidth(int16_t measure);
-// Measures the staff names and sets the system indents (growOnly 1: an indent
-// only grows).
-void MeasureStaffNames(int growOnly);
 // Gives the notes and rests of the staves, measures and voices their
 // positions: exact spacing (36 points per quarter note) or engraver spacing
 // (each duration claims its room). With adjustWidths the measures take their

@@ -570,16 +570,3 @@ void UpdateSystemIndents()
     if (changed)
         LayOutPageSystems(0);
 }
-
-int16_t GetMeasureStartWidth(int16_t measure)
-{
-    // interim: start decorations are not measured yet; no room
-    (void)measure;
-    return 0;
-}
-
-void MeasureStaffNames(int growOnly)
-{
-    // interim: staff names are not measured yet; the indents stay
-    (void)growOnly;
-}
