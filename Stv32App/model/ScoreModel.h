@@ -570,19 +570,29 @@ void SpreadPageRowGaps(int32_t overhang, uint16_t page, int16_t count, const REC
 // ---------------------------------------------------------------------------
 // Horizontal layout, spacing and undo used by the structure edits
 
-// 0: all systems; 1: the systems of the view's current page.
+// Gives every measure of the systems its start width, width and position
+// across the page, carries clefs and keys to the system starts and decides
+// where time and courtesy signatures stand. 0: all systems; 1: the systems
+// of the view's current page.
 void LayOutPageSystems(int which);
+// Room in points of the measure's start decorations (clef, key and time
+// signature, left barline) in the view's largest line space; the stored start
+// width when the measure lies past the systems.
+int16_t GetMeasureStartWidth(int16_t measure);
+// Accidental signs drawn for a change between two key codes, cancelling
+// naturals included when the score asks for them.
+int CountKeyChangeAccidentals(uint16_t oldKey, uint16_t newKey);
 // Bracket and brace room of a system in points.
 int16_t ComputeSystemIndent(const SystemNode* system);
-// Every system whose bracket and brace room exceeds its left indent takes it;
-// when any did, the systems are laid out again.
-void UpdateSystemIndents();
-// Room for the start decorations of a measure (clef, key, time signature,
-// left barline) in points.
-int16_t GetMeasureStartWidth(int16_t measure);
-// Measures the staff names and sets the system indents (growOnly 1: an indent
-// only grows).
+// Width of a brace over the staff rows first..last (indexes among the rows),
+// the widest it gets on any system of the page holding the system.
+int16_t GetGroupBraceWidth(const SystemNode* system, int firstRow, int lastRow);
+// Sets the systems' left indents for brackets, braces and staff names (with
+// growOnly, an indent only grows) and lays the systems out again.
 void MeasureStaffNames(int growOnly);
+// Widens every indent narrower than its brackets and braces need; lays the
+// systems out again when any changed.
+void UpdateSystemIndents();
 // Gives the notes and rests of the staves, measures and voices their
 // positions: exact spacing (36 points per quarter note) or engraver spacing
 // (each duration claims its room). With adjustWidths the measures take their

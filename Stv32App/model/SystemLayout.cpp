@@ -1,45 +1,572 @@
 // Horizontal layout of systems: indents, clef and key carry-over, start
-// widths and the sharing of a system's width among its measures.
+// widths, courtesy room and the sharing of a system's width among its
+// measures.
 
 #include "model/ScoreModel.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cwchar>
+#include <new>
+#include <vector>
+
+#include "midi/MidiServices.h"
+#include "model/EventTypes.h"
+#include "model/NoteRules.h"
+
+namespace {
+
+// Measure flag bits (byte 20) and system flag bits used here.
+constexpr uint8_t kMeasureShowsMeter = 0x01;
+constexpr uint8_t kMeasureMeterHidden = 0x02;
+constexpr uint8_t kSystemStartsWithMeter = 0x01;
+constexpr uint8_t kSystemKeyChangeFollows = 0x04;
+// Key event byte 6: the change stands at a system start.
+constexpr uint8_t kKeyAtSystemStart = 0x01;
+
+// Score header flags (byte 61).
+constexpr uint8_t kShowStaffNames = 0x01;
+constexpr uint8_t kStaffNamesEveryPage = 0x02;
+constexpr uint8_t kCancellingNaturals = 0x10;
+constexpr uint8_t kNoCourtesyKeys = 0x20;
+constexpr uint8_t kNoCourtesyMeters = 0x40;
+// Show and hide flags: no time signature at the first measure.
+constexpr uint16_t kNoFirstMeter = 0x04;
+
+// Measure spacing settings, in half line spaces.
+enum SpacingSetting { kClefRoom = 0, kKeyRoom = 1, kMeterRoom = 2, kExtraRoom = 3 };
+
+int SpacingValue(SpacingSetting which) { return CurrentSettings ? CurrentSettings->measureSpacing[which] : 0; }
+
+struct Meter {
+    uint8_t beats;
+    uint8_t beatValue;
+    uint8_t symbol;
+    bool operator==(const Meter& other) const
+    {
+        return beats == other.beats && beatValue == other.beatValue && symbol == other.symbol;
+    }
+    bool operator!=(const Meter& other) const { return !(*this == other); }
+};
+
+Meter MeterOf(const MeasureNode* node) { return {node->attr.beats, node->attr.beatValue, node->attr.timeSymbol}; }
+bool MeterHidden(const MeasureNode* node) { return (node->attr.flags & kMeasureMeterHidden) != 0; }
+
+// Room of a time signature in half line spaces: two-digit numbers take more.
+int MeterRoom(const Meter& meter)
+{
+    return SpacingValue(kMeterRoom) + 3 + (meter.beats > 9 || meter.beatValue > 9 ? 2 : 0);
+}
+
+int StartWidthOf(const MeasureNode* node) { return static_cast<uint8_t>(node->attr.leftOffset); }
+
+int LargestLineSpace() { return CurrentView ? CurrentView->largestLineSpace : 0; }
+
+int SizeCode(uint8_t size) { return size > 3 ? 3 : size; }
+
+// Entries a system really holds: those its stored size covers, at most the
+// score's row count.
+int EntryCount(const SystemNode* system)
+{
+    if (!system || !system->entries || system->size < kSystemNodeStoredSize || !CurrentDocument)
+        return 0;
+    int stored = (system->size - kSystemNodeStoredSize) / int(sizeof(SystemStaffEntry));
+    return std::min<int>(stored, CurrentDocument->header.rowCount);
+}
+
+// Real nodes only: null for the list heads and past the ends.
+SystemNode* SystemAt(int index)
+{
+    return index < 0 || index > 32767 ? nullptr : GetSystemNode(static_cast<int16_t>(index));
+}
+PageNode* PageAt(int index)
+{
+    return index < 0 || index > 32767 ? nullptr : GetPageNode(static_cast<int16_t>(index));
+}
+
+// Signs of a key signature (key codes from outside 0..14 read as no key).
+int KeyAccidentals(unsigned key) { return KeyTable(key).accidentals; }
+
+// The entry of a staff-and-row byte among the entries the system holds.
+SystemStaffEntry* FindEntry(SystemNode* system, uint8_t staffRow)
+{
+    for (int i = 0, n = EntryCount(system); i < n; ++i)
+        if (system->entries[i].staffRow == staffRow)
+            return &system->entries[i];
+    return nullptr;
+}
+
+template <typename Visit>
+void ForEachLive(MeasureNode* node, Visit visit)
+{
+    uint8_t* area = MeasureEvents(node);
+    for (size_t at = 0; size_t length = EventRecordAt(area, node->attr.capacity, at); at += length)
+        if (!EventDeleted(area + at))
+            visit(area + at);
+}
+
+// Start width in points of a measure of a system: clef and key signature at
+// the system start (or the measure's key changes), a changed time signature,
+// the left barline.
+int ComputeStartWidth(MeasureNode* node, const MeasureNode* previous, const SystemNode* system, bool firstOfSystem,
+                      int index)
+{
+    int h = 0, accidentals = 0;
+    if (firstOfSystem) {
+        h = SpacingValue(kClefRoom) + 6;
+        for (int i = 0, n = EntryCount(system); i < n; ++i)
+            accidentals = std::max(accidentals, KeyAccidentals(system->entries[i].key));
+    } else {
+        ForEachLive(node, [&](const uint8_t* r) {
+            if (EventKind(r) == KindKey && EventLength(r) > 10)
+                accidentals = std::max(accidentals, CountKeyChangeAccidentals(r[10], r[5]));
+        });
+    }
+    if (accidentals != 0)
+        h += 2 * accidentals + SpacingValue(kKeyRoom);
+    if (!MeterHidden(node) && (index == 0 || !previous || MeterOf(node) != MeterOf(previous)))
+        h += MeterRoom(MeterOf(node));
+    if (h != 0)
+        h += SpacingValue(kExtraRoom);
+    if (node->attr.leftBarline != 0)
+        h += firstOfSystem ? 3 : 2;
+    // The start width is kept in a byte.
+    return std::clamp(LargestLineSpace() * h / 2, 0, 255);
+}
+
+// The measure area of a system: page frame (or linear view) less indents.
+struct SystemSpan {
+    int32_t left;
+    int32_t right;
+};
+
+SystemSpan SpanOf(const SystemNode* system)
+{
+    const ViewState& view = *CurrentView;
+    if (view.linearView)
+        return {system->leftIndent + 6, view.secondOffset - system->rightIndent - 2};
+    return {system->leftIndent + view.pageFrame[0] + 2, view.pageFrame[2] - system->rightIndent - 2};
+}
+
+// Widths worked out for a measure, stored once they are final.
+struct MeasureWidths {
+    int index = -1;
+    MeasureNode* node = nullptr;
+    int32_t rightEnd = 0;
+    int32_t startWidth = 0;
+    int32_t content = 0;
+};
+
+void StoreWidths(const MeasureWidths& w)
+{
+    if (!w.node)
+        return;
+    const int32_t rightEnd = std::clamp<int32_t>(w.rightEnd, 0, 32767);
+    const int32_t content = std::clamp<int32_t>(w.content, 0, 32767);
+    if (rightEnd != w.node->attr.contentWidth || w.startWidth != StartWidthOf(w.node) ||
+        content != w.node->attr.timeWidth)
+        SetMeasureWidths(static_cast<int16_t>(w.index), static_cast<int16_t>(rightEnd),
+                         static_cast<int8_t>(static_cast<uint8_t>(w.startWidth)), static_cast<uint16_t>(content));
+}
+
+// Content room a measure gives up for a heavy or final barline.
+int32_t BarlineRoom(const MeasureNode* node, int index)
+{
+    return node->attr.rightBarline != 0 || index == CurrentDocument->header.measureCount - 1 ? LargestLineSpace() : 0;
+}
+
+// An end point of a line mark that lies in a later measure and moves with that
+// measure's start width.
+struct PendingLineEnd {
+    int measure;
+    uint8_t* end;
+};
+
+// Clefs and keys in force, by staff-and-row byte.
+struct RowTables {
+    uint8_t clef[256];
+    uint8_t key[256];
+    void TakeFrom(const SystemNode* system)
+    {
+        for (int i = 0, n = EntryCount(system); i < n; ++i) {
+            clef[system->entries[i].staffRow] = system->entries[i].clef;
+            key[system->entries[i].staffRow] = system->entries[i].key;
+        }
+    }
+};
+
+// Carries the tables over a system's measures without changing anything.
+void CarryOverSystem(RowTables& tables, const SystemNode* system)
+{
+    tables.TakeFrom(system);
+    MeasureNode* node = DocumentMeasure(system->firstMeasure);
+    for (int i = 0; i < system->measureCount && node; ++i, node = node->next)
+        ForEachLive(node, [&](const uint8_t* r) {
+            if (EventKind(r) == KindClef)
+                tables.clef[r[4]] = r[5];
+            else if (EventKind(r) == KindKey)
+                tables.key[r[4]] = r[5];
+        });
+}
+
+} // namespace
+
+int CountKeyChangeAccidentals(uint16_t oldKey, uint16_t newKey)
+{
+    const unsigned before = oldKey > 14 ? 0 : oldKey;
+    const unsigned after = newKey > 14 ? 0 : newKey;
+    const bool naturals = CurrentDocument && (CurrentDocument->header.flags & kCancellingNaturals);
+    if (after == 0)
+        return KeyAccidentals(before);
+    if (after <= 7) {
+        if (before > 7)
+            return naturals ? int(after) + int(before) - 7 : int(after);
+        return before > after && naturals ? int(before) : int(after);
+    }
+    if (before <= 7)
+        return naturals ? int(before) + int(after) - 7 : int(after) - 7;
+    return before > after && naturals ? int(before) - 7 : int(after) - 7;
+}
+
+int16_t GetMeasureStartWidth(int16_t measure)
+{
+    MeasureNode* node = DocumentMeasure(measure);
+    if (!node)
+        return 0;
+    SystemNode* system = SystemAt(MeasureToSystemIndex(measure));
+    if (!system || measure < system->firstMeasure || measure >= system->firstMeasure + system->measureCount)
+        return static_cast<int16_t>(StartWidthOf(node));
+    return static_cast<int16_t>(ComputeStartWidth(node, measure > 0 ? DocumentMeasure(measure - 1) : nullptr, system,
+                                                  measure == system->firstMeasure, measure));
+}
+
 void LayOutPageSystems(int which)
 {
-    // interim: systems are not laid out horizontally yet
-    (void)which;
+    if (!CurrentDocument || !CurrentView || !CurrentSettings || !CurrentStaves)
+        return;
+    ScoreHeader& header = CurrentDocument->header;
+    ViewState& view = *CurrentView;
+    const bool recording = CurrentPlaybackMode() == kRecording;
+    SystemNode* system = header.systemHead.next;
+    if (!system)
+        return;
+
+    // The first system sets the scene: the clefs at the start of the score
+    // and the largest line space.
+    RowTables tables{};
+    tables.TakeFrom(system);
+    int largest = -1;
+    for (int i = 0, n = EntryCount(system); i < n; ++i) {
+        const SystemStaffEntry& entry = system->entries[i];
+        CurrentStaves[entry.staffRow & 0x3F].clef[entry.staffRow >> 6] = entry.clef;
+        largest = std::max(largest, SizeCode(entry.size));
+    }
+    if (largest >= 0) {
+        view.largestLineSpace = StaffSizeTable[0][largest].lineSpace;
+        view.largestFontSize = StaffSizeTable[0][largest].fontSize;
+    }
+    const int lineSpace = LargestLineSpace();
+    const bool linear = view.linearView != 0;
+
+    int systemLimit = 32767;
+    SystemNode* previousSystem = nullptr;
+    MeasureNode* previous = nullptr;
+    MeasureWidths held;   // the last measure of the previous system
+    if (which == 1) {
+        PageNode* page = PageAt(view.currentPage);
+        SystemNode* first = page && page->systemCount > 0 ? SystemAt(page->firstSystem) : nullptr;
+        if (first) {
+            system = first;
+            systemLimit = page->systemCount;
+            previousSystem = SystemAt(page->firstSystem - 1);
+            // The page starts with what the systems before it left in force.
+            if (previousSystem)
+                CarryOverSystem(tables, previousSystem);
+            const int before = first->firstMeasure - 1;
+            previous = before >= 0 ? DocumentMeasure(before) : nullptr;
+            if (previous && previousSystem && !linear) {
+                // Its width before any courtesy room: what its system leaves it.
+                const int32_t rightEnd = SpanOf(previousSystem).right - previous->attr.position;
+                held = {before, previous, rightEnd, StartWidthOf(previous),
+                        rightEnd - StartWidthOf(previous) - BarlineRoom(previous, before)};
+            }
+        } else {
+            which = 0;
+        }
+    }
+    Meter current = previous ? MeterOf(previous) : Meter{};
+
+    std::vector<PendingLineEnd> pending;
+    for (int taken = 0; system && taken < systemLimit; ++taken, previousSystem = system, system = system->next) {
+        const int firstMeasure = system->firstMeasure, count = system->measureCount;
+        if (firstMeasure < 0 || (!recording && firstMeasure >= header.measureCount))
+            break;
+        const int lastMeasure = std::min(firstMeasure + count - 1, 32766);
+        if (count > 0 && !EnsureMeasure(static_cast<uint16_t>(lastMeasure)))
+            break;
+        system->flags &= static_cast<uint8_t>(~kSystemKeyChangeFollows);
+        for (int i = 0, n = EntryCount(system); i < n; ++i) {
+            SystemStaffEntry& entry = system->entries[i];
+            entry.clef = tables.clef[entry.staffRow];
+            entry.key = tables.key[entry.staffRow];
+        }
+
+        const SystemSpan span = SpanOf(system);
+        int32_t room = span.right - span.left;
+        int64_t weights = 0;
+        {
+            MeasureNode* node = DocumentMeasure(firstMeasure);
+            for (int i = 0; i < count && node; ++i, node = node->next)
+                weights += node->attr.weight;
+        }
+        int32_t x = span.left;
+        MeasureNode* node = DocumentMeasure(firstMeasure);
+        for (int i = 0; i < count && node; ++i, node = node->next) {
+            const int m = firstMeasure + i;
+            if (m > 32766 || (!recording && m >= header.measureCount))
+                break;
+            const bool firstOfSystem = i == 0;
+            if (m == 0)
+                current = MeterOf(node);
+
+            // Clef and key changes.
+            int keyChange = 0;
+            ForEachLive(node, [&](uint8_t* r) {
+                const uint8_t row = r[4];
+                if (EventKind(r) == KindClef) {
+                    tables.clef[row] = r[5];
+                } else if (EventKind(r) == KindKey && EventLength(r) > 10) {
+                    keyChange = std::max(keyChange, CountKeyChangeAccidentals(tables.key[row], r[5]));
+                    if (firstOfSystem) {
+                        r[6] |= kKeyAtSystemStart;
+                        if (SystemStaffEntry* entry = FindEntry(system, row))
+                            entry->key = r[5];
+                        if (previousSystem)
+                            previousSystem->flags |= kSystemKeyChangeFollows;
+                    } else {
+                        r[6] &= static_cast<uint8_t>(~kKeyAtSystemStart);
+                    }
+                    r[10] = tables.key[row];
+                    tables.key[row] = r[5];
+                }
+            });
+
+            // Courtesy signatures at the end of the previous system take
+            // their room from its last measure.
+            if (!linear && firstOfSystem && m != 0) {
+                int courtesy = 0;
+                if (!(header.flags & kNoCourtesyKeys) && keyChange != 0)
+                    courtesy = 2 * keyChange + SpacingValue(kKeyRoom);
+                if (!(header.flags & kNoCourtesyMeters) && !MeterHidden(node) && MeterOf(node) != current)
+                    courtesy += MeterRoom(MeterOf(node));
+                if (courtesy != 0 && held.node) {
+                    const int32_t w = (SpacingValue(kExtraRoom) + courtesy) * lineSpace / 2;
+                    held.rightEnd -= w;
+                    held.content -= w;
+                }
+            }
+            StoreWidths(held);
+            held = MeasureWidths{};
+
+            // Where time signatures are shown.
+            if (firstOfSystem) {
+                const bool same = m != 0 && MeterOf(node) == (previous ? MeterOf(previous) : current);
+                const bool show = !MeterHidden(node) && !(m == 0 && (CurrentSettings->showHide & kNoFirstMeter)) && !same;
+                if (show)
+                    system->flags |= kSystemStartsWithMeter;
+                else
+                    system->flags &= static_cast<uint8_t>(~kSystemStartsWithMeter);
+                current = MeterOf(node);
+                node->attr.flags &= static_cast<uint8_t>(~kMeasureShowsMeter);
+            } else {
+                node->attr.flags &= static_cast<uint8_t>(~kMeasureShowsMeter);
+                if (MeterOf(node) != current) {
+                    current = MeterOf(node);
+                    if (!MeterHidden(node))
+                        node->attr.flags |= kMeasureShowsMeter;
+                }
+            }
+
+            // Start width; line marks keep their place against the content.
+            const int startWidth = ComputeStartWidth(node, previous, system, firstOfSystem, m);
+            const int shift = startWidth - StartWidthOf(node);
+            for (size_t k = 0; k < pending.size();) {
+                if (pending[k].measure == m) {
+                    SetEvI16(pending[k].end, 0, static_cast<int16_t>(EvI16(pending[k].end, 0) + shift));
+                    pending[k] = pending.back();
+                    pending.pop_back();
+                } else {
+                    ++k;
+                }
+            }
+            ForEachLive(node, [&](uint8_t* r) {
+                if (!IsLineMark(r))
+                    return;
+                auto move = [&](int offset) { SetEvI16(r, offset, static_cast<int16_t>(EvI16(r, offset) + shift)); };
+                move(kLineMarkStartX);
+                if (LineMarkControlMeasure(r) == 0)
+                    move(kLineMarkControlX);
+                const uint16_t endOffset = LineMarkEndMeasure(r);
+                if (endOffset == 0) {
+                    move(kLineMarkEndX);
+                } else if (m + endOffset <= 32766) {
+                    try {
+                        pending.push_back({m + endOffset, r + kLineMarkEndX});
+                    } catch (const std::bad_alloc&) {
+                        // That end keeps its position.
+                    }
+                }
+            });
+
+            // The measure's share of the system.
+            MeasureWidths widths{m, node, 0, startWidth, 0};
+            const bool lastOfSystem = i == count - 1;
+            if (linear) {
+                widths.content = node->attr.timeWidth;
+                widths.rightEnd = widths.content + startWidth;
+            } else {
+                if (lastOfSystem) {
+                    widths.rightEnd = span.right - x;
+                } else {
+                    if (firstOfSystem)
+                        room -= startWidth;
+                    widths.rightEnd = static_cast<int32_t>(weights > 0 ? int64_t(node->attr.weight) * room / weights
+                                                                       : room / std::max(count, 1));
+                    if (firstOfSystem)
+                        widths.rightEnd += startWidth;
+                }
+                widths.content = widths.rightEnd - startWidth - BarlineRoom(node, m);
+            }
+            node->attr.position = x;
+            x += widths.rightEnd;
+            if (lastOfSystem && !linear) {
+                held = widths;   // stored once the next system's courtesy room is known
+            } else {
+                const uint16_t weight = node->attr.weight;
+                StoreWidths(widths);
+                weights += int64_t(node->attr.weight) - weight;
+            }
+            previous = node;
+        }
+    }
+    StoreWidths(held);
+    if (which == 0)
+        UpdateFlaggedTextMarks(-1);
+}
+
+int16_t GetGroupBraceWidth(const SystemNode* system, int firstRow, int lastRow)
+{
+    if (!system || !CurrentDocument || firstRow < 0 || lastRow < firstRow)
+        return 0;
+    const PageNode* page = PageAt(system->page);
+    const SystemNode* s = page ? SystemAt(page->firstSystem) : system;
+    const int systems = page ? page->systemCount : 1;
+    int widest = 0;
+    for (int k = 0; k < systems && s; ++k, s = s->next) {
+        if (lastRow >= EntryCount(s))
+            continue;
+        // From the top of the first row to the bottom of the last: the row
+        // distances of the shown rows below the first, and the last row's height.
+        int height = StaffSizeTable[0][SizeCode(s->entries[lastRow].size)].height;
+        for (int r = firstRow + 1; r <= lastRow; ++r)
+            if (s->entries[r].flags & 1)
+                height += s->entries[r].rowDistance;
+        widest = std::max(widest, (7 * height + 48) / 96 + 2);
+    }
+    return static_cast<int16_t>(widest);
 }
 
 int16_t ComputeSystemIndent(const SystemNode* system)
 {
-    // interim: bracket and brace room is not measured yet; the indent stays
-    return system ? system->leftIndent : 0;
+    if (!system || !CurrentDocument || !CurrentStaves)
+        return 0;
+    const int entries = EntryCount(system);
+    int widest[2] = {0, 0};
+    int start[2] = {0, 0};
+    int r = 0;
+    for (int staff = 0; staff < CurrentDocument->header.staffCount && staff < kMaxStaves; ++staff) {
+        const StaffRecord& record = CurrentStaves[staff];
+        const int rows = std::clamp<int>(record.rows, 0, 4);
+        for (int row = 0; row < rows; ++row, ++r) {
+            const int size = SizeCode(r < entries ? system->entries[r].size : record.size[row]);
+            for (int g = 0; g < 2; ++g) {
+                const int nibble = (record.grouping[row] >> (4 * g)) & 0x0F;
+                int width = 0;
+                if (nibble & 1)
+                    width = StaffSizeTable[0][size].lineSpace;
+                if (nibble & 2) {
+                    if (nibble & 8)
+                        start[g] = r;
+                    if (nibble & 4)
+                        width = GetGroupBraceWidth(system, start[g], r);
+                }
+                widest[g] = std::max(widest[g], width);
+            }
+        }
+    }
+    return static_cast<int16_t>(widest[0] + widest[1]);
+}
+
+void MeasureStaffNames(int growOnly)
+{
+    if (!CurrentDocument || !CurrentStaves || !CurrentSettings)
+        return;
+    ScoreHeader& header = CurrentDocument->header;
+    int names = 0;
+    if (header.flags & kShowStaffNames) {
+        wchar_t line[kMaxTextLineChars + 1];
+        for (int staff = 0; staff < header.staffCount && staff < kMaxStaves; ++staff) {
+            const wchar_t* name = CurrentStaves[staff].name;
+            const size_t length = wcsnlen(name, sizeof CurrentStaves[staff].name / sizeof(wchar_t));
+            for (size_t from = 0; from < length;) {
+                size_t to = from;
+                while (to < length && name[to] != L'\r' && name[to] != L'\n')
+                    ++to;
+                const size_t n = std::min(to - from, kMaxTextLineChars);
+                if (n > 0) {
+                    wmemcpy(line, name + from, n);
+                    line[n] = 0;
+                    TextLineMetrics metrics;
+                    if (MeasureTextLine(CurrentSettings->staffNameStyle, line, &metrics))
+                        names = std::max<int>(names, metrics.width);
+                }
+                from = to + 1;
+            }
+        }
+        if (names != 0)
+            names += 8;
+    }
+    int previousPage = -1;
+    bool firstOfScore = true;
+    for (SystemNode* s = header.systemHead.next; s; s = s->next) {
+        int indent = ComputeSystemIndent(s);
+        const bool firstOfPage = s->page != previousPage;
+        previousPage = s->page;
+        if ((header.flags & kShowStaffNames) && (firstOfScore || ((header.flags & kStaffNamesEveryPage) && firstOfPage)))
+            indent += names;
+        if (EntryCount(s) > 0 && s->entries[0].size == 3)
+            indent += 10;
+        indent = std::min(indent, 32767);
+        if (!growOnly || indent > s->leftIndent)
+            s->leftIndent = static_cast<int16_t>(indent);
+        firstOfScore = false;
+    }
+    LayOutPageSystems(0);
+    header.modified = 1;
 }
 
 void UpdateSystemIndents()
 {
     if (!CurrentDocument)
         return;
-    bool grown = false;
-    for (SystemNode* system = CurrentDocument->header.systemHead.next; system; system = system->next) {
-        const int16_t indent = ComputeSystemIndent(system);
-        if (indent > system->leftIndent) {
-            system->leftIndent = indent;
-            grown = true;
+    bool changed = false;
+    for (SystemNode* s = CurrentDocument->header.systemHead.next; s; s = s->next) {
+        const int16_t indent = ComputeSystemIndent(s);
+        if (indent > s->leftIndent) {
+            s->leftIndent = indent;
+            changed = true;
         }
     }
-    if (grown)
+    if (changed)
         LayOutPageSystems(0);
-}
-
-int16_t GetMeasureStartWidth(int16_t measure)
-{
-    // interim: start decorations are not measured yet; no room
-    (void)measure;
-    return 0;
-}
-
-void MeasureStaffNames(int growOnly)
-{
-    // interim: staff names are not measured yet; the indents stay
-    (void)growOnly;
 }

@@ -138,7 +138,8 @@ TEST_F(StaffTable, InitialLayouts)
         EXPECT_EQ(header.measureCount, 12);
         ExpectConsistent();
         std::vector<SystemNode*> systems = Systems();
-        EXPECT_EQ(systems[0]->leftIndent, 40);
+        // Staff names are measured after: unnamed staves leave the bracket and brace room.
+        EXPECT_EQ(systems[0]->leftIndent, ComputeSystemIndent(systems[0]));
         for (SystemNode* system : systems) {
             EXPECT_EQ(system->measureCount, 4);
             EXPECT_EQ(system->flags & 1, 1);
