@@ -143,3 +143,60 @@ uint8_t NextKeyStreamByte(uint8_t byte);
 // blocks of 8192 bytes. Leaves the status in FileStatus and returns it.
 // key null: the program's own key material.
 uint16_t DescrambleScoreFile(CFile* file, const ScrambleKey* key = nullptr);
+
+// ---------------------------------------------------------------------------
+// Native score files (layout in files/ScoreFormat.h)
+
+// The drum maps of the score file being read or written: map numbers in the
+// order of their position in the file's DRUM section. Program-wide, shared
+// by the reader and the writer.
+constexpr int kMaxDrumMapList = 200;
+struct DrumMapListRecord {
+    uint16_t count;
+    uint16_t numbers[kMaxDrumMapList];
+};
+extern DrumMapListRecord DrumMapList;
+
+// The current document's memory need in KB: 416 + 2158 per staff + each
+// measure's event capacity + 64 + each page's and system's node size + 2 +
+// the pool's item bytes + 4 per item + 22265, over 1024. 0 without a document.
+uint16_t EstimateDocumentSizeKB();
+// Makes DrumMapList the drum maps of the current document's percussion staves
+// in order of first use, and gives each such staff (one with a row in the
+// percussion clef and a drum-map index naming a loaded map) the position of
+// its map in the list.
+void CollectDrumMapIndices();
+// The reverse: each percussion staff whose index is a position in DrumMapList
+// (and below the number of loaded maps) gets the map number at that position.
+void RestoreDrumMapIndices();
+
+// Number of the next numbered backup, 1 to 19 in turn; program-wide, starts
+// at 1 with every run.
+extern uint16_t ScoreBackupCounter;
+
+// Saves the current document to the path of its file object. The file is
+// first written whole as the next numbered backup ("ScoreBackup_<n>.stv" in
+// the program's folder under the local application data); only then is the
+// target replaced by a copy of it, through a flushed temporary file beside
+// the target, so a failure at any point leaves the previous file as it was.
+// With rename, a successful save retitles the score window and clears the
+// modified flag. 1 on success; 0 on failure, after the disk-error box, with
+// the failure's status in FileStatus.
+int WriteScoreFile(int rename);
+// False only when the root of the current file's path is a CD-ROM drive.
+bool IsSavableDrive();
+
+// Section writers: each writes at the file's current position and returns
+// 1, or 0 with the status in FileStatus. A font-use table holds one byte per
+// entry of the font list, set to 1 for a font the score uses.
+int WriteScoreHeader(CFile* file);
+int WriteStaffTable(CFile* file);
+int WritePageAndSystemChunks(CFile* file);
+int WriteMeasureChunks(CFile* file, uint8_t* fontUse);
+int WritePrintSection(CFile* file);
+int WriteTitleSection(CFile* file, uint8_t* fontUse);
+int WriteTextSection(CFile* file);
+int WriteFontSection(CFile* file, const uint8_t* fontUse);
+int WriteColorSection(CFile* file);
+int WriteDrumSection(CFile* file);
+int WriteWindowSection(CFile* file);

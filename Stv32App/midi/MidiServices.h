@@ -85,3 +85,23 @@ extern NoteInputRecord NoteInputBuffer;
 constexpr int kMaxDrumMaps = 256;
 extern HGLOBAL DrumMapTable;
 extern int16_t DrumMapCount;
+
+// The definition file of each loaded drum map, by map number.
+extern wchar_t DrumMapPaths[kMaxDrumMaps][MAX_PATH];
+
+// The names of one drum map at a time (8258 bytes, stored as is in score
+// files): the map's number (0xFFFF: none loaded), its name and the names of
+// the 128 notes, each 31 UTF-16 characters and a NUL.
+struct DrumNameBlock {
+    uint16_t loadedMap;
+    wchar_t mapName[32];
+    wchar_t noteNames[128][32];
+};
+static_assert(sizeof(DrumNameBlock) == 8258, "the drum-name block is 8258 bytes");
+// Null until drum maps were loaded.
+extern DrumNameBlock* DrumNameTable;
+
+// Makes DrumNameTable hold the note names of drum map `map` from its
+// definition file. Nothing happens when it holds them already, when the
+// number names no loaded map or when there is no table.
+void LoadDrumMap(int map);

@@ -61,6 +61,57 @@ void MeasureTemplate(Stream& io, MeasureAttributes& a)
     io.Bytes(a.unused44, sizeof a.unused44);
 }
 
+// A system node from its byte 6 to its byte 31 (the entry pointer).
+template <typename Stream>
+void SystemFields(Stream& io, SystemNode& s)
+{
+    io.U16(s.page);
+    io.I16(s.leftIndent);
+    io.I16(s.y);
+    io.I16(s.rightIndent);
+    io.Bytes(s.unused14, sizeof s.unused14);
+    io.I16(s.firstMeasure);
+    io.I16(s.measureCount);
+    io.Bytes(s.unused20, sizeof s.unused20);
+    io.U8(s.flags);
+    io.Bytes(s.unused23, sizeof s.unused23);
+    Opaque4(io);                                  // 28: entry pointer
+}
+
+template <typename Stream>
+void SystemEntry(Stream& io, SystemStaffEntry& e)
+{
+    io.U8(e.size);
+    io.U8(e.clef);
+    io.U8(e.key);
+    io.U8(e.pageRow);
+    io.I8(e.chordLine);
+    io.U8(e.unused5);
+    io.U8(e.flags);
+    io.U8(e.kind);
+    io.U8(e.staffRow);
+    io.U8(e.index);
+    io.I16(e.lineSpace);
+    io.Bytes(e.unused12, sizeof e.unused12);
+    io.I16(e.lyricLine);
+    io.I16(e.rowDistance);
+    io.I16(e.top);
+    io.I16(e.bottom);
+    for (int8_t& line : e.verseLine)
+        io.I8(line);
+}
+
+// A page node from its byte 6 to its end (byte 31).
+template <typename Stream>
+void PageFields(Stream& io, PageNode& p)
+{
+    io.U16(p.firstSystem);
+    io.U16(p.systemCount);
+    io.Bytes(p.unused10, sizeof p.unused10);
+    io.U16(p.shownRows);
+    io.Bytes(p.unused20, sizeof p.unused20);
+}
+
 template <typename Stream>
 void Header(Stream& io, ScoreHeader& h)
 {
@@ -85,26 +136,12 @@ void Header(Stream& io, ScoreHeader& h)
     SystemNode& s = h.systemHead;                 // 64
     Opaque4(io);
     io.U16(s.size);
-    io.U16(s.page);
-    io.I16(s.leftIndent);
-    io.I16(s.y);
-    io.I16(s.rightIndent);
-    io.Bytes(s.unused14, sizeof s.unused14);
-    io.I16(s.firstMeasure);
-    io.I16(s.measureCount);
-    io.Bytes(s.unused20, sizeof s.unused20);
-    io.U8(s.flags);
-    io.Bytes(s.unused23, sizeof s.unused23);
-    Opaque4(io);                                  // 92: entry pointer
+    SystemFields(io, s);
 
     PageNode& p = h.pageHead;                     // 96
     Opaque4(io);
     io.U16(p.size);
-    io.U16(p.firstSystem);
-    io.U16(p.systemCount);
-    io.Bytes(p.unused10, sizeof p.unused10);
-    io.U16(p.shownRows);
-    io.Bytes(p.unused20, sizeof p.unused20);
+    PageFields(io, p);
 
     MeasureHead& m = h.measureHead;               // 128
     Opaque4(io);
@@ -286,4 +323,36 @@ bool WriteMeasureAttributesImage(ByteWriter& out, const MeasureAttributes& attr)
 bool ReadMeasureAttributesImage(ByteReader& in, MeasureAttributes* attr)
 {
     return ReadImage(in, attr, MeasureTemplate<ByteReader>);
+}
+
+bool WritePageNodeImage(ByteWriter& out, const PageNode& page)
+{
+    return WriteImage(out, page, PageFields<ByteWriter>);
+}
+
+bool ReadPageNodeImage(ByteReader& in, PageNode* page)
+{
+    return ReadImage(in, page, PageFields<ByteReader>);
+}
+
+bool WriteSystemNodeImage(ByteWriter& out, const SystemNode& system, size_t entryCount)
+{
+    if (!WriteImage(out, system, SystemFields<ByteWriter>))
+        return false;
+    for (size_t i = 0; i < entryCount; ++i)
+        if (!WriteImage(out, system.entries[i], SystemEntry<ByteWriter>))
+            return false;
+    return true;
+}
+
+bool ReadSystemNodeImage(ByteReader& in, SystemNode* system, size_t entryCount)
+{
+    if (in.Remaining() < kSystemNodeStoredSize - 6 + entryCount * sizeof(SystemStaffEntry))
+        return false;
+    if (!ReadImage(in, system, SystemFields<ByteReader>))
+        return false;
+    for (size_t i = 0; i < entryCount; ++i)
+        if (!ReadImage(in, &system->entries[i], SystemEntry<ByteReader>))
+            return false;
+    return true;
 }

@@ -144,6 +144,15 @@ bool ReadColorSettingsImage(ByteReader& in, ColorSettings* colors);
 // the capacity), the template of the score header and of a stored measure.
 bool WriteMeasureAttributesImage(ByteWriter& out, const MeasureAttributes& attr);
 bool ReadMeasureAttributesImage(ByteReader& in, MeasureAttributes* attr);
+// A page node from its byte 6 to its end (26 bytes: the next pointer and the
+// size word are not stored).
+bool WritePageNodeImage(ByteWriter& out, const PageNode& page);
+bool ReadPageNodeImage(ByteReader& in, PageNode* page);
+// A system node from its byte 6 (26 bytes, the entry pointer written as zero
+// and skipped when read), then entryCount staff-row entries of 30 bytes at
+// system.entries. The read stores nothing when fewer bytes remain.
+bool WriteSystemNodeImage(ByteWriter& out, const SystemNode& system, size_t entryCount);
+bool ReadSystemNodeImage(ByteReader& in, SystemNode* system, size_t entryCount);
 
 // ---------------------------------------------------------------------------
 // Layout and pool services used by the store

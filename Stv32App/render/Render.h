@@ -45,6 +45,9 @@ constexpr int kDisplayPaneId = 47;
 void InvalidateScore();
 // Lays the active score window's display pane out for the current page size.
 void LayoutScoreWindow(int structureEdit);
+// Switches the view to a tool (1 the selection tool, 2 the header's second
+// tool, 3 the object tool) and sets cursor, caret and header buttons.
+void UpdateToolCursor(int tool);
 // Takes the picks off a picked-events selection and empties the selection;
 // with repaint, the score window shows the change.
 void ResetSelection(int repaint);

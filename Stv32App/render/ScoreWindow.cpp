@@ -21,6 +21,12 @@ void LayoutScoreWindow(int structureEdit)
     (void)structureEdit;
 }
 
+void UpdateToolCursor(int tool)
+{
+    // interim: the tool cursors, caret and header buttons of the score window
+    (void)tool;
+}
+
 void ResetSelection(int repaint)
 {
     if (!CurrentSelection)
