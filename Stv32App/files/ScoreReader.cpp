@@ -7,12 +7,14 @@
 // then taken apart, and a file that fails a check leaves no document behind
 // (on Revert, the old document stays as it was).
 #include "files/ScoreFiles.h"
+#include "files/OldScoreVersions.h"
 #include "files/ScoreFormat.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -34,8 +36,6 @@ const char* const kPlainSignatures[] = {"SCO5", "SCOW", "MThd", "SCOR", "BKIM", 
 const char* const kAcceptedSignatures[] = {"SCOW", "SCO5", "SCOR", "BKOF", "GXVW", "GXVM",
                                            "BK3W", "BKIW", "BKIM", "SCOS", "SCOX"};
 
-constexpr uint16_t kRefusedVersion = 0x295;
-constexpr uint16_t kFirstStaffCountVersion = 0x29A;
 constexpr uint32_t kMaxTempPath = 512;
 constexpr size_t kWorkBufferSize = 10000;
 constexpr int kMaxStaffRows = 4;
@@ -153,8 +153,10 @@ struct Reader {
     bool other = false;
     int mode = 0;
     int revert = 0;
-    uint16_t version = 0;
+    uint16_t version = 0;     // of the image read: the file's, or the current one for a converted file
     uint8_t revision = 0;
+    OlderScoreInfo original; // version, revision and byte order of the file itself
+    std::unique_ptr<CMemoryFile> converted;
     ScoreHeader header = {};
     uint8_t pendingFrame[8] = {};
     bool hasPendingFrame = false;
@@ -319,7 +321,7 @@ void ReadHeader(Reader& r)
 
     if (header.systemCount < 1 || header.pageCount < 1 || header.measureCount < 1)
         throw ReadFailure{kFileInvalidData};
-    if (header.version >= kFirstStaffCountVersion && header.staffCount < 1)
+    if (header.version >= kFirstRowsVersion && header.staffCount < 1)
         throw ReadFailure{kFileInvalidData};
     if (static_cast<int16_t>(header.version) > static_cast<int16_t>(kFormatVersion) ||
         header.version == kRefusedVersion)
@@ -345,12 +347,45 @@ void ReadHeader(Reader& r)
     r.header = header;
 }
 
-// The one place that decides which layout a version and revision has. Only
-// the current layout is read here; a file of another version or revision is
-// refused as unsupported.
 bool IsCurrentLayout(uint16_t version, uint8_t revision)
 {
     return version == kFormatVersion && revision >= kFirstCurrentLayoutRevision && revision <= kFileRevision;
+}
+
+// The one place where a file's version and revision decide how it is read:
+// the current layout as it stands; older layouts (older versions, and older
+// revisions of the current one) converted first into the image of a current
+// file, which is then read in the file's place. Versions the header check
+// refuses go on to it.
+void ChooseLayout(Reader& r)
+{
+    uint8_t head[kHeaderFirstPart];
+    ReadExact(r, head, kHeaderFirstPart);
+    const uint16_t status = r.file->SeekFile(0);
+    if (status != kFileOk)
+        throw ReadFailure{status};
+    r.position = 0;
+    if (!PeekScoreVersion(head, sizeof head, &r.original))
+        throw ReadFailure{kFileEndOfFile};
+    if (!IsOlderScoreLayout(r.original.version, r.original.revision))
+        return;
+    if (r.length > kLargestOlderScoreFile)
+        throw ReadFailure{kFileInvalidData};
+    OlderScoreInfo info;
+    const uint16_t converted = ConvertOlderScoreFile(r.file, r.length, &r.converted, &info);
+    if (converted != kFileOk)
+        throw ReadFailure{converted};
+    r.file = r.converted.get();
+    r.position = 0;
+    const uint16_t length = r.file->GetFileLength(&r.length);
+    if (length != kFileOk)
+        throw ReadFailure{length};
+}
+
+// Sections the older versions never had take their defaults.
+bool VersionHasColors(uint16_t version)
+{
+    return version >= kFirstColourBytesVersion || version == 0x261 || version == 0x262;
 }
 
 // ---------------------------------------------------------------------------
@@ -892,7 +927,7 @@ void ReadColorsSection(Reader& r)
     ColorSettings& colors = *CurrentColors;
     Frame frame;
     if (!TakeSection(r, "COLR", &frame)) {
-        if (r.endReached)
+        if (r.endReached || !VersionHasColors(r.original.version))
             ApplyColorDefaults(colors);
         return;
     }
@@ -1118,6 +1153,12 @@ void FinishDocument(Reader& r)
     else if (!ActiveScoreWindow || IsZoomed(ActiveScoreWindow))
         show = 3;
     OpenScoreView(show);
+    // A file of an older revision is not saved over: the score asks for a
+    // new name. The file object stays with the caller.
+    if (r.original.revision < kFirstCurrentLayoutRevision && doc->file) {
+        doc->file = nullptr;
+        CurrentFile = nullptr;
+    }
     if (r.linearView) {
         doc->view.linearView = 0;
         ToggleLinearView();
@@ -1174,6 +1215,7 @@ void ReadWholeFile(Reader& r, CWinFile* file, TemporaryCopy& copy)
         throw ReadFailure{status};
     WorkBuffer(r, kWorkBufferSize);
 
+    ChooseLayout(r);
     ReadHeader(r);
     if (!IsCurrentLayout(r.header.version, r.header.modified))
         throw ReadFailure{kFileUnsupported};
@@ -1185,9 +1227,9 @@ void ReadWholeFile(Reader& r, CWinFile* file, TemporaryCopy& copy)
         throw ReadFailure{kFileOutOfMemory};
 
     MakeDocument(r, file);
-    ScoreReading.version = r.version;
-    ScoreReading.revision = r.revision;
-    ScoreReading.otherOrder = r.other ? 1 : 0;
+    ScoreReading.version = r.original.version;
+    ScoreReading.revision = r.original.revision;
+    ScoreReading.otherOrder = r.original.otherOrder ? 1 : 0;
 
     ReadStaffTable(r);
     ReadPagesAndSystems(r);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "OldVersionFixtures.h"
 #include "ReaderFixture.h"
 
 namespace {
@@ -77,6 +78,12 @@ TEST_F(ReaderFixture, MutatedFilesAreReadOrRefusedWithAClearStatus)
         const std::wstring path = SaveGenerated(shape, L"original.stv");
         originals.push_back(TempFolder::ReadAll(path));
         CloseAllDocuments();
+    }
+    // And files of older layouts, which are converted before they are read.
+    for (uint16_t version : {0x294, 0x300}) {
+        OldScoreSpec spec;
+        spec.version = version;
+        originals.push_back(BuildOldScore(spec));
     }
 
     unsigned long opened = 0, refused = 0;

@@ -63,7 +63,7 @@ std::vector<uint8_t> MeasureArea(const GeneratedScoreShape& shape, int measure)
         Append(area, key);
         auto text = Record(KindMark, 0, kTextBlockLength, 0, 0, 0);
         text[5] = kMarkTextBlock;
-        SetEvU16(text.data(), 24, static_cast<uint16_t>(1 + (measure + 5) % 7));
+        SetEvU16(text.data(), 24, static_cast<uint16_t>(1 + (measure + 4) % 7));
         SetEvU16(text.data(), 26, 12);
         SetEvU16(text.data(), 28, 1);
         SetEvU16(text.data(), 30, 1);

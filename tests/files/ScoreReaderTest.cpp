@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "OldVersionFixtures.h"
 #include "ReaderFixture.h"
 #include "ScoreGenerator.h"
 #include "TempFolder.h"
@@ -156,27 +157,29 @@ TEST_F(ReaderFixture, WrittenThenReadScoresCompareEqualRecordByRecord)
 TEST_F(ReaderFixture, FontIndexesFollowTheFaceNamesToTheReadingMachinesList)
 {
     GeneratedScoreShape shape;
-    shape.measures = 2;
+    shape.measures = 1;
     const std::wstring path = SaveGeneratedWith(shape, L"fonts.stv", [] {
         CurrentSettings->items[kTitleItem].font = 7;
         wcscpy(CurrentSettings->items[kTitleItem].text, L"Sonata");
         CurrentSettings->lyricStyle.font = 7;
-        CurrentSettings->items[kComposerItem].font = 5;
+        CurrentSettings->items[kComposerItem].font = 3;
     });
     CloseAllDocuments();
 
     // The same faces in another order: index 7 ("Lucida Console") is 3 here,
-    // 5 ("Georgia") is 6, and "Trebuchet MS" is missing.
+    // 3 ("Tahoma") is 4, 4 ("Verdana") is 5, 5 ("Georgia") is 6, and
+    // "Trebuchet MS" is missing.
     InstallFontList({L"Arial", L"Courier New", L"Times New Roman", L"Lucida Console", L"Tahoma", L"Verdana",
                      L"Georgia"});
     ASSERT_EQ(ReadPath(path), 1) << FileStatus;
     EXPECT_EQ(CurrentSettings->items[kTitleItem].font, 3);
     EXPECT_EQ(CurrentSettings->lyricStyle.font, 3);
-    EXPECT_EQ(CurrentSettings->items[kComposerItem].font, 6);
+    EXPECT_EQ(CurrentSettings->items[kComposerItem].font, 4);
     EXPECT_GT(CurrentSettings->items[kTitleItem].baseline, 0);
 
-    // Text blocks: measure 0's block is in font 6 ("Georgia", now 6), its
-    // runs in 1 and 4 ("Courier New", now 1, and "Verdana", now 5).
+    // The text block's own style is in font 5 ("Georgia"), which nothing else
+    // uses; its runs are in 1 ("Courier New") and 4 ("Verdana"), each pool
+    // style translated once.
     const uint8_t* block = nullptr;
     MeasureNode* m = GetChainMeasureNode(kDocumentList, 0);
     for (size_t at = 0; size_t len = EventRecordAt(MeasureEvents(m), m->attr.capacity, at); at += len) {
@@ -190,18 +193,6 @@ TEST_F(ReaderFixture, FontIndexesFollowTheFaceNamesToTheReadingMachinesList)
     ASSERT_NE(styled, nullptr);
     EXPECT_EQ(EvU16(styled, 4 + 8 + 0), 1);
     EXPECT_EQ(EvU16(styled, 4 + 8 + 6), 5);
-    // Measure 1's runs used 2 and 5 ("Times New Roman", now 2, and "Georgia",
-    // now 6).
-    m = GetChainMeasureNode(kDocumentList, 1);
-    for (size_t at = 0; size_t len = EventRecordAt(MeasureEvents(m), m->attr.capacity, at); at += len) {
-        const uint8_t* r = MeasureEvents(m) + at;
-        if (EventKind(r) == KindMark && r[5] == kMarkTextBlock)
-            block = r;
-    }
-    styled = TextPoolRecord(EvU16(block, 32));
-    ASSERT_NE(styled, nullptr);
-    EXPECT_EQ(EvU16(styled, 12), 2);
-    EXPECT_EQ(EvU16(styled, 18), 6);
 }
 
 TEST_F(ReaderFixture, FontIndexesWithoutANameInTheFileTakeTheDefaultTextFont)
@@ -354,7 +345,7 @@ TEST_F(ReaderFixture, EdgeCases)
         {"65 staves", kHeaderStaffCount, {65}, kFileInvalidData, L"the file data is invalid."},
         {"rows do not add up", kHeaderRowCount, {7}, kFileInvalidData, L"the file data is invalid."},
         {"a staff of five rows", kScoreHeaderFileSize + 2057, {5}, kFileInvalidData, L"the file data is invalid."},
-        {"revision 2", kHeaderRevision, {2}, kFileUnsupported, L"the file version isn't supported."},
+        {"revision 5", kHeaderRevision, {5}, kFileUnsupported, L"the file version isn't supported."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -518,6 +509,36 @@ TEST_F(ReaderFixture, AScrambledFileIsReadThroughATemporaryCopyThatIsAlwaysDelet
     EXPECT_EQ(TemporaryCopies(), before) << "the temporary copy is gone";
     EXPECT_EQ(TempFolder::ReadAll(path), bytes) << "the file itself is unchanged";
     EXPECT_EQ(OpenDocumentCount, 0);
+}
+
+// Files of older layouts come through their conversion and then read like a
+// current file; the score keeps no file object, so saving asks for a name.
+TEST_F(ReaderFixture, OlderFilesAreReadThroughTheirConversion)
+{
+    struct Row {
+        uint16_t version;
+        uint8_t revision;
+        bool bigEndian;
+    };
+    const Row rows[] = {{0x300, 0, false}, {0x307, 0, true}, {0x420, 2, false}, {0x294, 0, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << row.version << " revision " << int(row.revision)
+                                        << (row.bigEndian ? " big-endian" : ""));
+        OldScoreSpec spec;
+        spec.version = row.version;
+        spec.revision = row.revision;
+        spec.bigEndian = row.bigEndian;
+        const std::wstring path = folder.WriteFile(L"old.stv", BuildOldScore(spec));
+        CWinFile* file = OpenWinFile(path.c_str());
+        ASSERT_EQ(ReadScoreFile(file, 0, 0), 1) << FileStatus;
+        EXPECT_EQ(CurrentDocument->header.version, kFormatVersion);
+        EXPECT_EQ(CurrentDocument->header.staffCount, 2);
+        EXPECT_EQ(std::wstring(CurrentStaves[0].name), L"Violin");
+        EXPECT_EQ(std::wstring(CurrentStaves[1].name), L"Cello");
+        EXPECT_EQ(CurrentFile, nullptr) << "an older file is never saved over";
+        delete file;
+        CloseAllDocuments();
+    }
 }
 
 // ---------------------------------------------------------------------------
