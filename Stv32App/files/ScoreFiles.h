@@ -261,6 +261,19 @@ int ReadScoreFile(CWinFile* file, int revert, int mode);
 // not exist the first definition.
 void ClampStaffListIndex();
 
+// The 8192-byte transfer buffer of the Standard MIDI File reader and writer
+// with its three position counters. AllocReadBuffer gives the buffer (null,
+// with FileStatus 8, when memory is short); ReleaseReadBuffer frees it and
+// clears the counters (ReadScoreFile does so at its end).
+constexpr uint32_t kReadBufferSize = 8192;
+struct ReadBufferState {
+    uint8_t* data;
+    uint32_t counters[3];
+};
+extern ReadBufferState ReadBuffer;
+uint8_t* AllocReadBuffer();
+void ReleaseReadBuffer();
+
 // A new untitled score from a chosen score file (kinds 0 and 4), with its view
 // settings when keepView is set. 1 on success.
 int LoadScoreFromPath(const wchar_t* path, int keepView);

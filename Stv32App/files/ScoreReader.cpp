@@ -1245,6 +1245,23 @@ void ReadWholeFile(Reader& r, CWinFile* file, TemporaryCopy& copy)
 
 } // namespace
 
+ReadBufferState ReadBuffer;
+
+uint8_t* AllocReadBuffer()
+{
+    if (!ReadBuffer.data)
+        ReadBuffer.data = static_cast<uint8_t*>(AllocHeapBlock(kReadBufferSize));
+    if (!ReadBuffer.data)
+        FileStatus = kFileOutOfMemory;
+    return ReadBuffer.data;
+}
+
+void ReleaseReadBuffer()
+{
+    FreeHeapBlock(ReadBuffer.data);
+    ReadBuffer = ReadBufferState{};
+}
+
 void ClampStaffListIndex()
 {
     // interim: the MIDI device definitions are not loaded yet, so their count
@@ -1276,6 +1293,7 @@ int ReadScoreFile(CWinFile* file, int revert, int mode)
     ScoreReading = ScoreReadState{};
     copy.Release();
     file->CloseWinFile();
+    ReleaseReadBuffer();
     SetCursor(LoadCursorW(nullptr, IDC_ARROW));
 
     FileStatus = status;

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <shlobj.h>
+
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "files/ScoreFiles.h"
 #include "files/ScoreFormat.h"
 #include "frame/Frame.h"
+#include "midi/MidiServices.h"
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
 
@@ -511,6 +515,82 @@ TEST_F(ReaderFixture, AScrambledFileIsReadThroughATemporaryCopyThatIsAlwaysDelet
     EXPECT_EQ(OpenDocumentCount, 0);
 }
 
+// Loaded drum maps for the drum-section tests: map 0 empty, map 1 placing
+// note 36 at staff position 5.
+class DrumMapsLoaded {
+public:
+    DrumMapsLoaded()
+    {
+        DrumNameTable = new DrumNameBlock();
+        DrumNameTable->loadedMap = kNone16;
+        DrumMapTable = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 2 * sizeof(DrumMap));
+        DrumMap* maps = Lock();
+        for (DrumMap& map : {std::ref(maps[0]), std::ref(maps[1])}) {
+            for (auto& entry : map.entry)
+                entry[1] = 0xFF;
+            memset(map.slot, 0xFF, sizeof map.slot);
+        }
+        maps[1].entry[36][0] = 1;
+        maps[1].entry[36][1] = 5;
+        maps[1].slot[6] = 36;
+        GlobalUnlock(DrumMapTable);
+        DrumMapCount = 2;
+    }
+    ~DrumMapsLoaded()
+    {
+        GlobalFree(DrumMapTable);
+        DrumMapTable = nullptr;
+        DrumMapCount = 0;
+        delete DrumNameTable;
+        DrumNameTable = nullptr;
+    }
+    static DrumMap* Lock() { return static_cast<DrumMap*>(GlobalLock(DrumMapTable)); }
+};
+
+TEST_F(ReaderFixture, DrumMapsOfTheFileAreMatchedOrInstalled)
+{
+    DrumMapsLoaded loaded;
+    GeneratedScoreShape shape;
+    shape.measures = 1;
+    shape.everyKind = false;
+    const std::wstring path = SaveGeneratedWith(shape, L"drums.stv", [] {
+        CurrentStaves[1].clef[0] = 7;
+        CurrentStaves[1].drumMap = 1;
+    });
+    CloseAllDocuments();
+
+    // The same map loaded: the staff names it again.
+    ASSERT_EQ(ReadPath(path), 1) << FileStatus;
+    EXPECT_EQ(CurrentStaves[1].drumMap, 1);
+    EXPECT_EQ(DrumMapCount, 2);
+    CloseAllDocuments();
+
+    // The loaded map has changed since: the file's map is installed as a new one.
+    DrumMapsLoaded::Lock()[1].entry[36][0] = 2;
+    GlobalUnlock(DrumMapTable);
+    ASSERT_EQ(ReadPath(path), 1) << FileStatus;
+    EXPECT_EQ(CurrentStaves[1].drumMap, 2);
+    ASSERT_EQ(DrumMapCount, 3);
+    const DrumMap installed = DrumMapsLoaded::Lock()[2];
+    GlobalUnlock(DrumMapTable);
+    EXPECT_EQ(installed.entry[36][0], 1);
+    EXPECT_EQ(installed.entry[36][1], 5);
+    CloseAllDocuments();
+
+    // A note placed at a slot outside -1..14, and a section of a part of a map.
+    std::vector<uint8_t> bytes = TempFolder::ReadAll(path);
+    const size_t drum = FindLayout(bytes).Section("DRUM");
+    std::vector<uint8_t> badSlot = bytes;
+    badSlot[drum + 8 + kDrumNameBlockSize + 2 * 40 + 1] = 20;
+    EXPECT_EQ(ReadPath(folder.WriteFile(L"slot.stv", badSlot)), 0);
+    EXPECT_EQ(FileStatus, kFileInvalidData);
+    std::vector<uint8_t> badSize = bytes;
+    badSize[drum + 4] = 0x10;
+    EXPECT_EQ(ReadPath(folder.WriteFile(L"size.stv", badSize)), 0);
+    EXPECT_EQ(FileStatus, kFileInvalidData);
+    EXPECT_EQ(OpenDocumentCount, 0);
+}
+
 // Files of older layouts come through their conversion and then read like a
 // current file; the score keeps no file object, so saving asks for a name.
 TEST_F(ReaderFixture, OlderFilesAreReadThroughTheirConversion)
@@ -621,6 +701,38 @@ TEST_F(ReaderFixture, ATemplateGivesAnUntitledScoreWithItsViewSettings)
     ASSERT_EQ(LoadScoreFromPath(path.c_str(), 0), 1) << FileStatus;
     EXPECT_EQ(CurrentView->caretMeasure, 0);
     EXPECT_EQ(OpenDocumentCount, 2);
+}
+
+TEST_F(ReaderFixture, TheDefaultTemplateGivesNewScores)
+{
+    wchar_t local[MAX_PATH];
+    ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, local)));
+    const std::wstring folderPath = std::wstring(local) + L"\\Wexa\\Stavio 5\\Templates";
+    SHCreateDirectoryExW(nullptr, folderPath.c_str(), nullptr);
+    const std::wstring templatePath = folderPath + L"\\Default New Score.stv";
+
+    GeneratedScoreShape shape;
+    shape.measures = 7;
+    const std::wstring saved = SaveGenerated(shape, L"template.stv");
+    CurrentView->zoom = 75;
+    ASSERT_EQ(WriteScoreFile(1), 1);
+    CloseAllDocuments();
+    ASSERT_TRUE(CopyFileW(saved.c_str(), templatePath.c_str(), FALSE));
+
+    EXPECT_EQ(NewScoreFromTemplate(), 1) << FileStatus;
+    EXPECT_EQ(CurrentDocument->header.measureCount, 7);
+    EXPECT_EQ(CurrentFile, nullptr);
+    EXPECT_EQ(CurrentView->zoom, 75) << "a template brings its view settings";
+    CloseAllDocuments();
+
+    // A writable template that is not a plain score makes nothing.
+    std::vector<uint8_t> bytes = TempFolder::ReadAll(saved);
+    memcpy(bytes.data(), "BKIW", 4);
+    folder.WriteFile(L"other.stv", bytes);
+    ASSERT_TRUE(CopyFileW(folder.Path(L"other.stv").c_str(), templatePath.c_str(), FALSE));
+    EXPECT_EQ(NewScoreFromTemplate(), 0);
+    EXPECT_EQ(OpenDocumentCount, 0);
+    DeleteFileW(templatePath.c_str());
 }
 
 } // namespace
