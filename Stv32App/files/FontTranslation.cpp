@@ -26,9 +26,6 @@ constexpr int kChordStyleKind = 7;          // the fifth word holds the chord sy
 constexpr int kUnmeasuredKind = 13;
 constexpr size_t kItemChars = sizeof(ScoreTextItem::text) / sizeof(wchar_t);
 constexpr size_t kStaffNameChars = sizeof(StaffRecord::name) / sizeof(wchar_t);
-// Page heights a text block may reach down to: the view keeps no count of the
-// page heights its content spans, so one page height.
-constexpr int kPageHeightsShown = 1;
 
 // Mac OS Roman 0x80-0xFF to code page 1252; characters that page lacks, and
 // a few it has but the score fonts draw badly, become spaces.
@@ -507,8 +504,10 @@ void ValidateTextBlocks()
             view.caretMeasure = static_cast<uint16_t>(index);
             RECT frame = {};
             GetObjectFrame(index, r, &frame, nullptr, 0, page);
+            // Down to as many page heights as the positioned page reaches.
+            const int heights = view.pageHeightCount > 1 ? view.pageHeightCount : 1;
             const bool onPage = frame.right >= 0 && frame.bottom >= 0 && frame.left <= view.pageWidth &&
-                                frame.top <= view.pageHeight * kPageHeightsShown;
+                                frame.top <= view.pageHeight * heights;
             if (onPage && TextPoolRecord(EvU16(r, 32))) {
                 StoreTextBlock(r, storeFlag);
                 ScoreReading.textCompaction = 0;
