@@ -1,8 +1,11 @@
-// Alerts and confirmations.
+// Message boxes for problems and disk errors.
 
 #include "dialogs/Dialogs.h"
+#include "dialogs/MessageBoxSeam.h"
 
 #include <windows.h>
+
+#include <cwchar>
 
 #include "frame/Frame.h"
 
@@ -11,7 +14,93 @@ namespace {
 constexpr UINT kProgramNameString = 10212;
 constexpr UINT kNoUndoQuestionString = 10318;
 
+MessageBoxProc g_messageBox = ::MessageBoxW;
+
+constexpr unsigned kCaptionString = 10101;     // "Disk Error!"
+constexpr unsigned kCouldNotBeString = 10102;  // " could not be "
+constexpr unsigned kFirstVerbString = 10103;   // then one string per verb
+constexpr size_t kMaxPathShown = 436;
+
+struct Reason {
+    int status;
+    const wchar_t* text;
+};
+
+const Reason kReasons[] = {
+    {-4, L"the file format could not be recognized"},
+    {-3, L"the file ended unexpectedly."},
+    {-2, L"there isn't enough disk space."},
+    {-1, L"the file version isn't supported."},
+    {2, L"the specified file cannot be found."},
+    {3, L"the specified path cannot be found."},
+    {4, L"there are too many open files."},
+    {5, L"access to the disk has been denied."},
+    {8, L"there is not enough memory."},
+    {13, L"the file data is invalid."},
+    {15, L"the specified drive cannot be found."},
+    {19, L"the disk is write protected."},
+    {29, L"the disk cannot be written to."},
+    {30, L"the disk cannot be read."},
+};
+
+void Append(wchar_t* out, size_t capacity, size_t& used, const wchar_t* text, size_t limit = SIZE_MAX)
+{
+    for (size_t i = 0; text[i] && i < limit && used + 1 < capacity; ++i)
+        out[used++] = text[i];
+    out[used] = 0;
+}
+
+void AppendString(wchar_t* out, size_t capacity, size_t& used, unsigned id)
+{
+    wchar_t text[128];
+    if (LoadStringW(GetModuleHandleW(nullptr), id, text, 128) > 0)
+        Append(out, capacity, used, text);
+}
+
 } // namespace
+
+MessageBoxProc SetMessageBoxProc(MessageBoxProc proc)
+{
+    MessageBoxProc previous = g_messageBox;
+    g_messageBox = proc ? proc : ::MessageBoxW;
+    return previous;
+}
+
+void FormatDiskErrorText(wchar_t* out, size_t capacity, int status, const wchar_t* path, int verb)
+{
+    if (!out || capacity == 0)
+        return;
+    size_t used = 0;
+    out[0] = 0;
+    // The file layer's 16-bit statuses for the program's own codes.
+    if (status == 0xFFFF)
+        status = -1;
+    else if (status == 0xFFFD)
+        status = -3;
+    Append(out, capacity, used, path ? path : L"", kMaxPathShown);
+    AppendString(out, capacity, used, kCouldNotBeString);
+    if (verb >= kDiskErrorLoading && verb <= kDiskErrorOpening)
+        AppendString(out, capacity, used, kFirstVerbString + static_cast<unsigned>(verb));
+    for (const Reason& reason : kReasons) {
+        if (reason.status == status) {
+            Append(out, capacity, used, reason.text);
+            return;
+        }
+    }
+    wchar_t code[48];
+    swprintf(code, 48, L"of File I/O Error Code #%d.", status);
+    Append(out, capacity, used, code);
+}
+
+int ShowDiskError(int16_t status, const wchar_t* path, int verb)
+{
+    wchar_t text[1024];
+    FormatDiskErrorText(text, 1024, status, path, verb);
+    wchar_t caption[64] = L"";
+    LoadStringW(GetModuleHandleW(nullptr), kCaptionString, caption, 64);
+    MessageBeep(MB_ICONHAND);
+    return g_messageBox(WindowTable[kFrameWindow].window, text, caption, MB_OK | MB_ICONSTOP);
+}
 
 int ConfirmNoUndo()
 {

@@ -1,8 +1,9 @@
 // Dialogs: what this subsystem offers the rest of the program: the alerts and
-// confirmations shown before operations, the disk-error box and the Please
-// Wait box.
+// confirmations shown before operations, the message boxes for problems and
+// disk errors and the Please Wait box.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Asks whether to go on with an operation that cannot be undone (Yes/No box
@@ -19,6 +20,9 @@ constexpr int kDiskErrorOpening = 2;
 // status (a FileStatus, 0xFFFF passed as -1, or one of the program's own
 // negative codes). Returns when the box is closed.
 int ShowDiskError(int16_t status, const wchar_t* path, int verb);
+// The text of that box, at most capacity characters with the NUL: the path
+// (at most 436 characters), " could not be ", the verb and the reason.
+void FormatDiskErrorText(wchar_t* out, size_t capacity, int status, const wchar_t* path, int verb);
 
 // The modeless Please Wait box of long operations, showing string 10200 +
 // textNumber; one at a time.

@@ -200,3 +200,86 @@ int WriteFontSection(CFile* file, const uint8_t* fontUse);
 int WriteColorSection(CFile* file);
 int WriteDrumSection(CFile* file);
 int WriteWindowSection(CFile* file);
+// Native score files: reading
+
+struct MeasureNode;
+struct TextStyleRecord;
+
+// What the passes after reading need to know of the file just read; filled by
+// ReadScoreFile for the time of one call.
+struct ScoreReadState {
+    uint16_t version;            // format version of the file
+    uint8_t revision;            // file revision (header byte 62 as read)
+    uint8_t otherOrder;          // 1: the file was of the other byte order
+    const wchar_t* fontNames;    // the FONT section's names, NUL-terminated one after another
+    uint32_t fontNameChars;      // characters of fontNames; 0: the file had no FONT section
+    uint8_t textCompaction;      // set by converters that add text records
+};
+extern ScoreReadState ScoreReading;
+
+// Font and text translation of the document just read (the current one): every
+// font index to the running program's font list, style metrics measured again,
+// and for files of the other byte order their characters and justifications.
+void RemapScoreFonts();
+void RemapSettingsFonts();
+void RemapMeasureFonts(MeasureNode* measure);
+// Translates the font index of a style record (font, size and style words);
+// the style keeps only its bold, italic and underline bits.
+void RemapFontIndex(TextStyleRecord* style);
+// Converts the justification word of a file of the other byte order, then
+// stores the style's line height (its fifth word; the chord symbol style of
+// kind 7 keeps its spacing there). Returns the font's ascent; kind 13 measures
+// nothing and returns 0.
+int MeasureTextStyle(int kind, TextStyleRecord* style);
+// Characters of the other platform in a text of the given font to the
+// program's character set; length -1: up to the NUL. Does nothing for files of
+// the native byte order, the music and fret fonts and fonts of other sets.
+void ConvertMacText(int length, wchar_t* text, int16_t font);
+// The character a Mac OS Roman character becomes (CR and LF kept, other
+// control characters but 4 become spaces).
+wchar_t TranslateMacCharacter(wchar_t c);
+// Stores every live text block again; blocks that lie off the page are
+// flagged as deleted.
+void ValidateTextBlocks();
+// Clears the obsolete 8-bit title of the current document when its file can be
+// written, and marks the document modified.
+void ClearStoredTitle();
+
+// Reads a native score file (kinds 0, 3, 4 and 5; scrambled files through a
+// descrambled temporary copy) into a new document that becomes current and
+// is shown. revert 1: the current document is read again from file into a
+// fresh document that replaces it only when the whole read succeeded. mode 0
+// an ordinary open (the document takes the file object); 1 a new untitled
+// score without the file's view settings; 2 a new untitled score with them.
+// 1 on success; 0 after the disk-error box, with the status in FileStatus:
+// 0xFFFF version or signature, 38 a file that ends inside its header, staff
+// table or chunks, 8 memory, 4 all document slots in use, 13 data that fails
+// the reader's checks. A failed read leaves no document behind and the file
+// object with the caller.
+int ReadScoreFile(CWinFile* file, int revert, int mode);
+// Gives staves whose first voice names a MIDI device definition that does
+// not exist the first definition.
+void ClampStaffListIndex();
+
+// The 8192-byte transfer buffer of the Standard MIDI File reader and writer
+// with its three position counters. AllocReadBuffer gives the buffer (null,
+// with FileStatus 8, when memory is short); ReleaseReadBuffer frees it and
+// clears the counters (ReadScoreFile does so at its end).
+constexpr uint32_t kReadBufferSize = 8192;
+struct ReadBufferState {
+    uint8_t* data;
+    uint32_t counters[3];
+};
+extern ReadBufferState ReadBuffer;
+uint8_t* AllocReadBuffer();
+void ReleaseReadBuffer();
+
+// A new untitled score from a chosen score file (kinds 0 and 4), with its view
+// settings when keepView is set. 1 on success.
+int LoadScoreFromPath(const wchar_t* path, int keepView);
+// A new untitled score from "Default New Score.stv" in the program's
+// templates folder, or a blank piano score when there is none. 1 on success.
+int NewScoreFromTemplate();
+// Reads the current score's file again, keeping the view where it can. A
+// failed read leaves the score and its file as they were. 1 on success.
+int RevertScore();

@@ -106,6 +106,9 @@ void MarkEventFonts(uint8_t* fontUse, const uint8_t* area, size_t capacity)
                 MarkFont(fontUse, EvU16(r, 12));
         } else if (EventKind(r) == KindMark) {
             if (r[5] == kMarkTextBlock && length >= 34) {
+                // The block's own style is translated on reading like its
+                // runs' styles: its face must be named too.
+                MarkFont(fontUse, EvU16(r, 24));
                 if (const uint8_t* record = TextPoolRecord(EvU16(r, 32)))
                     MarkStyledTextFonts(fontUse, record);
             } else if (r[5] == 52 && length >= 32) {

@@ -314,3 +314,78 @@ void ReleaseCachedBuffers()
 {
     // No buffer release is ever deferred; this is where one would complete.
 }
+
+namespace {
+
+HGLOBAL g_heldDocument = nullptr;   // the document held aside by BeginFreshDocument
+
+// Frees an unlocked document block that is not the slot's: its buffers and
+// its block, never its file object. The slot's own block (unlocked too) is
+// current afterwards.
+void FreeDetachedDocument(uint16_t slot, HGLOBAL block)
+{
+    HGLOBAL current = DocumentSlots[slot];
+    DocumentSlots[slot] = block;
+    CurrentDocumentIndex = kNone16;
+    ClearReferences();
+    SelectDocument(slot);
+    if (CurrentDocument) {
+        CurrentDocument->file = nullptr;
+        FreeDocumentBuffers();
+    }
+    GlobalUnlock(block);
+    GlobalFree(block);
+    DocumentSlots[slot] = current;
+    CurrentDocumentIndex = kNone16;
+    ClearReferences();
+    SelectDocument(slot);
+}
+
+} // namespace
+
+int BeginFreshDocument()
+{
+    if (!IsCurrentValid() || g_heldDocument)
+        return 0;
+    const uint16_t slot = CurrentDocumentIndex;
+    const uint16_t printSize = ClampedPrintRecordSize();
+    HGLOBAL fresh = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kDocumentFixedSize + printSize);
+    if (!fresh) {
+        LowMemoryFlag = 1;
+        return 0;
+    }
+    auto* doc = static_cast<ScoreDocument*>(GlobalLock(fresh));
+    if (!doc) {
+        GlobalFree(fresh);
+        LowMemoryFlag = 1;
+        return 0;
+    }
+    doc->printRecordSize = printSize;
+    GlobalUnlock(fresh);
+
+    g_heldDocument = DocumentSlots[slot];
+    GlobalUnlock(g_heldDocument);
+    DocumentSlots[slot] = fresh;
+    CurrentDocumentIndex = kNone16;
+    ClearReferences();
+    InitNewDocument(static_cast<int16_t>(slot));
+    SelectDocument(slot);
+    return 1;
+}
+
+void EndFreshDocument(int keepFresh)
+{
+    if (!g_heldDocument || !IsCurrentValid())
+        return;
+    const uint16_t slot = CurrentDocumentIndex;
+    HGLOBAL held = g_heldDocument;
+    g_heldDocument = nullptr;
+    HGLOBAL fresh = DocumentSlots[slot];
+    GlobalUnlock(fresh);
+    if (keepFresh) {
+        FreeDetachedDocument(slot, held);
+        return;
+    }
+    DocumentSlots[slot] = held;
+    FreeDetachedDocument(slot, fresh);
+}

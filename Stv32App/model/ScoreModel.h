@@ -53,6 +53,13 @@ void ResizeDocument();
 // Brings the score window of an open document whose file has this path
 // (compared without regard to letter case) to the front. 1 when one matched.
 int ActivateDocumentByPath(const wchar_t* path);
+// Puts a fresh new document into the current slot and holds the old one
+// aside (Revert reads into it); 0 when memory is short, nothing changed then.
+int BeginFreshDocument();
+// Ends BeginFreshDocument: keepFresh 1 frees the old document (not its file
+// object, which the fresh one has taken over), 0 frees the fresh one and puts
+// the old one back as it was. The slot stays current either way.
+void EndFreshDocument(int keepFresh);
 // Frees everything of the current document that lives outside its block.
 void FreeDocumentBuffers();
 // Completes deferred buffer releases; none are ever deferred, so it returns.

@@ -204,7 +204,16 @@ int StaffLineY(uint16_t verse, const SystemStaffEntry* entry)
 
 void AdvanceBusyCursor()
 {
-    HCURSOR cursor = LoadCursorW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(BusyCursorPhase ? 914 : 913));
+    // The two frames are loaded once: loading them on every step costs more
+    // than a measure's work.
+    static HCURSOR frames[2];
+    static bool loaded[2];
+    const int phase = BusyCursorPhase ? 1 : 0;
+    if (!loaded[phase]) {
+        frames[phase] = LoadCursorW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(phase ? 914 : 913));
+        loaded[phase] = true;
+    }
+    HCURSOR cursor = frames[phase];
     if (cursor)
         SetCursor(cursor);
     BusyCursorPhase ^= 1;

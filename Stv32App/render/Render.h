@@ -136,6 +136,13 @@ extern int16_t PrintRecordSize;
 // Offset of the 16-bit scale field in the wide device-mode layout.
 constexpr size_t kDevModeScaleOffset = 84;
 
+// The current view's page size and printable rectangle in points from the
+// chosen printer and the score's print percent; a page-setup code of 0xFF
+// leaves them as they are.
+void ComputePageMetrics();
+// Reads the printer's paper names and sizes for a document's print record.
+void ReadPaperList(DEVMODEW* printRecord);
+
 // ---------------------------------------------------------------------------
 // Score window
 
@@ -148,6 +155,15 @@ void LayoutScoreWindow(int structureEdit);
 // Switches the view to a tool (1 the selection tool, 2 the header's second
 // tool, 3 the object tool) and sets cursor, caret and header buttons.
 void UpdateToolCursor(int tool);
+// Creates or shows the score window of the current document with the show
+// command (1 normal, 3 maximised), lays it out, titles it, redraws it and
+// puts the caret at the start of the score.
+void OpenScoreView(int show);
+// Scrolls the active score window so that the measure (0: the caret's own)
+// is visible, and redraws.
+void RevealCaret(int16_t measure);
+// Ends an in-place text or lyric entry in progress, storing its text.
+void EndTextEntry();
 // Takes the picks off a picked-events selection and empties the selection;
 // with repaint, the score window shows the change.
 void ResetSelection(int repaint);

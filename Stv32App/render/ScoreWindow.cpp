@@ -46,3 +46,20 @@ void ResetSelection(int repaint)
         if (HWND pane = GetDlgItem(ActiveScoreWindow, kDisplayPaneId))
             SendMessageW(pane, WM_USER + 16, 0, 0);
 }
+
+void OpenScoreView(int show)
+{
+    // interim: the score window is not built; the document stays without one
+    (void)show;
+}
+
+void RevealCaret(int16_t measure)
+{
+    // interim: the score window is not built; there is nothing to scroll
+    (void)measure;
+}
+
+void EndTextEntry()
+{
+    // interim: in-place text entry is not built; no entry can be in progress
+}

@@ -430,8 +430,9 @@ TEST_F(ScoreFileFixture, FontSectionNamesOnlyTheFontsTheScoreUses)
     FontListCount = 7;
 
     // Texts and styles of the settings all in font 3; a lyric in font 5; a
-    // text block whose only run uses its second style, in font 4 (its first
-    // style, font 6, is not used by any run); a deleted lyric in font 1.
+    // text block in font 2 whose only run uses its second style, in font 4
+    // (its first style, font 6, is not used by any run); a deleted lyric in
+    // font 1.
     ScoreSettings& settings = *CurrentSettings;
     for (ScoreTextItem& item : settings.items)
         item.font = 3;
@@ -466,6 +467,7 @@ TEST_F(ScoreFileFixture, FontSectionNamesOnlyTheFontsTheScoreUses)
     block[3] = kTextBlockLength;
     block[5] = kMarkTextBlock;
     SetEvU16(block, 32, item);
+    SetEvU16(block, 24, 2);
 
     CurrentDocument->printRecordSize = 0;
     const FileBytes file = SaveAndRead();
@@ -485,7 +487,7 @@ TEST_F(ScoreFileFixture, FontSectionNamesOnlyTheFontsTheScoreUses)
         else if (at + 2 < font->size)
             names.emplace_back();
     }
-    EXPECT_EQ(names, (std::vector<std::wstring>{L"", L"", L"", L"Three", L"Four", L"Five", L""}));
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"", L"", L"Two", L"Three", L"Four", L"Five", L""}));
 
     // The text pool: its head and its item as stored.
     const Section* text = Find(sections, "TEXT");

@@ -1,0 +1,106 @@
+// Saves and opens a generated 1000-measure, 16-staff score (notes on every
+// staff, one record of every kind per measure, text blocks in several fonts)
+// and copies its file with the system's plain file copy, several times each;
+// reports the best times and their ratios.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ScoreGenerator.h"
+#include "files/ScoreFiles.h"
+#include "model/ScoreModel.h"
+
+namespace {
+
+constexpr int kRounds = 7;
+
+double Now()
+{
+    LARGE_INTEGER counter, frequency;
+    QueryPerformanceCounter(&counter);
+    QueryPerformanceFrequency(&frequency);
+    return double(counter.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+std::wstring TempPath(const wchar_t* name)
+{
+    wchar_t folder[MAX_PATH + 1];
+    GetTempPathW(MAX_PATH + 1, folder);
+    return std::wstring(folder) + name;
+}
+
+void CloseAll()
+{
+    for (uint16_t slot = 0; slot < kMaxDocuments; ++slot) {
+        if (DocumentSlots[slot]) {
+            SelectDocument(slot);
+            CloseCurrentDocument();
+        }
+    }
+}
+
+} // namespace
+
+int main()
+{
+    InstallFontList(std::vector<const wchar_t*>(std::begin(kGeneratedFaces), std::end(kGeneratedFaces)));
+    const std::wstring path = TempPath(L"stv-bench-score.stv");
+    const std::wstring copy = TempPath(L"stv-bench-copy.stv");
+
+    if (OpenDocumentSlot(0) != 1)
+        return 1;
+    GeneratedScoreShape shape;
+    shape.staves = 16;
+    shape.measures = 1000;
+    shape.measuresPerSystem = 4;
+    shape.systemsPerPage = 5;
+    shape.notesPerStaff = 4;
+    GenerateScore(shape);
+    *CurrentFileSlot = OpenWinFile(path.c_str());
+    CurrentFile = *CurrentFileSlot;
+
+    double save = 1e30, open = 1e30, plain = 1e30;
+    for (int round = 0; round < kRounds; ++round) {
+        const double begin = Now();
+        if (WriteScoreFile(1) != 1) {
+            std::printf("save failed: status %u\n", FileStatus);
+            return 1;
+        }
+        save = std::min(save, Now() - begin);
+    }
+    CloseAll();
+    for (int round = 0; round < kRounds; ++round) {
+        const double begin = Now();
+        CWinFile* file = OpenWinFile(path.c_str());
+        if (ReadScoreFile(file, 0, 0) != 1) {
+            std::printf("open failed: status %u\n", FileStatus);
+            return 1;
+        }
+        open = std::min(open, Now() - begin);
+        CloseAll();
+    }
+    for (int round = 0; round < kRounds; ++round) {
+        const double begin = Now();
+        if (!CopyFileW(path.c_str(), copy.c_str(), FALSE))
+            return 1;
+        plain = std::min(plain, Now() - begin);
+    }
+
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    LARGE_INTEGER size = {};
+    GetFileSizeEx(file, &size);
+    CloseHandle(file);
+    std::printf("score: %d staves, %d measures, file of %lld bytes\n", shape.staves, shape.measures,
+                static_cast<long long>(size.QuadPart));
+    std::printf("best of %d: save %.2f ms, open %.2f ms, plain copy %.2f ms\n", kRounds, save, open, plain);
+    std::printf("ratio to the plain copy: save %.1f, open %.1f\n", save / plain, open / plain);
+    DeleteFileW(path.c_str());
+    DeleteFileW(copy.c_str());
+    RestoreFontList();
+    return 0;
+}

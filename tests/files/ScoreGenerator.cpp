@@ -1,0 +1,301 @@
+#include "ScoreGenerator.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cwchar>
+
+#include "frame/Frame.h"
+#include "model/EventTypes.h"
+#include "model/ScoreModel.h"
+
+const wchar_t* const kGeneratedFaces[8] = {L"Arial",       L"Courier New", L"Times New Roman", L"Tahoma",
+                                           L"Verdana",     L"Georgia",     L"Trebuchet MS",    L"Lucida Console"};
+
+namespace {
+
+HGLOBAL g_savedList = nullptr;
+int16_t g_savedCount = 0;
+int16_t g_savedTimes = 0;
+bool g_installed = false;
+
+// Builds one event record of `length` bytes.
+std::vector<uint8_t> Record(uint8_t kind, uint8_t voice, uint8_t length, uint8_t staff, uint8_t row,
+                            uint16_t time)
+{
+    std::vector<uint8_t> r(length, 0);
+    SetEvU16(r.data(), 0, time);
+    r[2] = static_cast<uint8_t>(kind | voice);
+    r[3] = length;
+    r[4] = static_cast<uint8_t>(staff | (row << 6));
+    SetEvI16(r.data(), 10, static_cast<int16_t>(10 + time / 8));
+    return r;
+}
+
+void PutText(std::vector<uint8_t>& r, int offset, const wchar_t* text)
+{
+    for (int i = 0; text[i]; ++i)
+        SetEvU16(r.data(), offset + 2 * i, static_cast<uint16_t>(text[i]));
+}
+
+void Append(std::vector<uint8_t>& area, const std::vector<uint8_t>& r)
+{
+    area.insert(area.end(), r.begin(), r.end());
+}
+
+// The events of one measure: notes of every staff, and with `everyKind` one
+// record of each kind on the first staff.
+std::vector<uint8_t> MeasureArea(const GeneratedScoreShape& shape, int measure)
+{
+    std::vector<uint8_t> area;
+    const uint16_t step = static_cast<uint16_t>(960 / (shape.notesPerStaff > 0 ? shape.notesPerStaff : 1));
+    if (shape.everyKind) {
+        auto tempo = Record(KindTempo, 0, kTempoLength, 0, 0, 0);
+        SetEvI16(tempo.data(), 10, 96);
+        Append(area, tempo);
+        auto clef = Record(KindClef, 0, kClefLength, 0, 1, 0);
+        clef[5] = 1;
+        Append(area, clef);
+        auto key = Record(KindKey, 0, kKeyLength, 0, 0, 0);
+        key[5] = 9;
+        key[11] = 10;
+        Append(area, key);
+        auto text = Record(KindMark, 0, kTextBlockLength, 0, 0, 0);
+        text[5] = kMarkTextBlock;
+        SetEvU16(text.data(), 24, static_cast<uint16_t>(1 + (measure + 4) % 7));
+        SetEvU16(text.data(), 26, 12);
+        SetEvU16(text.data(), 28, 1);
+        SetEvU16(text.data(), 30, 1);
+        const std::vector<uint16_t> fonts = {static_cast<uint16_t>(1 + measure % 7),
+                                             static_cast<uint16_t>(1 + (measure + 3) % 7)};
+        const auto styled = StyledTextRecord(fonts, L"Allegro con brio");
+        SetEvU16(text.data(), 32, TextPoolAdd(styled.data(), styled.size()));
+        Append(area, text);
+        auto symbol = Record(KindMark, 0, 16, 0, 0, 0);
+        symbol[5] = 3;
+        Append(area, symbol);
+        auto expression = Record(KindMark, 0, 38, 0, 0, 0);
+        expression[5] = 50;
+        SetEvU16(expression.data(), 32, 2);
+        SetEvU16(expression.data(), 34, 14);
+        Append(area, expression);
+        auto midiMark = Record(KindMark, 0, 36, 0, 0, 0);
+        midiMark[5] = 52;
+        SetEvU16(midiMark.data(), 30, 3);
+        SetEvU16(midiMark.data(), 32, 10);
+        Append(area, midiMark);
+        auto points = Record(KindMark, 0, 38, 0, 0, 0);
+        points[5] = 37;
+        SetEvU16(points.data(), 28, 2);
+        SetEvU16(points.data(), 30, 5);
+        SetEvU16(points.data(), 34, 40);
+        Append(area, points);
+        auto slur = Record(KindMark, 0, 28, 0, 0, 0);
+        slur[5] = 33;
+        SetEvU16(slur.data(), 14, 4);
+        SetEvU16(slur.data(), 20, 60);
+        Append(area, slur);
+        auto chord = Record(KindChordSymbol, 0, 24, 0, 0, 0);
+        chord[6] = 1;
+        PutText(chord, 16, L"Cm7");
+        Append(area, chord);
+    }
+    for (int n = 0; n < shape.notesPerStaff; ++n) {
+        const uint16_t time = static_cast<uint16_t>(n * step);
+        for (int staff = 0; staff < shape.staves; ++staff) {
+            auto note = Record(KindNote, static_cast<uint8_t>(n % 2), kNoteLength, static_cast<uint8_t>(staff), 0,
+                               time);
+            note[5] = 2;
+            note[12] = static_cast<uint8_t>(4 + n);
+            note[15] = static_cast<uint8_t>(60 + n + staff);
+            SetEvU16(note.data(), 16, step);
+            note[18] = 80;
+            note[19] = 64;
+            Append(area, note);
+        }
+        if (shape.everyKind && n == 0) {
+            auto lyric = Record(KindLyric, 1, 28, 0, 0, time);
+            SetEvU16(lyric.data(), 12, 3);
+            SetEvU16(lyric.data(), 14, 11);
+            PutText(lyric, 20, L"la");
+            Append(area, lyric);
+            auto tie = Record(KindTie, 0, kTieLength, 0, 0, time);
+            SetEvU16(tie.data(), 12, 30);
+            SetEvU16(tie.data(), 16, 240);
+            Append(area, tie);
+            auto beam = Record(KindBeamGroup, 0, kBeamGroupHeadLength + 32, 0, 0, time);
+            beam[5] = 2;
+            SetEvU16(beam.data(), 14, 7);
+            SetEvU16(beam.data(), 30, 9);
+            Append(area, beam);
+            auto rest = Record(KindRest, 2, kRestLength, 0, 1, time);
+            rest[5] = 2;
+            Append(area, rest);
+            auto tab = Record(KindTabNote, 3, kTabNoteLength, 0, 1, time);
+            tab[5] = 3;
+            Append(area, tab);
+            auto raw = Record(KindRawNote, 4, kNoteLength, 0, 1, time);
+            raw[5] = 3;
+            raw[15] = 50;
+            SetEvU16(raw.data(), 16, 200);
+            Append(area, raw);
+            auto midi = Record(KindMidiData, 0, kMidiDataLength, 0, 0, time);
+            midi[5] = 0xB0;
+            Append(area, midi);
+        }
+    }
+    area.push_back(0xFF);
+    area.push_back(0xFF);
+    // Room behind the end marker, as edits leave it.
+    area.push_back(0x12);
+    area.push_back(0x34);
+    return area;
+}
+
+} // namespace
+
+void InstallFontList(const std::vector<const wchar_t*>& faces)
+{
+    if (!g_installed) {
+        g_savedList = FontList;
+        g_savedCount = FontListCount;
+        g_savedTimes = RequiredFaceIndexes[kFaceTimes];
+        g_installed = true;
+    } else if (FontList) {
+        GlobalFree(FontList);
+    }
+    FontList = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, faces.size() * sizeof(LOGFONTW));
+    auto* fonts = static_cast<LOGFONTW*>(GlobalLock(FontList));
+    for (size_t i = 0; i < faces.size(); ++i) {
+        wcsncpy(fonts[i].lfFaceName, faces[i], LF_FACESIZE - 1);
+        fonts[i].lfCharSet = ANSI_CHARSET;
+        if (wcscmp(faces[i], L"Times New Roman") == 0)
+            RequiredFaceIndexes[kFaceTimes] = static_cast<int16_t>(i);
+    }
+    GlobalUnlock(FontList);
+    FontListCount = static_cast<int16_t>(faces.size());
+}
+
+void RestoreFontList()
+{
+    if (!g_installed)
+        return;
+    if (FontList)
+        GlobalFree(FontList);
+    FontList = g_savedList;
+    FontListCount = g_savedCount;
+    RequiredFaceIndexes[kFaceTimes] = g_savedTimes;
+    g_installed = false;
+}
+
+std::vector<uint8_t> StyledTextRecord(const std::vector<uint16_t>& fonts, const wchar_t* text)
+{
+    const size_t runs = fonts.size();
+    const size_t chars = wcslen(text);
+    std::vector<uint8_t> r(4 + 4 * runs + 6 * runs + 2 * chars + 2, 0);
+    SetEvU16(r.data(), 0, static_cast<uint16_t>(runs));
+    SetEvU16(r.data(), 2, static_cast<uint16_t>(runs));
+    for (size_t i = 0; i < runs; ++i) {
+        SetEvU16(r.data(), static_cast<int>(4 + 4 * i), static_cast<uint16_t>(i * chars / runs));
+        SetEvU16(r.data(), static_cast<int>(6 + 4 * i), static_cast<uint16_t>(i));
+        const int style = static_cast<int>(4 + 4 * runs + 6 * i);
+        SetEvU16(r.data(), style, fonts[i]);
+        SetEvU16(r.data(), style + 2, 12);
+        SetEvU16(r.data(), style + 4, static_cast<uint16_t>(i & 1));
+    }
+    for (size_t i = 0; i < chars; ++i)
+        SetEvU16(r.data(), static_cast<int>(4 + 10 * runs + 2 * i), static_cast<uint16_t>(text[i]));
+    return r;
+}
+
+void GenerateScore(const GeneratedScoreShape& shape)
+{
+    ScoreDocument* doc = CurrentDocument;
+    ScoreHeader& h = doc->header;
+    int rows = 0;
+    for (int s = 0; s < shape.staves; ++s) {
+        StaffRecord& staff = doc->staves[s];
+        staff.rows = static_cast<int8_t>(s == 0 ? 2 : 1);
+        staff.clef[1] = 1;
+        staff.nameX = static_cast<int16_t>(-40 - s);
+        staff.nameY = static_cast<int16_t>(s * 3);
+        staff.channel[0] = static_cast<uint8_t>(s % 16);
+        swprintf(staff.name, 1024, L"Staff %d", s + 1);
+        rows += staff.rows;
+    }
+    h.staffCount = static_cast<uint8_t>(shape.staves);
+    h.rowCount = static_cast<uint8_t>(rows);
+    h.measureCount = static_cast<uint16_t>(shape.measures);
+    memcpy(h.scoreTitle, "Old title", 10);
+    wcscpy(doc->settings.items[kComposerItem].text, L"Composer");
+
+    const int systems = (shape.measures + shape.measuresPerSystem - 1) / shape.measuresPerSystem;
+    const int pages = (systems + shape.systemsPerPage - 1) / shape.systemsPerPage;
+    h.systemCount = static_cast<uint16_t>(systems);
+    h.pageCount = static_cast<uint16_t>(pages);
+
+    PageNode* lastPage = &h.pageHead;
+    for (int p = 0; p < pages; ++p) {
+        auto* page = static_cast<PageNode*>(AllocHeapBlock(sizeof(PageNode)));
+        page->size = kPageNodeStoredSize;
+        page->firstSystem = static_cast<uint16_t>(p * shape.systemsPerPage);
+        page->systemCount = static_cast<uint16_t>(std::min(shape.systemsPerPage, systems - p * shape.systemsPerPage));
+        page->shownRows = static_cast<uint16_t>(rows);
+        page->unused10[0] = static_cast<uint8_t>(p);
+        lastPage->next = page;
+        lastPage = page;
+    }
+    SystemNode* lastSystem = &h.systemHead;
+    for (int i = 0; i < systems; ++i) {
+        const size_t bytes = sizeof(SystemNode) + sizeof(SystemStaffEntry) * rows;
+        auto* system = static_cast<SystemNode*>(AllocHeapBlock(static_cast<int32_t>(bytes)));
+        system->size = static_cast<uint16_t>(kSystemNodeStoredSize + 30 * rows);
+        system->page = static_cast<uint16_t>(i / shape.systemsPerPage);
+        system->leftIndent = 12;
+        system->y = static_cast<int16_t>(72 + 100 * (i % shape.systemsPerPage));
+        system->rightIndent = 3;
+        system->firstMeasure = static_cast<int16_t>(i * shape.measuresPerSystem);
+        system->measureCount =
+            static_cast<int16_t>(std::min(shape.measuresPerSystem, shape.measures - i * shape.measuresPerSystem));
+        system->entries = reinterpret_cast<SystemStaffEntry*>(system + 1);
+        int e = 0;
+        for (int s = 0; s < shape.staves; ++s) {
+            for (int row = 0; row < doc->staves[s].rows; ++row, ++e) {
+                SystemStaffEntry& entry = system->entries[e];
+                entry.clef = static_cast<uint8_t>(row);
+                entry.key = 7;
+                entry.pageRow = static_cast<uint8_t>(e);
+                entry.flags = 1;
+                entry.staffRow = static_cast<uint8_t>(s | (row << 6));
+                entry.index = static_cast<uint8_t>(e);
+                entry.lineSpace = 6;
+                entry.lyricLine = static_cast<int16_t>(30 + e);
+                entry.rowDistance = 60;
+                entry.top = static_cast<int16_t>(e * 60);
+                entry.bottom = static_cast<int16_t>(e * 60 + 24);
+                entry.verseLine[1] = -3;
+            }
+        }
+        lastSystem->next = system;
+        lastSystem = system;
+    }
+
+    for (int m = 0; m < shape.measures; ++m) {
+        const std::vector<uint8_t> area = MeasureArea(shape, m);
+        MeasureNode* node = InsertMeasureNode(kDocumentList, static_cast<int16_t>(m), static_cast<uint16_t>(area.size()));
+        node->attr.tempo = static_cast<int16_t>(100 + m % 50);
+        node->attr.beatTicks = 240;
+        node->attr.measureTicks = 960;
+        node->attr.beats = 4;
+        node->attr.beatValue = 4;
+        node->attr.contentWidth = static_cast<int16_t>(150 + m);
+        node->attr.position = 1000 + m;
+        node->attr.weight = 200;
+        node->attr.extraMeasures = 0;
+        node->attr.timeWidth = static_cast<uint16_t>(140 + m);
+        node->attr.rightBarline = static_cast<uint8_t>(m + 1 == shape.measures ? 5 : 0);
+        memcpy(MeasureEvents(node), area.data(), area.size());
+    }
+    h.modified = 1;
+}
