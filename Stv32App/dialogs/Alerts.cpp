@@ -115,12 +115,3 @@ int ConfirmNoUndo()
     int answer = MessageBoxW(WindowTable[kFrameWindow].window, text, caption, MB_YESNO | MB_ICONQUESTION);
     return answer == IDYES ? 0 : 1;
 }
-
-int ShowDiskError(int16_t status, const wchar_t* path, int verb)
-{
-    // interim: the disk-error box and its texts; callers keep the status in FileStatus
-    (void)status;
-    (void)path;
-    (void)verb;
-    return IDOK;
-}

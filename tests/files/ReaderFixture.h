@@ -18,6 +18,7 @@
 #include "files/ScoreFormat.h"
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
+#include "render/Render.h"
 
 // The text of the last disk-error box.
 inline std::wstring LastDiskError;
@@ -153,6 +154,10 @@ protected:
         GenerateScore(shape);
         if (tweak)
             tweak();
+        // A score the program saves has its page measured and has been laid
+        // out by the edit that made it.
+        ComputePageMetrics();
+        LayOutPageSystems(0);
         const std::wstring path = folder.Path(name);
         delete *CurrentFileSlot;
         *CurrentFileSlot = OpenWinFile(path.c_str());

@@ -125,6 +125,9 @@ TEST_F(ReaderFixture, WrittenThenReadScoresCompareEqualRecordByRecord)
         SCOPED_TRACE(s.name);
         const std::wstring path = SaveGenerated(s.shape, L"round.stv");
         PositionAllPages();
+        // Reading fits every text block's frame to its text on its page: the
+        // score as written takes the same step before it is compared.
+        ValidateTextBlocks();
         const DocumentImage written = TakeImage();
         CloseAllDocuments();
 
@@ -152,8 +155,14 @@ TEST_F(ReaderFixture, WrittenThenReadScoresCompareEqualRecordByRecord)
                 EXPECT_EQ(written.systems[i][b], read.systems[i][b]) << "system " << i << " byte " << b;
         }
         ASSERT_EQ(written.measures.size(), read.measures.size());
-        for (size_t m = 0; m < written.measures.size(); ++m)
+        for (size_t m = 0; m < written.measures.size(); ++m) {
+            if (written.measures[m] != read.measures[m] && written.measures[m].size() == read.measures[m].size()) {
+                for (size_t b = 0; b < written.measures[m].size(); ++b)
+                    if (written.measures[m][b] != read.measures[m][b])
+                        printf("DIFF m%zu b%zu %d %d\n", m, b, written.measures[m][b], read.measures[m][b]);
+            }
             EXPECT_EQ(written.measures[m], read.measures[m]) << "measure " << m;
+        }
         EXPECT_EQ(written.poolCount, read.poolCount);
         EXPECT_EQ(written.pool, read.pool);
         EXPECT_EQ(memcmp(&written.colors, &read.colors, sizeof(ColorSettings)), 0);
