@@ -57,15 +57,15 @@ private:
 const char* const kStaffNames[2] = {"Violin", "Cello"};
 
 // A staff record of the version's stored size, staff s.
-void StaffRecordBytes(Out& out, const OldScoreSpec& spec, int s)
+void StaffRecordBytes(Out& out, const OldScoreShape& shape, int s)
 {
-    const size_t size = OldStaffRecordSize(spec.version, spec.revision);
+    const size_t size = OldStaffRecordSize(shape.version, shape.revision);
     std::vector<uint8_t> r(size, 0);
     std::memcpy(r.data(), s ? "TK01" : "TK00", 4);
     std::strcpy(reinterpret_cast<char*>(r.data() + 8), kStaffNames[s]);
     auto put16 = [&](size_t at, uint16_t v) {
-        r[at] = uint8_t(spec.bigEndian ? v >> 8 : v);
-        r[at + 1] = uint8_t(spec.bigEndian ? v : v >> 8);
+        r[at] = uint8_t(shape.bigEndian ? v >> 8 : v);
+        r[at + 1] = uint8_t(shape.bigEndian ? v : v >> 8);
     };
     if (size == 242) {
         r[169] = 1;                 // rows (2057)
@@ -103,7 +103,7 @@ void StaffRecordBytes(Out& out, const OldScoreSpec& spec, int s)
         put16(102, 6);
         r[104] = 40;
     } else {
-        r[40] = spec.version >= 0x297 ? 0 : 3;   // staff kind, or a device type before 0x297
+        r[40] = shape.version >= 0x297 ? 0 : 3;   // staff kind, or a device type before 0x297
         r[42] = 0x21;  // grouping bits 0 and 5
         r[43] = 0x80;  // grouping bit 7 of the second byte
         r[46] = 1;
@@ -138,17 +138,17 @@ std::vector<uint8_t> OldestRecord(uint16_t time, uint8_t kind, size_t words, uin
     return r;
 }
 
-size_t OldScoreStaffTableOffset(const OldScoreSpec& spec)
+size_t OldScoreStaffTableOffset(const OldScoreShape& shape)
 {
-    return spec.version >= 0x420 ? 194 : OldHeaderLength(spec.version);
+    return shape.version >= 0x420 ? 194 : OldHeaderLength(shape.version);
 }
 
-std::vector<uint8_t> BuildOldScore(const OldScoreSpec& spec)
+std::vector<uint8_t> BuildOldScore(const OldScoreShape& shape)
 {
     std::vector<uint8_t> bytes;
-    Out out(bytes, spec.bigEndian);
-    const uint16_t v = spec.version;
-    const uint16_t measures = uint16_t(spec.measures.size());
+    Out out(bytes, shape.bigEndian);
+    const uint16_t v = shape.version;
+    const uint16_t measures = uint16_t(shape.measures.size());
 
     // Header: the first 160 bytes.
     out.Bytes("SCOW", 4);
@@ -171,7 +171,7 @@ std::vector<uint8_t> BuildOldScore(const OldScoreSpec& spec)
     const uint8_t numbering[5] = {0, 1, 1, 1, 0};
     out.Bytes(numbering, 5);
     out.U8(0x48);                // flags: bit 3 and bit 6
-    out.U8(spec.revision);
+    out.U8(shape.revision);
     out.U8(0x20);
     out.Zeros(64);               // system and page list heads
     out.Zeros(4);                // measure list head pointer
@@ -180,12 +180,12 @@ std::vector<uint8_t> BuildOldScore(const OldScoreSpec& spec)
     // Tail: end marker, pointer, template bytes.
     out.U16(0xFFFF);
     out.U32(0);
-    const size_t headerLength = OldScoreStaffTableOffset(spec);
+    const size_t headerLength = OldScoreStaffTableOffset(shape);
     for (size_t i = 166; i < headerLength; ++i)
         out.U8(uint8_t(0xA0 + (i - 166)));
 
     for (int s = 0; s < 2; ++s)
-        StaffRecordBytes(out, spec, s);
+        StaffRecordBytes(out, shape, s);
 
     // One page of one system.
     out.Frame("PAGE", 26);
@@ -247,11 +247,11 @@ std::vector<uint8_t> BuildOldScore(const OldScoreSpec& spec)
 
     const size_t headerBytes = v < 0x296 ? 26 : v < 0x303 ? 34 : 54;
     for (uint16_t m = 0; m < measures; ++m) {
-        const std::vector<uint8_t>& events = spec.measures[m];
+        const std::vector<uint8_t>& events = shape.measures[m];
         const uint16_t capacity = uint16_t(events.size() + 2);
         out.Frame("MEAS", capacity);
         std::vector<uint8_t> h;
-        Out header(h, spec.bigEndian);
+        Out header(h, shape.bigEndian);
         header.U16(100);          // 6 tempo
         header.U8(0);
         header.U8(0);
@@ -286,7 +286,7 @@ std::vector<uint8_t> BuildOldScore(const OldScoreSpec& spec)
         out.Bytes(events.data(), events.size());
         out.U16(0xFFFF);
     }
-    if (!spec.withSections)
+    if (!shape.withSections)
         return bytes;
 
     // PREC: an 8-bit device mode of 156 bytes.
@@ -303,12 +303,12 @@ std::vector<uint8_t> BuildOldScore(const OldScoreSpec& spec)
         const size_t size = v < 0x133 ? 2060 : v < 0x296 ? 2380 : 2426;
         std::vector<uint8_t> titl(size, 0);
         std::strcpy(reinterpret_cast<char*>(titl.data() + 32), "Sonata");
-        titl[10 + (spec.bigEndian ? 1 : 0)] = 3;   // font of item 0
+        titl[10 + (shape.bigEndian ? 1 : 0)] = 3;   // font of item 0
         std::strcpy(reinterpret_cast<char*>(titl.data() + 14 * 96 + 32), "(c) Old");
         if (size > 2304 + 116) {
-            titl[2304 + (spec.bigEndian ? 1 : 0)] = 5;   // lyric style font
+            titl[2304 + (shape.bigEndian ? 1 : 0)] = 5;   // lyric style font
             const size_t margin = size == 2426 ? 2404 : 2344;
-            titl[margin + (spec.bigEndian ? 1 : 0)] = 2;
+            titl[margin + (shape.bigEndian ? 1 : 0)] = 2;
         }
         out.Frame("TITL", uint32_t(size));
         out.Bytes(titl.data(), titl.size());
@@ -316,7 +316,7 @@ std::vector<uint8_t> BuildOldScore(const OldScoreSpec& spec)
     if (v >= 0x296) {
         // One item: one run, one style, "Allegro".
         std::vector<uint8_t> item;
-        Out it(item, spec.bigEndian);
+        Out it(item, shape.bigEndian);
         it.U16(1);
         it.U16(1);
         it.U16(0);
@@ -332,7 +332,7 @@ std::vector<uint8_t> BuildOldScore(const OldScoreSpec& spec)
         out.U16(uint16_t(item.size()));
         out.Bytes(item.data(), item.size());
     }
-    if (!spec.bigEndian || v > 0x305) {
+    if (!shape.bigEndian || v > 0x305) {
         const char fonts[] = "Times\0\0Arial";
         out.Frame("FONT", sizeof fonts);
         out.Bytes(fonts, sizeof fonts);
@@ -345,7 +345,7 @@ std::vector<uint8_t> BuildOldScore(const OldScoreSpec& spec)
             // Colour values, or three big-endian components in the other order.
             const uint8_t rgb[4] = {uint8_t(c + 1), 0x22, 0x11, 0};
             const uint8_t components[6] = {0, uint8_t(c + 1), 0, 0x22, 0, 0x11};
-            if (spec.bigEndian)
+            if (shape.bigEndian)
                 colr.insert(colr.end(), components, components + 6);
             else
                 colr.insert(colr.end(), rgb, rgb + 4);
@@ -361,7 +361,7 @@ std::vector<uint8_t> BuildOldScore(const OldScoreSpec& spec)
         colr[3] = 2;
         colr[5] = 1;
         colr[6] = 3;              // voice 0 colour
-        if (spec.bigEndian) {
+        if (shape.bigEndian) {
             colr.resize(6 + 8 + 64);
             for (int c = 0; c < 16; ++c) {
                 const uint8_t rgb[6] = {0, uint8_t(c * 16), 0, 0x40, 0, 0x80};
@@ -384,7 +384,7 @@ std::vector<uint8_t> BuildOldScore(const OldScoreSpec& spec)
         out.Frame("DRUM", 4402);
         out.Bytes(drum.data(), drum.size());
     }
-    if (v == 0x420 && spec.revision >= 2) {
+    if (v == 0x420 && shape.revision >= 2) {
         out.Frame("WINI", 16);
         out.U16(3);               // caret measure
         out.U16(0);

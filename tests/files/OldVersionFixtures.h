@@ -8,7 +8,7 @@
 
 // What goes into a synthetic older file. Every version gets two staves named
 // "Violin" and "Cello", one page, one system and the measures below.
-struct OldScoreSpec {
+struct OldScoreShape {
     uint16_t version = 0x300;
     uint8_t revision = 0;
     bool bigEndian = false;
@@ -19,10 +19,10 @@ struct OldScoreSpec {
 };
 
 // The whole file image.
-std::vector<uint8_t> BuildOldScore(const OldScoreSpec& spec);
+std::vector<uint8_t> BuildOldScore(const OldScoreShape& shape);
 
 // Byte offsets of the pieces of a file built by BuildOldScore.
-size_t OldScoreStaffTableOffset(const OldScoreSpec& spec);
+size_t OldScoreStaffTableOffset(const OldScoreShape& shape);
 
 // Pieces of a current file image (version 0x420 revision 4), each checked
 // against the image's size.

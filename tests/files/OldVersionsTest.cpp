@@ -22,21 +22,21 @@ std::string Hex(uint16_t v)
     return text;
 }
 
-std::string Name(const OldScoreSpec& spec)
+std::string Name(const OldScoreShape& shape)
 {
-    return Hex(spec.version) + " revision " + std::to_string(spec.revision) + (spec.bigEndian ? " big-endian" : "");
+    return Hex(shape.version) + " revision " + std::to_string(shape.revision) + (shape.bigEndian ? " big-endian" : "");
 }
 
 // Converts a built file and takes the result apart.
-void Convert(const OldScoreSpec& spec, CurrentScoreImage* image)
+void Convert(const OldScoreShape& shape, CurrentScoreImage* image)
 {
-    const std::vector<uint8_t> file = BuildOldScore(spec);
+    const std::vector<uint8_t> file = BuildOldScore(shape);
     std::vector<uint8_t> current;
     OlderScoreInfo info;
-    ASSERT_EQ(0, ConvertOlderScoreImage(file.data(), file.size(), &current, &info)) << Name(spec);
-    EXPECT_EQ(spec.version, info.version);
-    EXPECT_EQ(spec.bigEndian, info.otherOrder);
-    ASSERT_EQ("", ParseCurrentScoreImage(current, image)) << Name(spec);
+    ASSERT_EQ(0, ConvertOlderScoreImage(file.data(), file.size(), &current, &info)) << Name(shape);
+    EXPECT_EQ(shape.version, info.version);
+    EXPECT_EQ(shape.bigEndian, info.otherOrder);
+    ASSERT_EQ("", ParseCurrentScoreImage(current, image)) << Name(shape);
 }
 
 uint16_t ConvertStatus(const std::vector<uint8_t>& file)
@@ -122,16 +122,16 @@ TEST(OldVersionsTest, EveryOlderLayoutBecomesACurrentFileWithOneRowPerStaff)
     };
     for (const Case& c : cases) {
         for (bool big : {false, true}) {
-            OldScoreSpec spec;
-            spec.version = c.version;
-            spec.revision = c.revision;
-            spec.bigEndian = big;
-            spec.measures = {{}, {}};
+            OldScoreShape shape;
+            shape.version = c.version;
+            shape.revision = c.revision;
+            shape.bigEndian = big;
+            shape.measures = {{}, {}};
             CurrentScoreImage image;
-            Convert(spec, &image);
+            Convert(shape, &image);
             if (testing::Test::HasFatalFailure())
                 return;
-            SCOPED_TRACE(Name(spec));
+            SCOPED_TRACE(Name(shape));
             EXPECT_EQ(2, image.header[50]);
             EXPECT_EQ(2, image.header[51]);
             EXPECT_EQ(2u, U16(image.header, 52));
@@ -222,11 +222,11 @@ TEST(OldVersionsTest, StaffRecordsOfEachLayoutKeepTheirFields)
 {
     // 242-byte records of revision 2: every field from its own place.
     {
-        OldScoreSpec spec;
-        spec.version = 0x420;
-        spec.revision = 2;
+        OldScoreShape shape;
+        shape.version = 0x420;
+        shape.revision = 2;
         CurrentScoreImage image;
-        Convert(spec, &image);
+        Convert(shape, &image);
         const StaffRecord s = StaffOf(image, 1);
         EXPECT_EQ(0, std::memcmp(s.chunkId, "TK01", 4));
         EXPECT_EQ(8 + 7, s.channel[7]);
@@ -243,11 +243,11 @@ TEST(OldVersionsTest, StaffRecordsOfEachLayoutKeepTheirFields)
     }
     // 112-byte records, big-endian: the string count is swapped.
     {
-        OldScoreSpec spec;
-        spec.version = 0x300;
-        spec.bigEndian = true;
+        OldScoreShape shape;
+        shape.version = 0x300;
+        shape.bigEndian = true;
         CurrentScoreImage image;
-        Convert(spec, &image);
+        Convert(shape, &image);
         const StaffRecord s = StaffOf(image, 0);
         EXPECT_EQ(6, s.tablature.strings);
         EXPECT_EQ(40, s.tablature.pitch[0]);
@@ -258,10 +258,10 @@ TEST(OldVersionsTest, StaffRecordsOfEachLayoutKeepTheirFields)
     // 64-byte records: single bytes from their old places, grouping from flag bits.
     for (uint16_t version : {0x294, 0x298}) {
         SCOPED_TRACE(Hex(version));
-        OldScoreSpec spec;
-        spec.version = version;
+        OldScoreShape shape;
+        shape.version = version;
         CurrentScoreImage image;
-        Convert(spec, &image);
+        Convert(shape, &image);
         const StaffRecord s = StaffOf(image, 1);
         EXPECT_EQ(0x5A, s.unused2056);
         EXPECT_EQ(1, s.breakBarlines);
@@ -360,23 +360,23 @@ TEST(OldVersionsTest, DamagedOldestRecordsFailTheRead)
     }
 
     // The same faults in a whole file fail the conversion.
-    OldScoreSpec spec;
-    spec.version = 0x294;
-    spec.measures = {OldestRecord(0, KindClef, 4, 0)};
-    EXPECT_EQ(13, ConvertStatus(BuildOldScore(spec)));
-    spec.measures = {crowded};
-    EXPECT_EQ(8, ConvertStatus(BuildOldScore(spec)));
+    OldScoreShape shape;
+    shape.version = 0x294;
+    shape.measures = {OldestRecord(0, KindClef, 4, 0)};
+    EXPECT_EQ(13, ConvertStatus(BuildOldScore(shape)));
+    shape.measures = {crowded};
+    EXPECT_EQ(8, ConvertStatus(BuildOldScore(shape)));
 }
 
 TEST(OldVersionsTest, Version294MeasuresArePlacedAndTheirPositionsScaled)
 {
-    OldScoreSpec spec;
-    spec.version = 0x294;
+    OldScoreShape shape;
+    shape.version = 0x294;
     std::vector<uint8_t> note = OldestRecord(0, KindNote | 2, 11, 0x40, {0x00, 0x03, 0, 0, 128});
     note[12] = 0;   // no tie groups: 22 bytes
-    spec.measures = {note, {}};
+    shape.measures = {note, {}};
     CurrentScoreImage image;
-    Convert(spec, &image);
+    Convert(shape, &image);
     ASSERT_FALSE(HasFatalFailure());
 
     // The first measure of the system starts at the system's indent + 2.
@@ -413,11 +413,11 @@ TEST(OldVersionsTest, Version294MeasuresArePlacedAndTheirPositionsScaled)
 TEST(OldVersionsTest, OldestSystemsGiveTheirMeasuresPositionsAndWidths)
 {
     // Below 0x190 a system lists x, width, left offset and barlines per measure.
-    OldScoreSpec spec;
-    spec.version = 0x18F;
-    spec.measures = {{}, {}};
+    OldScoreShape shape;
+    shape.version = 0x18F;
+    shape.measures = {{}, {}};
     CurrentScoreImage image;
-    Convert(spec, &image);
+    Convert(shape, &image);
     ASSERT_FALSE(HasFatalFailure());
     const std::vector<uint8_t>& first = image.measureHeaders[0];
     const std::vector<uint8_t>& second = image.measureHeaders[1];
@@ -441,12 +441,12 @@ TEST(OldVersionsTest, LyricHyphensFollowTheNextSyllableOfTheVerse)
         std::memcpy(r.data() + 18, text, std::strlen(text));
         return r;
     };
-    OldScoreSpec spec;
-    spec.version = 0x298;
-    spec.measures = {Join({syllable(0, 1, 0x02, "la"), syllable(0, 2, 0x02, "x"), syllable(10, 1, 0x03, "_")}),
+    OldScoreShape shape;
+    shape.version = 0x298;
+    shape.measures = {Join({syllable(0, 1, 0x02, "la"), syllable(0, 2, 0x02, "x"), syllable(10, 1, 0x03, "_")}),
                      Join({syllable(0, 1, 0x03, "lo")})};
     CurrentScoreImage image;
-    Convert(spec, &image);
+    Convert(shape, &image);
     ASSERT_FALSE(HasFatalFailure());
     const auto first = Records(image.measureEvents[0]);
     const auto second = Records(image.measureEvents[1]);
@@ -460,8 +460,8 @@ TEST(OldVersionsTest, LyricHyphensFollowTheNextSyllableOfTheVerse)
 
 TEST(OldVersionsTest, Version300RecordsTakeColourBytesAndTheCurrentSizes)
 {
-    OldScoreSpec spec;
-    spec.version = 0x300;
+    OldScoreShape shape;
+    shape.version = 0x300;
     const std::vector<uint8_t> note = Record(0, KindNote | 1, 22, {{5, 0x83}, {10, 0x44}});
     const std::vector<uint8_t> textBlock = Record(0, KindMark, 32, {{5, 30}, {30, 7}});
     const std::vector<uint8_t> mark = Record(10, KindMark, 14, {{5, 180}});
@@ -470,9 +470,9 @@ TEST(OldVersionsTest, Version300RecordsTakeColourBytesAndTheCurrentSizes)
     const std::vector<uint8_t> curve = Record(40, KindMark, 26, {{5, 33}, {10, 10}, {14, 40}, {20, 20}});
     const std::vector<uint8_t> rest = Record(50, KindRest, 16, {{5, 0x85}, {13, 9}});
     const std::vector<uint8_t> wideRest = Record(60, KindRest, 16, {{5, 0x23}, {13, 4}});
-    spec.measures = {Join({note, textBlock, mark, chord, lyric, curve}), Join({rest, wideRest})};
+    shape.measures = {Join({note, textBlock, mark, chord, lyric, curve}), Join({rest, wideRest})};
     CurrentScoreImage image;
-    Convert(spec, &image);
+    Convert(shape, &image);
     ASSERT_FALSE(HasFatalFailure());
 
     const auto records = Records(image.measureEvents[0]);
@@ -522,14 +522,14 @@ TEST(OldVersionsTest, Version300RecordsTakeColourBytesAndTheCurrentSizes)
 TEST(OldVersionsTest, OlderSectionsAreWidenedIntoTheCurrentOnes)
 {
     for (bool big : {false, true}) {
-        OldScoreSpec spec;
-        spec.version = 0x420;
-        spec.revision = 2;
-        spec.bigEndian = big;
+        OldScoreShape shape;
+        shape.version = 0x420;
+        shape.revision = 2;
+        shape.bigEndian = big;
         CurrentScoreImage image;
-        Convert(spec, &image);
+        Convert(shape, &image);
         ASSERT_FALSE(HasFatalFailure());
-        SCOPED_TRACE(Name(spec));
+        SCOPED_TRACE(Name(shape));
 
         // Title settings: 8-bit item texts widened, the margin code raised.
         const std::vector<uint8_t>* titl = image.Section("TITL");
@@ -612,11 +612,11 @@ TEST(OldVersionsTest, Version262ColoursGiveTheEventsTheirVoiceColour)
 {
     for (uint16_t version : {0x261, 0x262}) {
         SCOPED_TRACE(Hex(version));
-        OldScoreSpec spec;
-        spec.version = version;
-        spec.measures = {Join({OldestRecord(0, KindNote | 2, 11, 0), OldestRecord(0, KindChordSymbol, 6, 0)})};
+        OldScoreShape shape;
+        shape.version = version;
+        shape.measures = {Join({OldestRecord(0, KindNote | 2, 11, 0), OldestRecord(0, KindChordSymbol, 6, 0)})};
         CurrentScoreImage image;
-        Convert(spec, &image);
+        Convert(shape, &image);
         ASSERT_FALSE(HasFatalFailure());
         const std::vector<uint8_t>* colr = image.Section("COLR");
         ASSERT_NE(nullptr, colr);
@@ -639,12 +639,12 @@ TEST(OldVersionsTest, Version262ColoursGiveTheEventsTheirVoiceColour)
 
 TEST(OldVersionsTest, FilesThatCannotBeConvertedFailWithTheirStatus)
 {
-    OldScoreSpec spec;
-    spec.version = 0x300;
-    spec.measures = {{}};
-    const std::vector<uint8_t> good = BuildOldScore(spec);
+    OldScoreShape shape;
+    shape.version = 0x300;
+    shape.measures = {{}};
+    const std::vector<uint8_t> good = BuildOldScore(shape);
     ASSERT_EQ(0, ConvertStatus(good));
-    const size_t staffTable = OldScoreStaffTableOffset(spec);
+    const size_t staffTable = OldScoreStaffTableOffset(shape);
 
     struct Case {
         const char* what;
@@ -658,13 +658,13 @@ TEST(OldVersionsTest, FilesThatCannotBeConvertedFailWithTheirStatus)
     noSystems[46] = 0;
     std::vector<uint8_t> noMeasures = good;
     noMeasures[52] = 0;
-    OldScoreSpec oldStaves = spec;
+    OldScoreShape oldStaves = shape;
     oldStaves.version = 0x294;
     std::vector<uint8_t> manyOldStaves = BuildOldScore(oldStaves);
     manyOldStaves[51] = 1;   // 16-bit count 256 + 2
     const std::vector<uint8_t> pageEnd(good.begin(), good.begin() + staffTable + 2 * 112 + 8 + 26);
     std::vector<uint8_t> colour = BuildOldScore([] {
-        OldScoreSpec s;
+        OldScoreShape s;
         s.version = 0x262;
         return s;
     }());
@@ -698,7 +698,7 @@ TEST(OldVersionsTest, FilesThatCannotBeConvertedFailWithTheirStatus)
     EXPECT_NE(nullptr, image.Section("TITL"));
 
     // Records that grow past what one measure can hold fail the read.
-    OldScoreSpec full = spec;
+    OldScoreShape full = shape;
     std::vector<uint8_t> notes;
     for (int i = 0; i < 2900; ++i) {
         const std::vector<uint8_t> n = Record(uint16_t(i), KindNote, 22);
@@ -732,25 +732,25 @@ size_t SectionsOffset(const std::vector<uint8_t>& file)
 // conversion either fails with a status or gives a sound current image.
 TEST(OldVersionsTest, MutatedOlderFilesNeverGiveADamagedImage)
 {
-    std::vector<OldScoreSpec> specs(4);
-    specs[0].version = 0x294;
-    specs[0].measures = {Join({OldestRecord(0, KindNote, 11, 0), OldestRecord(0, KindBeamGroup, 14, 0, {0, 2}),
+    std::vector<OldScoreShape> shapes(4);
+    shapes[0].version = 0x294;
+    shapes[0].measures = {Join({OldestRecord(0, KindNote, 11, 0), OldestRecord(0, KindBeamGroup, 14, 0, {0, 2}),
                                OldestRecord(0, KindLyric, 8, 0)})};
-    specs[0].withSections = false;
-    specs[1].version = 0x300;
-    specs[1].measures = {Join({Record(0, KindNote, 22), Record(0, KindLyric, 22, {{18, 'a'}}),
+    shapes[0].withSections = false;
+    shapes[1].version = 0x300;
+    shapes[1].measures = {Join({Record(0, KindNote, 22), Record(0, KindLyric, 22, {{18, 'a'}}),
                                Record(0, KindBeamGroup, 30, {{5, 1}})})};
-    specs[2].version = 0x420;
-    specs[2].revision = 2;
-    specs[2].measures = {Join({Record(0, KindNote, 28), Record(0, KindChordSymbol, 20, {{16, 'C'}})})};
-    specs[3].version = 0x29A;
-    specs[3].bigEndian = true;
-    specs[3].measures = {Join({Record(0, KindMark, 30, {{5, 37}, {27, 3}}), Record(0, KindTie, 16)})};
-    specs[3].withSections = false;
+    shapes[2].version = 0x420;
+    shapes[2].revision = 2;
+    shapes[2].measures = {Join({Record(0, KindNote, 28), Record(0, KindChordSymbol, 20, {{16, 'C'}})})};
+    shapes[3].version = 0x29A;
+    shapes[3].bigEndian = true;
+    shapes[3].measures = {Join({Record(0, KindMark, 30, {{5, 37}, {27, 3}}), Record(0, KindTie, 16)})};
+    shapes[3].withSections = false;
 
-    for (const OldScoreSpec& spec : specs) {
-        SCOPED_TRACE(Name(spec));
-        const std::vector<uint8_t> file = BuildOldScore(spec);
+    for (const OldScoreShape& shape : shapes) {
+        SCOPED_TRACE(Name(shape));
+        const std::vector<uint8_t> file = BuildOldScore(shape);
         // The sections past the measures are long runs of text and names; a
         // sample of their bytes is enough.
         const size_t sections = SectionsOffset(file);
