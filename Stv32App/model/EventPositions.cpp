@@ -23,22 +23,39 @@ void ForEachLive(MeasureNode* node, Visit visit)
             visit(area + offset);
 }
 
-bool IsMultiPointMark(const uint8_t* record)
+// Graphic objects (mark codes 25 to 55 other than line marks) span a frame
+// from a corner in their own measure (x at 14) to a corner a number of
+// measures later (offset at 18, x at 20).
+bool IsGraphicMark(const uint8_t* record)
 {
-    return EventKind(record) == KindMark && record[5] >= 25 && record[5] <= 55 && EventLength(record) >= 30 &&
+    return EventKind(record) == KindMark && record[5] >= 25 && record[5] <= 55 && EventLength(record) >= 24 &&
            !IsLineMark(record);
 }
 
-// Stretches the points of a multi-point mark that lie in the measure
-// `measureOffset` measures after the mark's own.
+// Code 37 also holds a list of points: the count at 28, then per point the
+// measure offset at 30 + 4i and its x at 32 + 4i.
+constexpr uint8_t kMarkPointList = 37;
+
+// Stretches the points of a graphic mark that lie in the measure
+// `measureOffset` measures after the mark's own. The fields behind the frame
+// belong to the kind of object (a text block's style and pool index, a
+// mark's font) and are left alone.
 void StretchMarkPoints(uint8_t* mark, uint16_t measureOffset, int newWidth, int oldWidth, int shift)
 {
-    uint16_t count = EvU16(mark, 28);
+    auto stretch = [&](int offset) {
+        SetEvI16(mark, offset, static_cast<int16_t>(StretchPosition(EvI16(mark, offset), newWidth, oldWidth, shift)));
+    };
+    if (measureOffset == 0)
+        stretch(14);
+    if (EvU16(mark, 18) == measureOffset)
+        stretch(20);
+    if (mark[5] != kMarkPointList)
+        return;
+    uint16_t count = EventLength(mark) >= 30 ? EvU16(mark, 28) : 0;
     for (int i = 0; i < count && 30 + 4 * i + 4 <= EventLength(mark); ++i) {
         int at = 30 + 4 * i;
         if (EvU16(mark, at) == measureOffset)
-            SetEvI16(mark, at + 2,
-                     static_cast<int16_t>(StretchPosition(EvI16(mark, at + 2), newWidth, oldWidth, shift)));
+            stretch(at + 2);
     }
 }
 
@@ -172,7 +189,7 @@ void StretchNeighbours(int16_t measure, const StretchFilter& filter, int oldLeft
             StretchBeamEntries(r, false, newWidth, oldWidth, shift);
             break;
         case KindMark:
-            if (IsMultiPointMark(r)) {
+            if (IsGraphicMark(r)) {
                 StretchMarkPoints(r, 0, newWidth, oldWidth, shift);
                 break;
             }
@@ -195,7 +212,7 @@ void StretchNeighbours(int16_t measure, const StretchFilter& filter, int oldLeft
     ForEachLive(DocumentMeasure(static_cast<int16_t>(measure - 1)), [&](uint8_t* r) {
         if (!filter.Passes(r))
             return;
-        if (IsMultiPointMark(r)) {
+        if (IsGraphicMark(r)) {
             StretchMarkPoints(r, 1, newWidth, oldWidth, shift);
         } else if (IsLineMark(r)) {
             if (LineMarkControlMeasure(r) == 1)

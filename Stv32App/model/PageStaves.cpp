@@ -230,6 +230,7 @@ void UpdateFlaggedTextMarks(int16_t measure)
     ViewState saved = *CurrentView;
     ViewState& view = *CurrentView;
     bool measured = false;
+    int positioned = -1;
     int index = 0;
     for (MeasureNode* node = CurrentDocument->header.measureHead.node.next; node; node = node->next, ++index) {
         if (measure != -1 && index != measure)
@@ -239,14 +240,15 @@ void UpdateFlaggedTextMarks(int16_t measure)
             uint8_t* r = area + at;
             if (EventDeleted(r) || EventKind(r) != KindMark || r[5] != kMarkTextBlock || !(r[7] & kEventTransient))
                 continue;
-            if (view.caretMeasure != index) {
-                view.caretMeasure = static_cast<uint16_t>(index);
-                const uint16_t systemIndex = MeasureToSystemIndex(static_cast<int16_t>(index));
-                SystemNode* system = systemIndex > 32767 ? nullptr : GetSystemNode(static_cast<int16_t>(systemIndex));
-                if (system && system != &CurrentDocument->header.systemHead && system->page != view.currentPage) {
-                    view.currentPage = system->page;
-                    PositionPageStaves(system->page);
-                }
+            view.caretMeasure = static_cast<uint16_t>(index);
+            const uint16_t systemIndex = MeasureToSystemIndex(static_cast<int16_t>(index));
+            SystemNode* system = systemIndex > 32767 ? nullptr : GetSystemNode(static_cast<int16_t>(systemIndex));
+            // Measured against its own page's staves, positioned here once:
+            // what an earlier caller positioned may be out of date.
+            if (system && system != &CurrentDocument->header.systemHead && system->page != positioned) {
+                view.currentPage = system->page;
+                PositionPageStaves(system->page);
+                positioned = system->page;
             }
             StoreTextBlock(r, 1);
             r[7] &= static_cast<uint8_t>(~kEventTransient);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cwchar>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -296,6 +297,19 @@ void LayOutPageSystems(int which)
     }
     Meter current = previous ? MeterOf(previous) : Meter{};
 
+    auto TakeCourtesyRoom = [&](MeasureWidths& last, const MeasureNode* node, int keyChange, const Meter& current) {
+        int courtesy = 0;
+        if (!(header.flags & kNoCourtesyKeys) && keyChange != 0)
+            courtesy = 2 * keyChange + SpacingValue(kKeyRoom);
+        if (!(header.flags & kNoCourtesyMeters) && !MeterHidden(node) && MeterOf(node) != current)
+            courtesy += MeterRoom(MeterOf(node));
+        if (courtesy != 0 && last.node) {
+            const int32_t w = (SpacingValue(kExtraRoom) + courtesy) * lineSpace / 2;
+            last.rightEnd -= w;
+            last.content -= w;
+        }
+    };
+
     std::vector<PendingLineEnd> pending;
     for (int taken = 0; system && taken < systemLimit; ++taken, previousSystem = system, system = system->next) {
         const int firstMeasure = system->firstMeasure, count = system->measureCount;
@@ -353,18 +367,8 @@ void LayOutPageSystems(int which)
 
             // Courtesy signatures at the end of the previous system take
             // their room from its last measure.
-            if (!linear && firstOfSystem && m != 0) {
-                int courtesy = 0;
-                if (!(header.flags & kNoCourtesyKeys) && keyChange != 0)
-                    courtesy = 2 * keyChange + SpacingValue(kKeyRoom);
-                if (!(header.flags & kNoCourtesyMeters) && !MeterHidden(node) && MeterOf(node) != current)
-                    courtesy += MeterRoom(MeterOf(node));
-                if (courtesy != 0 && held.node) {
-                    const int32_t w = (SpacingValue(kExtraRoom) + courtesy) * lineSpace / 2;
-                    held.rightEnd -= w;
-                    held.content -= w;
-                }
-            }
+            if (!linear && firstOfSystem && m != 0)
+                TakeCourtesyRoom(held, node, keyChange, current);
             StoreWidths(held);
             held = MeasureWidths{};
 
@@ -447,6 +451,29 @@ void LayOutPageSystems(int which)
                 weights += int64_t(node->attr.weight) - weight;
             }
             previous = node;
+        }
+    }
+    // Laying out one page leaves the next page alone, but the first measure
+    // after the page still decides the courtesy signatures at the page's end
+    // and the flag that announces its key change.
+    if (which == 1 && !linear && system && previousSystem && held.node) {
+        const int m = system->firstMeasure;
+        MeasureNode* node = m > 0 && m <= 32766 && (recording || m < header.measureCount) ? DocumentMeasure(m) : nullptr;
+        if (node) {
+            uint8_t keys[256];
+            std::copy(std::begin(tables.key), std::end(tables.key), keys);
+            int keyChange = 0;
+            bool keyEvent = false;
+            ForEachLive(node, [&](const uint8_t* r) {
+                if (EventKind(r) == KindKey && EventLength(r) > 10) {
+                    keyChange = std::max(keyChange, CountKeyChangeAccidentals(keys[r[4]], r[5]));
+                    keys[r[4]] = r[5];
+                    keyEvent = true;
+                }
+            });
+            if (keyEvent)
+                previousSystem->flags |= kSystemKeyChangeFollows;
+            TakeCourtesyRoom(held, node, keyChange, current);
         }
     }
     StoreWidths(held);

@@ -81,7 +81,7 @@ TEST_F(ReaderFixture, MutatedFilesAreReadOrRefusedWithAClearStatus)
     }
     // And files of older layouts, which are converted before they are read.
     for (uint16_t version : {0x294, 0x300}) {
-        OldScoreSpec spec;
+        OldScoreShape spec;
         spec.version = version;
         originals.push_back(BuildOldScore(spec));
     }

@@ -63,6 +63,13 @@ std::vector<uint8_t> MeasureArea(const GeneratedScoreShape& shape, int measure)
         Append(area, key);
         auto text = Record(KindMark, 0, kTextBlockLength, 0, 0, 0);
         text[5] = kMarkTextBlock;
+        // Flagged to be measured: the layout fits its frame to its text. The
+        // frame starts wide enough for the text on one line, above the row.
+        text[7] = kEventTransient;
+        SetEvI16(text.data(), 14, 4);
+        SetEvI16(text.data(), 16, -40);
+        SetEvI16(text.data(), 20, 400);
+        SetEvI16(text.data(), 22, -20);
         SetEvU16(text.data(), 24, static_cast<uint16_t>(1 + (measure + 4) % 7));
         SetEvU16(text.data(), 26, 12);
         SetEvU16(text.data(), 28, 1);
@@ -264,7 +271,7 @@ void GenerateScore(const GeneratedScoreShape& shape)
             for (int row = 0; row < doc->staves[s].rows; ++row, ++e) {
                 SystemStaffEntry& entry = system->entries[e];
                 entry.clef = static_cast<uint8_t>(row);
-                entry.key = 7;
+                entry.key = 9;   // the key the first measure sets
                 entry.pageRow = static_cast<uint8_t>(e);
                 entry.flags = 1;
                 entry.staffRow = static_cast<uint8_t>(s | (row << 6));

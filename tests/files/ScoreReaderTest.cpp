@@ -125,9 +125,6 @@ TEST_F(ReaderFixture, WrittenThenReadScoresCompareEqualRecordByRecord)
         SCOPED_TRACE(s.name);
         const std::wstring path = SaveGenerated(s.shape, L"round.stv");
         PositionAllPages();
-        // Reading fits every text block's frame to its text on its page: the
-        // score as written takes the same step before it is compared.
-        ValidateTextBlocks();
         const DocumentImage written = TakeImage();
         CloseAllDocuments();
 
@@ -156,11 +153,6 @@ TEST_F(ReaderFixture, WrittenThenReadScoresCompareEqualRecordByRecord)
         }
         ASSERT_EQ(written.measures.size(), read.measures.size());
         for (size_t m = 0; m < written.measures.size(); ++m) {
-            if (written.measures[m] != read.measures[m] && written.measures[m].size() == read.measures[m].size()) {
-                for (size_t b = 0; b < written.measures[m].size(); ++b)
-                    if (written.measures[m][b] != read.measures[m][b])
-                        printf("DIFF m%zu b%zu %d %d\n", m, b, written.measures[m][b], read.measures[m][b]);
-            }
             EXPECT_EQ(written.measures[m], read.measures[m]) << "measure " << m;
         }
         EXPECT_EQ(written.poolCount, read.poolCount);
@@ -304,8 +296,8 @@ TEST_F(ReaderFixture, AFileOfTheOtherByteOrderReadsIntoTheRulesValues)
         {"system left indent", system->leftIndent, 12},
         {"system measure count", system->measureCount, 1},
         {"measure tempo", m->attr.tempo, 120},
-        {"measure position (u32)", m->attr.position, 500},
-        {"measure time width", m->attr.timeWidth, 140},
+        // Laid out after reading: the measure starts its system.
+        {"measure position", m->attr.position, CurrentView->pageFrame[0] + system->leftIndent + 2},
         {"lyric x", EvI16(lyric, 10), 20},
         {"lyric font 21: Helvetica", EvU16(lyric, 12), 1},
         {"lyric size", EvU16(lyric, 14), 12},
@@ -574,7 +566,12 @@ TEST_F(ReaderFixture, DrumMapsOfTheFileAreMatchedOrInstalled)
     shape.measures = 1;
     shape.everyKind = false;
     const std::wstring path = SaveGeneratedWith(shape, L"drums.stv", [] {
-        CurrentStaves[1].clef[0] = 7;
+        // A percussion clef at the start of staff 1: the first system's entry
+        // holds it, the layout gives it to the staff.
+        SystemNode* first = GetSystemNode(0);
+        for (int e = 0; e < CurrentDocument->header.rowCount; ++e)
+            if (first->entries[e].staffRow == 1)
+                first->entries[e].clef = 7;
         CurrentStaves[1].drumMap = 1;
     });
     CloseAllDocuments();
@@ -624,7 +621,7 @@ TEST_F(ReaderFixture, OlderFilesAreReadThroughTheirConversion)
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << std::hex << row.version << " revision " << int(row.revision)
                                         << (row.bigEndian ? " big-endian" : ""));
-        OldScoreSpec spec;
+        OldScoreShape spec;
         spec.version = row.version;
         spec.revision = row.revision;
         spec.bigEndian = row.bigEndian;

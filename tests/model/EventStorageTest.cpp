@@ -682,6 +682,73 @@ TEST_F(StretchedMeasure, LineMarksFollowTheNotesTheyAttachTo)
     EXPECT_EQ(EvI16(NthOfKind(1, KindMark, 0), kLineMarkStartX), 41);
 }
 
+TEST_F(StretchedMeasure, GraphicMarksStretchTheirFrameAndKeepTheirOwnFields)
+{
+    // Frames from x 40 in measure 1 to x 90 in the same measure, or to x 30 in
+    // measure 2. Behind the frame each code keeps its own fields: a text
+    // block its style (24-30) and pool index (32), an expression mark its
+    // font (32), a MIDI mark its style (30-34).
+    struct Row {
+        uint8_t code, length;
+        uint16_t endMeasure;
+        int16_t endX, expectedEndX;
+    } rows[] = {
+        {kMarkTextBlock, kTextBlockLength, 0, 90, 184},
+        {kMarkTextBlock, kTextBlockLength, 1, 30, 30},
+        {50, 38, 0, 90, 184},
+        {52, 36, 0, 90, 184},
+        {25, 24, 0, 90, 184},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "code " << int(row.code) << " to measure +" << row.endMeasure);
+        SetMeasureWidths(1, 100, 0, 108);
+        uint8_t* mark = Add(1, 240, KindMark, row.length);
+        ASSERT_NE(mark, nullptr);
+        mark[5] = row.code;
+        SetEvI16(mark, 14, 40);
+        SetEvU16(mark, 18, row.endMeasure);
+        SetEvI16(mark, 20, row.endX);
+        std::vector<uint8_t> own;
+        for (int at = 24; at < row.length; ++at)
+            mark[at] = static_cast<uint8_t>(at == 28 ? 2 : at == 30 || at == 31 ? 0 : at);   // read as a point list: 2 points, the first in measure +0
+        own.assign(mark + 24, mark + row.length);
+
+        Stretch();
+        mark = NthOfKind(1, KindMark, 0);
+        EXPECT_EQ(EvI16(mark, 14), 84);
+        EXPECT_EQ(EvI16(mark, 20), row.expectedEndX);
+        EXPECT_EQ(std::vector<uint8_t>(mark + 24, mark + row.length), own);
+        mark[7] |= kEventDeleted;
+        CompactMeasure(1);
+    }
+
+    // A mark of measure 0 whose frame ends in measure 1 at 30 follows it; code
+    // 37's points follow their own measures.
+    SetMeasureWidths(1, 100, 0, 108);
+    uint8_t* box = Add(0, 0, KindMark, 24);
+    box[5] = 25;
+    SetEvI16(box, 14, 10);
+    SetEvU16(box, 18, 1);
+    SetEvI16(box, 20, 30);
+    uint8_t* points = Add(1, 0, KindMark, 38);
+    points[5] = 37;
+    SetEvI16(points, 14, 40);
+    SetEvU16(points, 18, 0);
+    SetEvI16(points, 20, 40);
+    SetEvU16(points, 28, 2);
+    SetEvU16(points, 30, 0);
+    SetEvI16(points, 32, 50);
+    SetEvU16(points, 34, 1);
+    SetEvI16(points, 36, 50);
+    Stretch();
+    box = NthOfKind(0, KindMark, 0);
+    EXPECT_EQ(EvI16(box, 14), 10);
+    EXPECT_EQ(EvI16(box, 20), 64);
+    points = NthOfKind(1, KindMark, 0);
+    EXPECT_EQ(EvI16(points, 32), 104);
+    EXPECT_EQ(EvI16(points, 36), 50) << "a point in the next measure stays";
+}
+
 TEST(TextLines, MeasuresWidthAndLineHeight)
 {
     TextStyleRecord style{0, 24, 0, 0, 0};

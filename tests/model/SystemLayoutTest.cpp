@@ -371,6 +371,7 @@ TEST_F(SystemLayout, LayingOutAgainChangesNothing)
     CurrentDocument->header.flags = 0x10;
     S(0)->entries[0].key = 10;
     AddKey(2, 2);
+    AddKey(4, 9);
     SetMeter(4, 3, 4);
     SetMeter(5, 3, 4);
     for (int m = 0; m < 6; ++m) {
@@ -387,10 +388,15 @@ TEST_F(SystemLayout, LayingOutAgainChangesNothing)
     LayOutPageSystems(0);
     EXPECT_EQ(Snapshot(), once);
 
-    // The current page alone gives the same result as the whole score.
-    CurrentView->currentPage = 1;
-    LayOutPageSystems(1);
-    EXPECT_EQ(Snapshot(), once);
+    // The current page alone gives the same result as the whole score, also
+    // a page followed by a key and time change: its last measure keeps the
+    // courtesy room and its last system the flag of the coming key change.
+    ASSERT_TRUE(S(1)->flags & 0x04);
+    for (uint16_t page : {1, 0}) {
+        CurrentView->currentPage = page;
+        LayOutPageSystems(1);
+        EXPECT_EQ(Snapshot(), once) << "page " << page;
+    }
 }
 
 // The current page alone: systems of other pages stay as they are, and the
