@@ -81,9 +81,9 @@ TEST_F(ReaderFixture, MutatedFilesAreReadOrRefusedWithAClearStatus)
     }
     // And files of older layouts, which are converted before they are read.
     for (uint16_t version : {0x294, 0x300}) {
-        OldScoreShape spec;
-        spec.version = version;
-        originals.push_back(BuildOldScore(spec));
+        OldScoreShape old;
+        old.version = version;
+        originals.push_back(BuildOldScore(old));
     }
 
     unsigned long opened = 0, refused = 0;

@@ -621,11 +621,11 @@ TEST_F(ReaderFixture, OlderFilesAreReadThroughTheirConversion)
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << std::hex << row.version << " revision " << int(row.revision)
                                         << (row.bigEndian ? " big-endian" : ""));
-        OldScoreShape spec;
-        spec.version = row.version;
-        spec.revision = row.revision;
-        spec.bigEndian = row.bigEndian;
-        const std::wstring path = folder.WriteFile(L"old.stv", BuildOldScore(spec));
+        OldScoreShape old;
+        old.version = row.version;
+        old.revision = row.revision;
+        old.bigEndian = row.bigEndian;
+        const std::wstring path = folder.WriteFile(L"old.stv", BuildOldScore(old));
         CWinFile* file = OpenWinFile(path.c_str());
         ASSERT_EQ(ReadScoreFile(file, 0, 0), 1) << FileStatus;
         EXPECT_EQ(CurrentDocument->header.version, kFormatVersion);
