@@ -273,7 +273,9 @@ int MeasureStyledText(TextLayout* layout, const uint8_t* record, size_t capacity
             Put16(text + 2 * out++, Get16(source + 2 * i));
     Put16(text + 2 * out, 0);
 
-    HDC dc = CreateCompatibleDC(nullptr);
+    // One memory context measures every text: making one per text costs more
+    // than the measuring. Fonts are selected only for the length of a call.
+    static HDC dc = CreateCompatibleDC(nullptr);
     if (!dc)
         return 0;
     if (keepBreaks && marked) {
@@ -313,7 +315,6 @@ int MeasureStyledText(TextLayout* layout, const uint8_t* record, size_t capacity
     } else {
         LayoutStyledText(layout, dc);
     }
-    DeleteDC(dc);
     return 1;
 }
 

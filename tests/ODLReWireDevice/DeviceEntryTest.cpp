@@ -165,7 +165,7 @@ TEST_F(DeviceEntryTest, EventQueriesAnswerFromThePanelsChannelRecords)
     // The stand-in panel uses event-channel records 0, 1 and 2, named "Panel 1" to "Panel 3".
     PanelProcess panel("--name " + name + " --to-device 0");
     SetUpBlocks(&device.host, 256, 1, 64);
-    ASSERT_TRUE(device.DriveUntil([&] { return e.isPanelAppLaunched() == 1; }, 15000));
+    ASSERT_TRUE(device.DriveUntil([&] { return e.isPanelAppLaunched() == 1; }, kPanelStartMs));
     EXPECT_EQ(1, e.launchPanelApp());
 
     EventInfo events = {};

@@ -57,7 +57,7 @@ protected:
         const std::string name = UniqueDeviceName(tag);
         EXPECT_EQ(0, OpenDeviceLink(&link, name.c_str()));
         std::unique_ptr<PanelProcess> panel(new PanelProcess("--name " + name + " " + panelArguments));
-        EXPECT_TRUE(RunUntil([&] { return link.state == kLinkStreaming && link.panelFramesAvailable > 0; }, 15000));
+        EXPECT_TRUE(RunUntil([&] { return link.state == kLinkStreaming && link.panelFramesAvailable > 0; }, kPanelStartMs));
         return panel;
     }
 
@@ -182,7 +182,7 @@ TEST_F(PanelLinkTest, LinkGoesOpenLinkedStreaming)
 
         PanelProcess panel("--name " + name + " " + c.panelArguments);
         ASSERT_TRUE(panel.started());
-        EXPECT_TRUE(RunUntil([&] { return link.state == c.state; }, 15000));
+        EXPECT_TRUE(RunUntil([&] { return link.state == c.state; }, kPanelStartMs));
         EXPECT_NE(nullptr, PanelInfo(&link));
         EXPECT_EQ(kHandshakeAlive, link.handshake);
         CloseDeviceLink(&link);
@@ -230,7 +230,7 @@ TEST_F(PanelLinkTest, APanelThatLeavesSendsTheLinkBackToOpenAndANewPanelJoins)
     ASSERT_EQ(0, OpenDeviceLink(&link, name.c_str()));
     {
         PanelProcess panel("--name " + name + " --to-device 0");
-        ASSERT_TRUE(RunUntil([&] { return link.state == kLinkStreaming; }, 15000));
+        ASSERT_TRUE(RunUntil([&] { return link.state == kLinkStreaming; }, kPanelStartMs));
     }
     // The panel was ended without leaving: the watchdog finds it (4000 ms), then the link is
     // open again, with command 0 for the next panel.
@@ -241,7 +241,7 @@ TEST_F(PanelLinkTest, APanelThatLeavesSendsTheLinkBackToOpenAndANewPanelJoins)
     ASSERT_EQ(0, OpenDeviceLink(&link, name.c_str()));
     {
         PanelProcess second("--name " + name + " --to-device 0 --run-ms 2500");
-        ASSERT_TRUE(RunUntil([&] { return link.state == kLinkStreaming; }, 15000));
+        ASSERT_TRUE(RunUntil([&] { return link.state == kLinkStreaming; }, kPanelStartMs));
         ASSERT_TRUE(second.Ended(10000));
         DWORD start = GetTickCount();
         ASSERT_TRUE(RunUntil([&] { return link.state == kLinkOpen; }, 10000));
@@ -252,7 +252,7 @@ TEST_F(PanelLinkTest, APanelThatLeavesSendsTheLinkBackToOpenAndANewPanelJoins)
     RunUntil([] { return false; }, 4500);
     EXPECT_EQ(kHandshakeWaiting, link.handshake);
     PanelProcess third("--name " + name + " --to-device 0");
-    EXPECT_TRUE(RunUntil([&] { return link.state == kLinkStreaming; }, 15000));
+    EXPECT_TRUE(RunUntil([&] { return link.state == kLinkStreaming; }, kPanelStartMs));
 }
 
 TEST_F(PanelLinkTest, WatchdogReleasesTheAudioThreadFromASilentPanel)
@@ -260,7 +260,7 @@ TEST_F(PanelLinkTest, WatchdogReleasesTheAudioThreadFromASilentPanel)
     const std::string name = UniqueDeviceName("Silent");
     ASSERT_EQ(0, OpenDeviceLink(&link, name.c_str()));
     PanelProcess panel("--name " + name + " --to-device 0 --stall-at 3 --stall-ms -1");
-    ASSERT_TRUE(RunUntil([&] { return PanelTurns() >= 2; }, 15000));
+    ASSERT_TRUE(RunUntil([&] { return PanelTurns() >= 2; }, kPanelStartMs));
     DWORD start = GetTickCount();
     EXPECT_NE(0, RunLinkHandshake(&link));
     DWORD waited = GetTickCount() - start;
@@ -277,13 +277,13 @@ TEST_F(PanelLinkTest, ASlowPanelReleasedByTheWatchdogNeverSharesATurnAfterRelink
     ASSERT_EQ(0, OpenDeviceLink(&link, name.c_str()));
     // Turn 3 takes 5.5 s; every turn takes 150 ms.
     PanelProcess panel("--name " + name + " --to-device 0 --turn-delay-ms 150 --stall-at 3 --stall-ms 5500");
-    ASSERT_TRUE(RunUntil([&] { return PanelTurns() >= 2; }, 15000));
+    ASSERT_TRUE(RunUntil([&] { return PanelTurns() >= 2; }, kPanelStartMs));
     EXPECT_NE(0, RunLinkHandshake(&link)) << "released by the watchdog";
     // The block logic makes the link again when it is not alive.
     ASSERT_FALSE(LinkAlive(&link));
     CloseDeviceLink(&link);
     ASSERT_EQ(0, OpenDeviceLink(&link, name.c_str()));
-    ASSERT_TRUE(RunUntil([&] { return link.state == kLinkStreaming; }, 15000));
+    ASSERT_TRUE(RunUntil([&] { return link.state == kLinkStreaming; }, kPanelStartMs));
     // Every exchange now waits for exactly one whole panel turn.
     for (int i = 0; i < 4; ++i) {
         int before = PanelTurns();
@@ -317,7 +317,8 @@ TEST_F(PanelLinkTest, HostilePanelValuesAreRefusedAtTheViewBounds)
         const std::string name = UniqueDeviceName(c.mode);
         ASSERT_EQ(0, OpenDeviceLink(&link, name.c_str()));
         PanelProcess panel("--name " + name + " --to-device 0,1 --hostile " + c.mode);
-        ASSERT_TRUE(RunUntil([&] { return link.state >= kLinkLinked; }, 15000));
+        ASSERT_TRUE(panel.started());
+        ASSERT_TRUE(RunUntil([&] { return link.state >= kLinkLinked; }, kPanelStartMs));
         // Many exchanges with the hostile values in place.
         int failures = 0;
         for (int i = 0; i < 40; ++i) {

@@ -8,6 +8,10 @@
 // The folder of the test program, where the project's programs and DLLs are.
 std::string TestBinFolder();
 
+// How long a test waits for a started panel to join the link. Starting a process under a
+// wineserver busy with the other tests can take many seconds; a working panel joins at once.
+constexpr DWORD kPanelStartMs = 60000;
+
 // A device name no other test run uses at the same time.
 std::string UniqueDeviceName(const char* tag);
 
