@@ -1153,9 +1153,10 @@ void FinishDocument(Reader& r)
     else if (!ActiveScoreWindow || IsZoomed(ActiveScoreWindow))
         show = 3;
     OpenScoreView(show);
-    // A file of an older revision is not saved over: the score asks for a
-    // new name. The file object stays with the caller.
-    if (r.original.revision < kFirstCurrentLayoutRevision && doc->file) {
+    // A file of an older layout is not saved over: the score asks for a new
+    // name. Below the current version the revision byte means nothing, so
+    // the version decides first. The file object stays with the caller.
+    if (IsOlderScoreLayout(r.original.version, r.original.revision) && doc->file) {
         doc->file = nullptr;
         CurrentFile = nullptr;
     }

@@ -617,7 +617,8 @@ TEST_F(ReaderFixture, OlderFilesAreReadThroughTheirConversion)
         uint8_t revision;
         bool bigEndian;
     };
-    const Row rows[] = {{0x300, 0, false}, {0x307, 0, true}, {0x420, 2, false}, {0x294, 0, false}};
+    // An older version says nothing by its revision byte, even one that reads as current.
+    const Row rows[] = {{0x300, 0, false}, {0x307, 0, true}, {0x420, 2, false}, {0x294, 0, false}, {0x300, 4, false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << std::hex << row.version << " revision " << int(row.revision)
                                         << (row.bigEndian ? " big-endian" : ""));
