@@ -4,9 +4,12 @@
 
 #include "render/Render.h"
 
+#include "frame/Frame.h"
 #include "model/ScoreModel.h"
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -49,20 +52,132 @@ int RunStart(const TextLayout* layout, int run)
     return run < layout->runCount ? Get16(layout->runs + 4 * run) : layout->length;
 }
 
-// Selects the font of a run at its size on this device.
-HFONT SelectRunFont(const TextLayout* layout, HDC dc, int run)
-{
+struct RunStyle {
     uint16_t font = 0, size = 12, style = 0;
+};
+
+// The font, size and style bits of a run.
+RunStyle StyleOfRun(const TextLayout* layout, int run)
+{
+    RunStyle r;
     if (layout->runCount > 0 && layout->styleCount > 0) {
         int index = Get16(layout->runs + 4 * run + 2);
         if (index >= layout->styleCount)
             index = 0;
         const uint8_t* s = layout->styles + 6 * index;
-        font = Get16(s);
-        size = Get16(s + 2);
-        style = Get16(s + 4);
+        r.font = Get16(s);
+        r.size = Get16(s + 2);
+        r.style = Get16(s + 4);
     }
-    return SelectScoreFont(static_cast<int16_t>(font), dc, ScaleY(static_cast<int16_t>(size)), style);
+    return r;
+}
+
+// Selects the font of a run at its size on this device.
+HFONT SelectRunFont(const TextLayout* layout, HDC dc, int run)
+{
+    const RunStyle r = StyleOfRun(layout, run);
+    return SelectScoreFont(static_cast<int16_t>(r.font), dc, ScaleY(static_cast<int16_t>(r.size)), r.style);
+}
+
+// The memory context MeasureStyledText measures in, made once: making one per
+// text costs more than the measuring.
+HDC MeasuringContext()
+{
+    static HDC dc = CreateCompatibleDC(nullptr);
+    return dc;
+}
+
+// Line height, ascent and character advance widths of the fonts texts are
+// measured in, kept by face, character set, size and style, so that measuring
+// in the memory context selects a font only for characters not seen before.
+// The extent GDI gives a run of text is the sum of its characters' advance
+// widths.
+struct FontMetrics {
+    wchar_t face[LF_FACESIZE] = {};
+    uint8_t charSet = 0;
+    int16_t size = 0;
+    uint8_t style = 0;
+    int32_t height = 0, ascent = 0, averageWidth = 0;
+    std::unique_ptr<int32_t[]> pages[256];   // 256 characters each, filled when first needed
+};
+
+constexpr size_t kFontMetricsEntries = 64;
+std::vector<std::unique_ptr<FontMetrics>> KnownFontMetrics;
+
+// The metrics of a run's font; null when the font list cannot name it.
+FontMetrics* MetricsOfRun(const TextLayout* layout, HDC dc, int run)
+{
+    const RunStyle r = StyleOfRun(layout, run);
+    // As SelectScoreFont picks the font.
+    int16_t size = ScaleY(static_cast<int16_t>(r.size));
+    if (size == 0)
+        size = ScaleY(12);
+    uint16_t index = r.font;
+    if (FontListCount <= 0 || !FontList)
+        return nullptr;
+    if (index >= static_cast<uint16_t>(FontListCount))
+        index = 0;
+    const auto* fonts = static_cast<const LOGFONTW*>(GlobalLock(FontList));
+    if (!fonts)
+        return nullptr;
+    wchar_t face[LF_FACESIZE];
+    memcpy(face, fonts[index].lfFaceName, sizeof face);
+    const uint8_t charSet = fonts[index].lfCharSet;
+    GlobalUnlock(FontList);
+    face[LF_FACESIZE - 1] = 0;
+    const uint8_t style = static_cast<uint8_t>(r.style & 0xFF);
+    for (const auto& known : KnownFontMetrics)
+        if (known->size == size && known->style == style && known->charSet == charSet &&
+            wcscmp(known->face, face) == 0)
+            return known.get();
+
+    HFONT previous = SelectRunFont(layout, dc, run);
+    TEXTMETRICW metrics{};
+    const bool measured = GetTextMetricsW(dc, &metrics) != 0;
+    if (previous)
+        SelectObject(dc, previous);
+    if (!measured)
+        return nullptr;
+    if (KnownFontMetrics.size() >= kFontMetricsEntries)
+        KnownFontMetrics.clear();
+    auto entry = std::make_unique<FontMetrics>();
+    memcpy(entry->face, face, sizeof face);
+    entry->charSet = charSet;
+    entry->size = size;
+    entry->style = style;
+    entry->height = metrics.tmHeight;
+    entry->ascent = metrics.tmAscent;
+    entry->averageWidth = metrics.tmAveCharWidth;
+    KnownFontMetrics.push_back(std::move(entry));
+    return KnownFontMetrics.back().get();
+}
+
+// Sum of the advance widths of n characters in a run's font; false when GDI
+// gives no widths for them.
+bool SumAdvanceWidths(FontMetrics* metrics, const TextLayout* layout, HDC dc, int run, const wchar_t* text, int n,
+                      int32_t* width)
+{
+    int32_t sum = 0;
+    for (int i = 0; i < n; ++i) {
+        const uint16_t c = static_cast<uint16_t>(text[i]);
+        std::unique_ptr<int32_t[]>& page = metrics->pages[c >> 8];
+        if (!page) {
+            const UINT first = c & 0xFF00u;
+            INT widths[256];
+            HFONT previous = SelectRunFont(layout, dc, run);
+            const bool ok = GetCharWidth32W(dc, first, first + 255, widths) != 0;
+            if (previous)
+                SelectObject(dc, previous);
+            if (!ok)
+                return false;
+            page.reset(new int32_t[256]);
+            for (int k = 0; k < 256; ++k)
+                page[k] = widths[k];
+        }
+        sum += page[c & 0xFF];
+    }
+    *width = sum;
+    return true;
 }
 
 } // namespace
@@ -125,6 +240,19 @@ void MeasureTextRange(HDC dc, int from, int to, const TextLayout* layout, TextRa
             --n;
         if (n >= 1 && piece[n - 1] == kCR)
             --n;
+        if (dc == MeasuringContext()) {
+            FontMetrics* known = MetricsOfRun(layout, dc, run);
+            int32_t width = 0;
+            if (known && SumAdvanceWidths(known, layout, dc, run, piece, n, &width)) {
+                out->width += width;
+                if (known->height > out->height)
+                    out->height = known->height;
+                if (known->ascent > out->ascent)
+                    out->ascent = known->ascent;
+                from = end;
+                continue;
+            }
+        }
         HFONT previous = SelectRunFont(layout, dc, run);
         SIZE extent{};
         TEXTMETRICW metrics{};
@@ -201,12 +329,19 @@ void LayoutStyledText(TextLayout* layout, HDC dc)
         const int run = RunAt(layout, start);
         layout->lineStarts[line] = static_cast<uint16_t>(start);
         layout->lineRuns[line] = static_cast<int16_t>(run);
-        TEXTMETRICW metrics{};
-        HFONT previous = SelectRunFont(layout, dc, run);
-        GetTextMetricsW(dc, &metrics);
-        if (previous)
-            SelectObject(dc, previous);
-        int estimate = metrics.tmAveCharWidth > 0 ? start + available / metrics.tmAveCharWidth : start + 1;
+        int averageWidth = 0;
+        const FontMetrics* known = dc == MeasuringContext() ? MetricsOfRun(layout, dc, run) : nullptr;
+        if (known) {
+            averageWidth = known->averageWidth;
+        } else {
+            TEXTMETRICW metrics{};
+            HFONT previous = SelectRunFont(layout, dc, run);
+            GetTextMetricsW(dc, &metrics);
+            if (previous)
+                SelectObject(dc, previous);
+            averageWidth = metrics.tmAveCharWidth;
+        }
+        int estimate = averageWidth > 0 ? start + available / averageWidth : start + 1;
         if (estimate < start + 1)
             estimate = start + 1;
         if (estimate > length)
@@ -273,9 +408,7 @@ int MeasureStyledText(TextLayout* layout, const uint8_t* record, size_t capacity
             Put16(text + 2 * out++, Get16(source + 2 * i));
     Put16(text + 2 * out, 0);
 
-    // One memory context measures every text: making one per text costs more
-    // than the measuring. Fonts are selected only for the length of a call.
-    static HDC dc = CreateCompatibleDC(nullptr);
+    HDC dc = MeasuringContext();
     if (!dc)
         return 0;
     if (keepBreaks && marked) {

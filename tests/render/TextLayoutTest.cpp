@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
+#include "frame/Frame.h"
 #include "render/Render.h"
 
 namespace {
@@ -138,6 +141,96 @@ TEST_F(TextLayoutTest, DamagedRecordsAreRefused)
     layout->rect[2] = 10000;
     ASSERT_EQ(MeasureStyledText(layout, unterminated.data(), unterminated.size(), 0), 1);
     EXPECT_EQ(layout->length, 4);
+}
+
+// Measuring remembers the line heights, ascents and advance widths of the
+// fonts it has seen; the lines it finds must be those GDI measures for the
+// same texts in a context of its own.
+TEST_F(TextLayoutTest, RememberedFontMetricsMeasureAsGdiDoes)
+{
+    const wchar_t* faces[] = {L"Arial", L"Times New Roman", L"Courier New", L"Tahoma"};
+    // The program's font list for this test only, given back however it ends.
+    struct ListBack {
+        HGLOBAL list = FontList;
+        int16_t count = FontListCount;
+        ~ListBack()
+        {
+            FreeFontCache();
+            GlobalFree(FontList);
+            FontList = list;
+            FontListCount = count;
+        }
+    } back;
+    FontList = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof faces / sizeof *faces * sizeof(LOGFONTW));
+    auto* fonts = static_cast<LOGFONTW*>(GlobalLock(FontList));
+    for (size_t i = 0; i < sizeof faces / sizeof *faces; ++i) {
+        wcscpy(fonts[i].lfFaceName, faces[i]);
+        fonts[i].lfCharSet = ANSI_CHARSET;
+    }
+    GlobalUnlock(FontList);
+    FontListCount = 4;
+
+    struct Style {
+        uint16_t font, size, bits;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Style> styles;   // run i uses style i and starts at i x the text length / runs
+        std::u16string text;
+        int width;
+    } cases[] = {
+        {"plain", {{0, 12, 0}}, u"Allegro con brio, ma non troppo e molto espressivo", 150},
+        {"bold italic", {{1, 14, 3}}, u"Andante cantabile e sostenuto, sempre legato", 120},
+        {"two faces", {{2, 10, 0}, {3, 18, 4}}, u"Tempo primo poco a poco accelerando", 100},
+        {"beyond Latin-1", {{1, 12, 0}}, u"Caf\u00e9 cr\u00e8me \u2014 \u00abpi\u00f9 mosso\u00bb \u2026 \u0141\u00f3d\u017a", 90},
+        {"size 0 and a font past the list", {{9, 0, 1}}, u"ritardando molto", 60},
+        {"one word wider than the frame", {{0, 24, 0}}, u"Prestissimo", 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t runs = c.styles.size();
+        std::vector<uint8_t> r;
+        auto put = [&](uint16_t v) {
+            r.push_back(static_cast<uint8_t>(v));
+            r.push_back(static_cast<uint8_t>(v >> 8));
+        };
+        put(static_cast<uint16_t>(runs));
+        put(static_cast<uint16_t>(runs));
+        for (size_t i = 0; i < runs; ++i) {
+            put(static_cast<uint16_t>(i * c.text.size() / runs));
+            put(static_cast<uint16_t>(i));
+        }
+        for (const Style& style : c.styles) {
+            put(style.font);
+            put(style.size);
+            put(style.bits);
+        }
+        for (char16_t ch : c.text)
+            put(static_cast<uint16_t>(ch));
+        put(0);
+        put(0);
+
+        // Twice: the second time every width comes from what was remembered.
+        for (int pass = 0; pass < 2; ++pass) {
+            layout->rect[0] = 0;
+            layout->rect[2] = c.width;
+            ASSERT_EQ(MeasureStyledText(layout, r.data(), r.size(), 0), 1);
+            ASSERT_GT(layout->lineCount, 0);
+            auto* gdi = new TextLayout(*layout);
+            HDC dc = CreateCompatibleDC(nullptr);
+            LayoutStyledText(gdi, dc);
+            DeleteDC(dc);
+            ASSERT_EQ(gdi->lineCount, layout->lineCount);
+            for (int line = 0; line < layout->lineCount; ++line) {
+                EXPECT_EQ(gdi->lineStarts[line], layout->lineStarts[line]) << "line " << line;
+                EXPECT_EQ(gdi->lineWidths[line], layout->lineWidths[line]) << "line " << line;
+                EXPECT_EQ(gdi->lineHeights[line], layout->lineHeights[line]) << "line " << line;
+                EXPECT_EQ(gdi->lineAscents[line], layout->lineAscents[line]) << "line " << line;
+            }
+            delete gdi;
+        }
+    }
+
 }
 
 } // namespace
