@@ -124,6 +124,8 @@ std::vector<AttachedPoint> CollectAttachedPoints(int16_t measure, const StretchF
                                                  int oldWidth, int shift)
 {
     std::vector<AttachedPoint> attached;
+    LineMarkSearch search;
+    PrepareLineMarkSearch(&search, measure);
     ForEachLive(DocumentMeasure(measure), [&](uint8_t* r) {
         uint8_t kind = EventKind(r);
         if (!filter.Passes(r) || (kind != KindNote && kind != KindRawNote && kind != KindRest))
@@ -131,7 +133,7 @@ std::vector<AttachedPoint> CollectAttachedPoints(int16_t measure, const StretchF
         int x = EventX(r);
         int delta = StretchPosition(x, newWidth, oldWidth, shift) - x;
         LineMarkRef refs[kMaxLineMarksAtNote];
-        int count = CollectLineMarksAtNote(refs, r, measure);
+        int count = CollectLineMarksAtNote(refs, r, measure, &search);
         for (int i = 0; i < count; ++i) {
             int offset = refs[i].end == 0 ? kLineMarkStartX : kLineMarkEndX;
             if (!IsAttached(attached, refs[i].mark, offset))

@@ -205,12 +205,55 @@ SystemStaffEntry* FindRowEntry(SystemNode* system, uint8_t staff, uint8_t row)
     return nullptr;
 }
 
-int CollectLineMarksAtNote(LineMarkRef* out, const uint8_t* note, int16_t measure)
+bool PrepareLineMarkSearch(LineMarkSearch* search, int16_t measure)
+{
+    if (!search)
+        return false;
+    *search = LineMarkSearch{};
+    search->measure = measure;
+    search->system = GetSystemNode(static_cast<int16_t>(MeasureToSystemIndex(measure)));
+    // The measures searched, nearest first, from one walk of the list.
+    const int first = std::max(0, measure - kLineMarkSearchBack);
+    MeasureNode* walk = DocumentMeasure(static_cast<int16_t>(first));
+    for (int m = first; walk && m <= measure; ++m, walk = walk->next)
+        search->earlier[measure - m] = walk;
+    if (!search->earlier[0])
+        return false;
+    // In the order the notes' search reports them: starts in the measure,
+    // then ends by distance, each in record order.
+    bool room = true;
+    auto take = [&](uint8_t* r, int16_t m, uint8_t end) {
+        if (search->candidateCount == kLineMarkCandidates) {
+            room = false;
+            return true;
+        }
+        search->candidates[search->candidateCount++] = {r, m, end};
+        return false;
+    };
+    FindLive(search->earlier[0], [&](const uint8_t* r) {
+        return IsLineMark(r) && take(const_cast<uint8_t*>(r), measure, 0);
+    });
+    for (int back = 0; room && back <= kLineMarkSearchBack && measure - back >= 0; ++back) {
+        FindLive(search->earlier[back], [&](const uint8_t* r) {
+            return IsLineMark(r) && LineMarkEndMeasure(r) == back &&
+                   take(const_cast<uint8_t*>(r), static_cast<int16_t>(measure - back), 2);
+        });
+    }
+    search->allCandidates = room;
+    return true;
+}
+
+int CollectLineMarksAtNote(LineMarkRef* out, const uint8_t* note, int16_t measure, const LineMarkSearch* prepared)
 {
     if (!out || !note)
         return 0;
-    SystemStaffEntry* entry =
-        FindRowEntry(GetSystemNode(static_cast<int16_t>(MeasureToSystemIndex(measure))), EventStaff(note), EventRow(note));
+    LineMarkSearch own;
+    const LineMarkSearch* search = prepared;
+    if (!search || search->measure != measure) {
+        PrepareLineMarkSearch(&own, measure);
+        search = &own;
+    }
+    SystemStaffEntry* entry = FindRowEntry(search->system, EventStaff(note), EventRow(note));
     int space = entry ? entry->lineSpace : 0;
     int from = EventX(note);
     // Rests have no head-shift byte.
@@ -225,28 +268,31 @@ int CollectLineMarksAtNote(LineMarkRef* out, const uint8_t* note, int16_t measur
         return IsLineMark(r) && r[4] == note[4] && EventVoice(r) == EventVoice(note);
     };
     int found = 0;
-    MeasureNode* node = DocumentMeasure(measure);
+    MeasureNode* node = search->earlier[0];
     if (!node)
         return 0;
     // Mark points count from the barline, notes from the start of the content.
     int left = static_cast<uint8_t>(node->attr.leftOffset);
+    if (search->allCandidates) {
+        for (int i = 0; i < search->candidateCount && found < kMaxLineMarksAtNote; ++i) {
+            const LineMarkRef& c = search->candidates[i];
+            const int x = EvI16(c.mark, c.end == 0 ? kLineMarkStartX : kLineMarkEndX) - left;
+            if (sameRow(c.mark) && x >= from && x <= to)
+                out[found++] = c;
+        }
+        return found;
+    }
     FindLive(node, [&](const uint8_t* r) {
         int x = EvI16(r, kLineMarkStartX) - left;
         if (found < kMaxLineMarksAtNote && sameRow(r) && x >= from && x <= to)
             out[found++] = {const_cast<uint8_t*>(r), measure, 0};
         return found >= kMaxLineMarksAtNote;
     });
-    // The measures searched, nearest first, from one walk of the list.
-    MeasureNode* earlier[33] = {};
-    const int first = std::max(0, measure - 32);
-    MeasureNode* walk = DocumentMeasure(first);
-    for (int m = first; walk && m <= measure; ++m, walk = walk->next)
-        earlier[measure - m] = walk;
-    for (int back = 0; back <= 32 && found < kMaxLineMarksAtNote; ++back) {
+    for (int back = 0; back <= kLineMarkSearchBack && found < kMaxLineMarksAtNote; ++back) {
         int16_t m = static_cast<int16_t>(measure - back);
         if (m < 0)
             break;
-        FindLive(earlier[back], [&](const uint8_t* r) {
+        FindLive(search->earlier[back], [&](const uint8_t* r) {
             if (found < kMaxLineMarksAtNote && sameRow(r) && LineMarkEndMeasure(r) == back) {
                 int x = EvI16(r, kLineMarkEndX) - left;
                 if (x >= from && x <= to)

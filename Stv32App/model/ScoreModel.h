@@ -338,9 +338,30 @@ struct LineMarkRef {
 };
 constexpr int kMaxLineMarksAtNote = 8;
 
+// What the line-mark search of one measure needs, found once for all the
+// notes of the measure: its system, the measure with the 32 before it
+// (nearest first) and the line marks that can meet its notes. Valid only
+// while the lists and the measures' records stay as they are.
+constexpr int kLineMarkSearchBack = 32;
+constexpr int kLineMarkCandidates = 256;
+struct LineMarkSearch {
+    int16_t measure = -1;
+    SystemNode* system = nullptr;
+    MeasureNode* earlier[kLineMarkSearchBack + 1] = {};
+    // The live line marks that start in the measure, then those that end in
+    // it by distance; when there are more than the table holds, every note
+    // searches the measures itself.
+    int candidateCount = 0;
+    bool allCandidates = false;
+    LineMarkRef candidates[kLineMarkCandidates];
+};
+// False when the measure does not exist.
+bool PrepareLineMarkSearch(LineMarkSearch* search, int16_t measure);
 // The live line marks of the note's staff, row and voice that start at the
-// note or end there (searched back up to 32 measures); at most 8.
-int CollectLineMarksAtNote(LineMarkRef* out, const uint8_t* note, int16_t measure);
+// note or end there (searched back up to 32 measures); at most 8. A search
+// prepared for the measure saves walking the lists for every note.
+int CollectLineMarksAtNote(LineMarkRef* out, const uint8_t* note, int16_t measure,
+                           const LineMarkSearch* search = nullptr);
 // The index among all staff rows of staff s's first row: the sum of the row
 // counts of staves 0..s-1 (0 for s at or below 0; for the staff count it gives
 // the number of rows).

@@ -82,8 +82,9 @@ struct SpacingWork {
     int32_t noteCount;
     NoteEntry notes[kMaxNotes];
     // A line mark starts in the measure or ends there: only then are the
-    // notes searched for line marks.
+    // notes searched for line marks, with the lists walked once per measure.
     bool lineMarksReach;
+    LineMarkSearch lineMarkSearch;
 };
 
 // The list of copied records of the measure being spaced, in time order.
@@ -357,7 +358,8 @@ void CollectAttachedObjects(SpacingWork* work, int16_t measure, const uint8_t* r
     // The start width of the mark's measure lies in both the point and its
     // new place, so the distance keeps it.
     LineMarkRef marks[kMaxLineMarksAtNote];
-    const int markCount = std::min(CollectLineMarksAtNote(marks, rec, measure), kMaxLineMarksAtNote);
+    const int markCount =
+        std::min(CollectLineMarksAtNote(marks, rec, measure, &work->lineMarkSearch), kMaxLineMarksAtNote);
     for (int i = 0; i < markCount; ++i) {
         const bool start = marks[i].end == 0;
         const int32_t point = EvI16(marks[i].mark, start ? kLineMarkStartX : kLineMarkEndX);
@@ -1334,6 +1336,8 @@ void SpaceMeasures(int16_t firstStaff, int16_t lastStaff, int16_t firstMeasure, 
         if (CollectSpacingEvents(buffers, m, node, range)) {
             ResetSpacingState(buffers.work);
             buffers.work->lineMarksReach = buffers.lineMarkMeasures[m - firstMeasure] != 0;
+            if (buffers.work->lineMarksReach)
+                PrepareLineMarkSearch(&buffers.work->lineMarkSearch, m);
             if (!exact)
                 DisplaceVoiceSeconds(buffers);
             ComputeSpacingPositions(buffers, m, node, exact != 0);

@@ -559,6 +559,68 @@ uint8_t* NthOfKind(int16_t measure, uint8_t kind, int n)
     return nullptr;
 }
 
+// A line-mark search prepared once for a measure serves all its notes: each
+// note gets the marks that start at it, then those that end at it, of its
+// own row and voice; also when the measures hold more line marks than the
+// prepared table takes; at most eight.
+TEST_F(Measures, APreparedLineMarkSearchServesEveryNoteOfTheMeasure)
+{
+    ASSERT_EQ(EnsureMeasure(2), 1);
+    auto slur = [](int16_t measure, uint8_t voice, int16_t start, uint16_t endMeasure, int16_t end) {
+        uint8_t* r = Add(measure, 0, KindMark, 28, 0, voice);
+        if (r) {
+            r[5] = 33;
+            SetEvI16(r, kLineMarkStartX, start);
+            SetEvU16(r, 18, endMeasure);
+            SetEvI16(r, 20, end);
+        }
+        return r;
+    };
+    // Notes at 40 and 80 of measure 2; at each a slur ends (from measure 1)
+    // and one starts; another voice's slur starts there too.
+    ASSERT_NE(Add(2, 0, KindNote, kNoteLength, 0, 0, 40), nullptr);
+    ASSERT_NE(Add(2, 480, KindNote, kNoteLength, 0, 0, 80), nullptr);
+    for (int16_t x : {40, 80}) {
+        ASSERT_NE(slur(1, 0, 10, 1, x), nullptr);
+        ASSERT_NE(slur(2, 0, x, 0, 100), nullptr);
+        ASSERT_NE(slur(2, 1, x, 0, 100), nullptr);
+    }
+    auto check = [](const char* what) {
+        SCOPED_TRACE(what);
+        LineMarkSearch search;
+        ASSERT_TRUE(PrepareLineMarkSearch(&search, 2));
+        for (int n = 0; n < 2; ++n) {
+            const uint8_t* note = NthOfKind(2, KindNote, n);
+            ASSERT_NE(note, nullptr);
+            LineMarkRef found[kMaxLineMarksAtNote];
+            ASSERT_EQ(CollectLineMarksAtNote(found, note, 2, &search), 2) << "note " << n;
+            EXPECT_EQ(found[0].end, 0);
+            EXPECT_EQ(found[0].measure, 2);
+            EXPECT_EQ(EvI16(found[0].mark, kLineMarkStartX), EventX(note));
+            EXPECT_EQ(EventVoice(found[0].mark), 0);
+            EXPECT_EQ(found[1].end, 2);
+            EXPECT_EQ(found[1].measure, 1);
+            EXPECT_EQ(EvI16(found[1].mark, 20), EventX(note));
+        }
+    };
+    check("a few line marks");
+    // 300 more ending in measure 2, on staff 1: more than the table takes.
+    for (int i = 0; i < 300; ++i) {
+        uint8_t* other = slur(1, 0, 10, 1, 40);
+        ASSERT_NE(other, nullptr);
+        other[4] = 1;
+    }
+    check("more line marks than the table");
+
+    for (int i = 0; i < 10; ++i)
+        ASSERT_NE(slur(2, 0, 40, 0, 100), nullptr);
+    LineMarkSearch search;
+    ASSERT_TRUE(PrepareLineMarkSearch(&search, 2));
+    LineMarkRef found[kMaxLineMarksAtNote];
+    EXPECT_EQ(CollectLineMarksAtNote(found, NthOfKind(2, KindNote, 0), 2, &search), kMaxLineMarksAtNote);
+    EXPECT_FALSE(PrepareLineMarkSearch(&search, 3)) << "no measure 3";
+}
+
 // Measure 1 (content width 100, left offset 0) grows to 200 with its left
 // offset moving to 4: span positions p become (p x 200 + 50) / 100, plus 4 for
 // positions counted from the measure start.
