@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../model/OpenScoreFixture.h"
 #include "ScoreGenerator.h"
 #include "TempFolder.h"
 #include "common/ByteStream.h"
@@ -109,15 +110,7 @@ inline size_t TemporaryCopies()
 
 class ReaderFixture : public ::testing::Test {
 public:
-    static void CloseAllDocuments()
-    {
-        for (uint16_t slot = 0; slot < kMaxDocuments; ++slot) {
-            if (DocumentSlots[slot]) {
-                SelectDocument(slot);
-                CloseCurrentDocument();
-            }
-        }
-    }
+    static void CloseAllDocuments() { OpenScoreFixture::CloseAllDocuments(); }
 
     // Reads a file as File > Open does; the file object goes to the new
     // score, or is destroyed when the read fails.
