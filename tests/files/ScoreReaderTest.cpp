@@ -103,6 +103,65 @@ void ClearMeasuredFields(ScoreSettings& s)
 // ---------------------------------------------------------------------------
 // Round trip
 
+// Reads the file written from a score whose image is `written` and compares
+// the document read, record by record, less what reading changes on purpose,
+// which is checked as such.
+void ExpectReadBackEqual(const DocumentImage& written, const std::wstring& path)
+{
+    ASSERT_EQ(ReaderFixture::ReadPath(path), 1) << FileStatus;
+    EXPECT_EQ(FileStatus, kFileOk);
+    PositionAllPages();
+    const DocumentImage read = TakeImage();
+
+    // The header, less what reading changes on purpose: an obsolete title is
+    // cleared (the file is writable), which marks the score modified; without
+    // one the score is read unmodified.
+    std::vector<uint8_t> a = written.header, b = read.header;
+    const bool titled = a[kHeaderTitle] != 0;
+    for (size_t i = kHeaderTitle; titled && i < kHeaderTitle + 32; ++i) {
+        EXPECT_EQ(b[i], 0) << "title byte " << i;
+        a[i] = b[i] = 0;
+    }
+    EXPECT_EQ(b[kHeaderRevision], titled ? 1 : 0) << "the revision byte becomes the modified flag";
+    a[kHeaderRevision] = b[kHeaderRevision] = 0;
+    EXPECT_EQ(a, b);
+
+    EXPECT_EQ(written.staves, read.staves);
+    EXPECT_EQ(written.pages, read.pages);
+    ASSERT_EQ(written.systems.size(), read.systems.size());
+    for (size_t i = 0; i < written.systems.size(); ++i) {
+        for (size_t b = 0; b < written.systems[i].size(); ++b)
+            EXPECT_EQ(written.systems[i][b], read.systems[i][b]) << "system " << i << " byte " << b;
+    }
+    ASSERT_EQ(written.measures.size(), read.measures.size());
+    for (size_t m = 0; m < written.measures.size(); ++m) {
+        EXPECT_EQ(written.measures[m], read.measures[m]) << "measure " << m;
+    }
+    EXPECT_EQ(written.poolCount, read.poolCount);
+    EXPECT_EQ(written.pool, read.pool);
+    EXPECT_EQ(memcmp(&written.colors, &read.colors, sizeof(ColorSettings)), 0);
+
+    ScoreSettings ws = written.settings, rs = read.settings;
+    // Texts are measured: an item with text gets a line height and a
+    // baseline (the ascent of its font below the items before it in its
+    // group), an empty item no baseline.
+    for (int i = 0; i < kScoreTextItems; ++i) {
+        if (rs.items[i].text[0]) {
+            EXPECT_GT(rs.items[i].baseline, 0) << "item " << i;
+            EXPECT_GT(rs.items[i].lineHeight, 0) << "item " << i;
+        } else {
+            EXPECT_EQ(rs.items[i].baseline, 0) << "item " << i;
+        }
+    }
+    EXPECT_GT(rs.lyricStyle.word5, 0) << "line height of the lyric style";
+    EXPECT_EQ(rs.chordStyle.word5, ws.chordStyle.word5) << "the chord symbol spacing is kept";
+    ClearMeasuredFields(ws);
+    ClearMeasuredFields(rs);
+    EXPECT_EQ(memcmp(&ws, &rs, sizeof(ScoreSettings) - 2), 0) << "settings";
+    EXPECT_EQ(CurrentFile != nullptr, true) << "an ordinary open keeps the file object";
+}
+
+
 TEST_F(ReaderFixture, WrittenThenReadScoresCompareEqualRecordByRecord)
 {
     struct Shape {
@@ -128,48 +187,7 @@ TEST_F(ReaderFixture, WrittenThenReadScoresCompareEqualRecordByRecord)
         const DocumentImage written = TakeImage();
         CloseAllDocuments();
 
-        ASSERT_EQ(ReadPath(path), 1) << FileStatus;
-        EXPECT_EQ(FileStatus, kFileOk);
-        PositionAllPages();
-        const DocumentImage read = TakeImage();
-
-        // The header, less what reading changes on purpose: the obsolete title
-        // is cleared (the file is writable), which marks the score modified.
-        std::vector<uint8_t> a = written.header, b = read.header;
-        for (size_t i = kHeaderTitle; i < kHeaderTitle + 32; ++i) {
-            EXPECT_EQ(b[i], 0) << "title byte " << i;
-            a[i] = b[i] = 0;
-        }
-        EXPECT_EQ(b[kHeaderRevision], 1) << "ClearStoredTitle marks the score modified";
-        a[kHeaderRevision] = b[kHeaderRevision] = 0;
-        EXPECT_EQ(a, b);
-
-        EXPECT_EQ(written.staves, read.staves);
-        EXPECT_EQ(written.pages, read.pages);
-        ASSERT_EQ(written.systems.size(), read.systems.size());
-        for (size_t i = 0; i < written.systems.size(); ++i) {
-            for (size_t b = 0; b < written.systems[i].size(); ++b)
-                EXPECT_EQ(written.systems[i][b], read.systems[i][b]) << "system " << i << " byte " << b;
-        }
-        ASSERT_EQ(written.measures.size(), read.measures.size());
-        for (size_t m = 0; m < written.measures.size(); ++m) {
-            EXPECT_EQ(written.measures[m], read.measures[m]) << "measure " << m;
-        }
-        EXPECT_EQ(written.poolCount, read.poolCount);
-        EXPECT_EQ(written.pool, read.pool);
-        EXPECT_EQ(memcmp(&written.colors, &read.colors, sizeof(ColorSettings)), 0);
-
-        ScoreSettings ws = written.settings, rs = read.settings;
-        // The header line "#P" is measured: its baseline is its font's ascent.
-        EXPECT_GT(rs.items[kHeader1Item].baseline, 0);
-        EXPECT_GT(rs.items[kHeader1Item].lineHeight, rs.items[kHeader1Item].baseline);
-        EXPECT_EQ(rs.items[kTitleItem].baseline, 0) << "an empty item has no baseline";
-        EXPECT_GT(rs.lyricStyle.word5, 0) << "line height of the lyric style";
-        EXPECT_EQ(rs.chordStyle.word5, ws.chordStyle.word5) << "the chord symbol spacing is kept";
-        ClearMeasuredFields(ws);
-        ClearMeasuredFields(rs);
-        EXPECT_EQ(memcmp(&ws, &rs, sizeof(ScoreSettings) - 2), 0) << "settings";
-        EXPECT_EQ(CurrentFile != nullptr, true) << "an ordinary open keeps the file object";
+        ExpectReadBackEqual(written, path);
         CloseAllDocuments();
     }
 }
@@ -721,13 +739,19 @@ TEST_F(ReaderFixture, ATemplateGivesAnUntitledScoreWithItsViewSettings)
     EXPECT_EQ(OpenDocumentCount, 2);
 }
 
-TEST_F(ReaderFixture, TheDefaultTemplateGivesNewScores)
+// Where new scores find their default template (its folder made).
+std::wstring DefaultTemplateFile()
 {
     wchar_t local[MAX_PATH];
-    ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, local)));
+    EXPECT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, local)));
     const std::wstring folderPath = std::wstring(local) + L"\\Wexa\\Stavio 5\\Templates";
     SHCreateDirectoryExW(nullptr, folderPath.c_str(), nullptr);
-    const std::wstring templatePath = folderPath + L"\\Default New Score.stv";
+    return folderPath + L"\\Default New Score.stv";
+}
+
+TEST_F(ReaderFixture, TheDefaultTemplateGivesNewScores)
+{
+    const std::wstring templatePath = DefaultTemplateFile();
 
     GeneratedScoreShape shape;
     shape.measures = 7;
@@ -751,6 +775,46 @@ TEST_F(ReaderFixture, TheDefaultTemplateGivesNewScores)
     EXPECT_EQ(NewScoreFromTemplate(), 0);
     EXPECT_EQ(OpenDocumentCount, 0);
     DeleteFileW(templatePath.c_str());
+}
+
+// Scores made from templates read back as they were written: the blank piano
+// score a new score starts from when there is no default template, and a
+// score made from a template file.
+TEST_F(ReaderFixture, ScoresFromTemplatesReadBackRecordByRecord)
+{
+    auto saveAs = [&](const wchar_t* name) {
+        const std::wstring path = folder.Path(name);
+        delete *CurrentFileSlot;
+        *CurrentFileSlot = OpenWinFile(path.c_str());
+        CurrentFile = *CurrentFileSlot;
+        EXPECT_EQ(WriteScoreFile(1), 1) << FileStatus;
+        return path;
+    };
+    auto roundTrip = [&](const wchar_t* name) {
+        const std::wstring path = saveAs(name);
+        PositionAllPages();
+        const DocumentImage written = TakeImage();
+        CloseAllDocuments();
+        ExpectReadBackEqual(written, path);
+        CloseAllDocuments();
+    };
+
+    DeleteFileW(DefaultTemplateFile().c_str());
+    {
+        SCOPED_TRACE("blank piano score");
+        ASSERT_EQ(NewScoreFromTemplate(), 1) << FileStatus;
+        ASSERT_EQ(CurrentDocument->header.rowCount, 2) << "a piano staff of two rows";
+        roundTrip(L"blank.stv");
+    }
+    {
+        SCOPED_TRACE("score from a template file");
+        GeneratedScoreShape shape;
+        shape.measures = 6;
+        const std::wstring templatePath = SaveGenerated(shape, L"template.stv");
+        CloseAllDocuments();
+        ASSERT_EQ(LoadScoreFromPath(templatePath.c_str(), 1), 1) << FileStatus;
+        roundTrip(L"from-template.stv");
+    }
 }
 
 } // namespace
