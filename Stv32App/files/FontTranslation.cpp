@@ -502,8 +502,8 @@ void ValidateTextBlocks()
             }
             view.currentPage = page;
             view.caretMeasure = static_cast<uint16_t>(index);
-            RECT frame = {};
-            GetObjectFrame(index, r, &frame, nullptr, 0, page);
+            RECT frame = {}, second = {};
+            GetObjectFrame(index, r, &frame, &second, 0, page);
             // Down to as many page heights as the positioned page reaches.
             const int heights = view.pageHeightCount > 1 ? view.pageHeightCount : 1;
             const bool onPage = frame.right >= 0 && frame.bottom >= 0 && frame.left <= view.pageWidth &&

@@ -817,4 +817,40 @@ TEST_F(ReaderFixture, ScoresFromTemplatesReadBackRecordByRecord)
     }
 }
 
+// The text block of a measure, deleted or not.
+uint8_t* TextBlockOf(int16_t measure)
+{
+    MeasureNode* node = GetChainMeasureNode(kDocumentList, measure);
+    if (!node)
+        return nullptr;
+    uint8_t* area = MeasureEvents(node);
+    for (size_t at = 0; size_t length = EventRecordAt(area, node->attr.capacity, at); at += length)
+        if (EventKind(area + at) == KindMark && area[at + 5] == kMarkTextBlock)
+            return area + at;
+    return nullptr;
+}
+
+// Reading drops the text blocks that lie off the page, flagging them deleted,
+// and keeps the others.
+TEST_F(ReaderFixture, TextBlocksOffThePageAreDroppedOnReading)
+{
+    GeneratedScoreShape shape;
+    shape.measures = 3;
+    const std::wstring path = SaveGeneratedWith(shape, L"offpage.stv", [] {
+        uint8_t* block = TextBlockOf(1);
+        ASSERT_NE(block, nullptr);
+        block[7] = 0;   // saved as it stands, not measured
+        SetEvI16(block, 14, 3000);
+        SetEvI16(block, 20, 3100);
+    });
+    CloseAllDocuments();
+
+    ASSERT_EQ(ReadPath(path), 1) << FileStatus;
+    for (int16_t m = 0; m < 3; ++m) {
+        const uint8_t* block = TextBlockOf(m);
+        ASSERT_NE(block, nullptr) << "measure " << m;
+        EXPECT_EQ((block[7] & kEventDeleted) != 0, m == 1) << "measure " << m;
+    }
+}
+
 } // namespace
