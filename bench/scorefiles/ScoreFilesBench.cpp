@@ -13,7 +13,9 @@
 
 #include "ScoreGenerator.h"
 #include "files/ScoreFiles.h"
+#include "model/EventTypes.h"
 #include "model/ScoreModel.h"
+#include "render/Render.h"
 
 namespace {
 
@@ -44,6 +46,22 @@ void CloseAll()
     }
 }
 
+// Text blocks of the open score: those kept, and all.
+void CountTextBlocks(int* live, int* all)
+{
+    *live = *all = 0;
+    for (MeasureNode* m = CurrentDocument->header.measureHead.node.next; m; m = m->next) {
+        const uint8_t* area = MeasureEvents(m);
+        for (size_t at = 0; size_t length = EventRecordAt(area, m->attr.capacity, at); at += length) {
+            if (EventKind(area + at) != KindMark || area[at + 5] != kMarkTextBlock)
+                continue;
+            ++*all;
+            if (!EventDeleted(area + at))
+                ++*live;
+        }
+    }
+}
+
 } // namespace
 
 int main()
@@ -61,10 +79,14 @@ int main()
     shape.systemsPerPage = 5;
     shape.notesPerStaff = 4;
     GenerateScore(shape);
+    // Saved as the program saves a score: laid out by the edit that made it.
+    ComputePageMetrics();
+    LayOutPageSystems(0);
     *CurrentFileSlot = OpenWinFile(path.c_str());
     CurrentFile = *CurrentFileSlot;
 
     double save = 1e30, open = 1e30, plain = 1e30;
+    int liveBlocks = 0, allBlocks = 0;
     for (int round = 0; round < kRounds; ++round) {
         const double begin = Now();
         if (WriteScoreFile(1) != 1) {
@@ -82,6 +104,8 @@ int main()
             return 1;
         }
         open = std::min(open, Now() - begin);
+        if (round == kRounds - 1)
+            CountTextBlocks(&liveBlocks, &allBlocks);
         CloseAll();
     }
     for (int round = 0; round < kRounds; ++round) {
@@ -99,6 +123,8 @@ int main()
                 static_cast<long long>(size.QuadPart));
     std::printf("best of %d: save %.2f ms, open %.2f ms, plain copy %.2f ms\n", kRounds, save, open, plain);
     std::printf("ratio to the plain copy: save %.1f, open %.1f\n", save / plain, open / plain);
+    std::printf("text blocks measured again on opening: %d of %d (the others lie off the page)\n", liveBlocks,
+                allBlocks);
     DeleteFileW(path.c_str());
     DeleteFileW(copy.c_str());
     RestoreFontList();
