@@ -4,6 +4,7 @@
 #include "model/ScoreModel.h"
 
 #include "model/EventTypes.h"
+#include "model/LiveEvents.h"
 
 #include <vector>
 
@@ -11,17 +12,6 @@ int16_t StretchSpanStart = 0;
 int16_t StretchSpanEnd = 0;
 
 namespace {
-
-template <typename Visit>
-void ForEachLive(MeasureNode* node, Visit visit)
-{
-    if (!node)
-        return;
-    uint8_t* area = MeasureEvents(node);
-    for (size_t offset = 0; size_t length = EventRecordAt(area, node->attr.capacity, offset); offset += length)
-        if (!EventDeleted(area + offset))
-            visit(area + offset);
-}
 
 // Graphic objects (mark codes 25 to 55 other than line marks) span a frame
 // from a corner in their own measure (x at 14) to a corner a number of

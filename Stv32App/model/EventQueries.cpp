@@ -5,26 +5,11 @@
 #include "model/ScoreModel.h"
 
 #include "model/EventTypes.h"
+#include "model/LiveEvents.h"
 
 #include <algorithm>
 
 namespace {
-
-// Calls `test` on each live record of the measure; returns the first record
-// for which it answers true.
-template <typename Test>
-uint8_t* FindLive(MeasureNode* node, Test test)
-{
-    if (!node)
-        return nullptr;
-    uint8_t* area = MeasureEvents(node);
-    for (size_t offset = 0; size_t length = EventRecordAt(area, node->attr.capacity, offset); offset += length) {
-        uint8_t* record = area + offset;
-        if (!EventDeleted(record) && test(record))
-            return record;
-    }
-    return nullptr;
-}
 
 bool GroupContinues(const uint8_t* group) { return (group[6] & 3) == 3; }
 bool TieContinues(const uint8_t* tie) { return (tie[6] & 0x80) != 0; }

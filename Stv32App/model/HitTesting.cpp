@@ -7,6 +7,7 @@
 
 #include "frame/Frame.h"
 #include "model/EventTypes.h"
+#include "model/LiveEvents.h"
 #include "render/Render.h"
 
 namespace {
@@ -22,19 +23,6 @@ bool IsLineMarkCode(uint8_t code)
 bool MidiObjectsHidden()
 {
     return CurrentDocument && (CurrentDocument->header.flags & 0x80);
-}
-
-template <typename Visit>
-uint8_t* FindLive(int16_t measure, Visit visit)
-{
-    MeasureNode* node = DocumentMeasure(measure);
-    if (!node)
-        return nullptr;
-    uint8_t* area = MeasureEvents(node);
-    for (size_t offset = 0; size_t length = EventRecordAt(area, node->attr.capacity, offset); offset += length)
-        if (!EventDeleted(area + offset) && visit(area + offset))
-            return area + offset;
-    return nullptr;
 }
 
 SystemNode* SystemOf(int32_t measure, uint16_t* index = nullptr)
@@ -266,7 +254,7 @@ uint8_t* HitTestMeasureObjects(int32_t x, int32_t y)
     const uint8_t staffByte = view.caretStaffRow;
     const int sp = StaffGeometry.lineSpace;
 
-    uint8_t* hit = FindLive(measure, [&](uint8_t* r) {
+    uint8_t* hit = FindLive(DocumentMeasure(measure), [&](uint8_t* r) {
         if (r[4] != staffByte || EventKind(r) == KindMidiData)
             return false;
         RECT rect{};
@@ -340,7 +328,7 @@ uint8_t* HitTestMeasureObjects(int32_t x, int32_t y)
     const int16_t previous = static_cast<int16_t>(measure - 1);
     if (!SetStaffGeometry(previous, view.currentEntry))
         return nullptr;
-    return FindLive(previous, [&](uint8_t* r) {
+    return FindLive(DocumentMeasure(previous), [&](uint8_t* r) {
         if (r[4] != staffByte || !EventInCurrentVoice(r))
             return false;
         if (EventKind(r) == KindTie) {
@@ -389,7 +377,7 @@ uint8_t* HitTestPageText(int32_t x, int32_t y)
                 break;
             for (int j = 0; j < system->measureCount; ++j) {
                 const int16_t measure = static_cast<int16_t>(system->firstMeasure + j);
-                uint8_t* hit = FindLive(measure, [&](uint8_t* r) {
+                uint8_t* hit = FindLive(DocumentMeasure(measure), [&](uint8_t* r) {
                     if (EventKind(r) != KindMark || !EventInCurrentVoice(r))
                         return false;
                     if (IsLineMarkCode(r[5]))
@@ -409,7 +397,7 @@ uint8_t* HitTestPageText(int32_t x, int32_t y)
         const int32_t firstMeasure = first && first != &CurrentDocument->header.systemHead ? first->firstMeasure : 0;
         for (int back = 1; back <= kLineMarkLookBack && firstMeasure - back >= 0; ++back) {
             const int16_t measure = static_cast<int16_t>(firstMeasure - back);
-            uint8_t* hit = FindLive(measure, [&](uint8_t* r) {
+            uint8_t* hit = FindLive(DocumentMeasure(measure), [&](uint8_t* r) {
                 return EventKind(r) == KindMark && IsLineMarkCode(r[5]) && EventLength(r) >= 26 &&
                        EventInCurrentVoice(r) && measure + LineMarkEndMeasure(r) >= firstMeasure &&
                        HitTestCurve(r, measure, point) != 0;
@@ -442,7 +430,7 @@ void GetSystemMeasuresRect(uint16_t systemIndex, int entry, RECT* rect)
 
 uint8_t* FindNoteOrRestAt(int16_t measure, uint8_t staff, uint8_t voice, int16_t x)
 {
-    return FindLive(measure, [&](const uint8_t* r) {
+    return FindLive(DocumentMeasure(measure), [&](const uint8_t* r) {
         return (EventKind(r) == KindNote || EventKind(r) == KindRest) && EventStaff(r) == staff &&
                EventVoice(r) == voice && EventX(r) == x;
     });
@@ -450,7 +438,7 @@ uint8_t* FindNoteOrRestAt(int16_t measure, uint8_t staff, uint8_t voice, int16_t
 
 int HasNoteOrRestAt(int16_t measure, uint8_t staff, uint8_t voice, uint16_t time)
 {
-    return FindLive(measure, [&](const uint8_t* r) {
+    return FindLive(DocumentMeasure(measure), [&](const uint8_t* r) {
                return (EventKind(r) == KindNote || EventKind(r) == KindRest) && EventStaff(r) == staff &&
                       EventVoice(r) == voice && EventTime(r) == time;
            }) != nullptr;
@@ -460,7 +448,7 @@ int HasChordPartner(int16_t measure, uint8_t staff, const uint8_t* note)
 {
     if (!note)
         return 0;
-    return FindLive(measure, [&](const uint8_t* other) {
+    return FindLive(DocumentMeasure(measure), [&](const uint8_t* other) {
                return other != note && IsNoteOrRawNote(other) && EventStaff(other) == staff &&
                       EventVoice(other) == EventVoice(note) && EventX(other) == EventX(note);
            }) != nullptr;
@@ -473,7 +461,7 @@ int FindPrecedingVoiceTime(int16_t measure, uint8_t staff, uint8_t voice, const 
     const int16_t at = EventX(note);
     int before = -1;
     int result = -1;
-    FindLive(measure, [&](const uint8_t* r) {
+    FindLive(DocumentMeasure(measure), [&](const uint8_t* r) {
         if ((EventKind(r) != KindNote && EventKind(r) != KindRest) || EventStaff(r) != staff || EventVoice(r) != voice)
             return false;
         if (EventX(r) < at) {

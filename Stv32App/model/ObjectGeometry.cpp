@@ -7,6 +7,7 @@
 
 #include "frame/Frame.h"
 #include "model/EventTypes.h"
+#include "model/LiveEvents.h"
 #include "model/LabelTexts.h"
 #include "model/NoteRules.h"
 #include "render/Render.h"
@@ -116,15 +117,11 @@ bool IsTimedEvent(const uint8_t* r, uint8_t staff, uint8_t voice)
     return kind == KindRest || !(r[6] & kNoteChordMember);
 }
 
+// Walks the live records of the measure while `visit` answers true.
 template <typename Visit>
-void ForEachLive(MeasureNode* node, Visit visit)
+void WalkLiveWhile(MeasureNode* node, Visit visit)
 {
-    if (!node)
-        return;
-    uint8_t* area = MeasureEvents(node);
-    for (size_t offset = 0; size_t length = EventRecordAt(area, node->attr.capacity, offset); offset += length)
-        if (!EventDeleted(area + offset) && !visit(area + offset))
-            return;
+    FindLive(node, [&](uint8_t* r) { return !visit(r); });
 }
 
 // The caret measure's left edge as the caret sees it.
@@ -445,7 +442,7 @@ SystemNode* GetEventRect(uint8_t staff, uint8_t row, int16_t measure, RECT* rect
 
     const uint8_t staffByte = static_cast<uint8_t>((staff & 0x3F) | (row << 6));
     auto add = [&](const RECT& part) { UnionRect(rect, rect, &part); };
-    ForEachLive(node, [&](uint8_t* r) {
+    WalkLiveWhile(node, [&](uint8_t* r) {
         if (r[4] != staffByte)
             return true;
         RECT part{};
@@ -641,7 +638,7 @@ uint16_t FindMarkNearTime(uint8_t staff, uint8_t row, int16_t measure, int16_t x
     bool found = false;
     int16_t best = 0;
     uint16_t u = 0;
-    ForEachLive(DocumentMeasure(measure), [&](const uint8_t* r) {
+    WalkLiveWhile(DocumentMeasure(measure), [&](const uint8_t* r) {
         if (EventKind(r) == KindMark && r[4] == staffByte && r[5] == code && EventX(r) <= x &&
             (!found || EventX(r) >= best)) {
             found = true;
@@ -665,7 +662,7 @@ uint16_t GetTimeX(uint8_t staff, int16_t x, uint8_t voice, int16_t measure, int 
     uint32_t candidate = 0;
     int candidateTime = -1;
     bool exact = false;
-    ForEachLive(DocumentMeasure(measure), [&](const uint8_t* r) {
+    WalkLiveWhile(DocumentMeasure(measure), [&](const uint8_t* r) {
         if (!IsTimedEvent(r, staff, voice))
             return true;
         const int position = EventX(r);
@@ -691,7 +688,7 @@ uint16_t InterpolateTimeX(uint8_t staff, int16_t measure, int16_t x, uint8_t voi
     MeasureNode* node = DocumentMeasure(measure);
     const uint8_t* left = nullptr;
     const uint8_t* right = nullptr;
-    ForEachLive(node, [&](const uint8_t* r) {
+    WalkLiveWhile(node, [&](const uint8_t* r) {
         if (!IsTimedEvent(r, staff, voice))
             return true;
         if (EventX(r) <= x) {

@@ -13,6 +13,7 @@
 
 #include "midi/MidiServices.h"
 #include "model/EventTypes.h"
+#include "model/LiveEvents.h"
 #include "model/NoteRules.h"
 
 namespace {
@@ -95,15 +96,6 @@ SystemStaffEntry* FindEntry(SystemNode* system, uint8_t staffRow)
         if (system->entries[i].staffRow == staffRow)
             return &system->entries[i];
     return nullptr;
-}
-
-template <typename Visit>
-void ForEachLive(MeasureNode* node, Visit visit)
-{
-    uint8_t* area = MeasureEvents(node);
-    for (size_t at = 0; size_t length = EventRecordAt(area, node->attr.capacity, at); at += length)
-        if (!EventDeleted(area + at))
-            visit(area + at);
 }
 
 // Start width in points of a measure of a system: clef and key signature at
