@@ -151,6 +151,13 @@ protected:
         // out by the edit that made it.
         ComputePageMetrics();
         LayOutPageSystems(0);
+        return SaveCurrentAs(name);
+    }
+
+    // Saves the current score under a name in the test's folder; the score
+    // takes that file.
+    std::wstring SaveCurrentAs(const wchar_t* name)
+    {
         const std::wstring path = folder.Path(name);
         delete *CurrentFileSlot;
         *CurrentFileSlot = OpenWinFile(path.c_str());

@@ -782,16 +782,8 @@ TEST_F(ReaderFixture, TheDefaultTemplateGivesNewScores)
 // score made from a template file.
 TEST_F(ReaderFixture, ScoresFromTemplatesReadBackRecordByRecord)
 {
-    auto saveAs = [&](const wchar_t* name) {
-        const std::wstring path = folder.Path(name);
-        delete *CurrentFileSlot;
-        *CurrentFileSlot = OpenWinFile(path.c_str());
-        CurrentFile = *CurrentFileSlot;
-        EXPECT_EQ(WriteScoreFile(1), 1) << FileStatus;
-        return path;
-    };
     auto roundTrip = [&](const wchar_t* name) {
-        const std::wstring path = saveAs(name);
+        const std::wstring path = SaveCurrentAs(name);
         PositionAllPages();
         const DocumentImage written = TakeImage();
         CloseAllDocuments();
