@@ -15,10 +15,6 @@ namespace {
 constexpr int kCurveSteps = 16;
 constexpr int kLineMarkLookBack = 29;
 
-bool IsLineMarkCode(uint8_t code)
-{
-    return code == 33 || code == 35 || code == 41 || code == 43 || code == 48;
-}
 
 bool MidiObjectsHidden()
 {

@@ -100,10 +100,6 @@ int16_t Clamp16(int64_t value)
     return static_cast<int16_t>(value > 32767 ? 32767 : value < -32767 ? -32767 : value);
 }
 
-bool IsLineMarkCode(uint8_t code)
-{
-    return code == 33 || code == 35 || code == 41 || code == 43 || code == 48;
-}
 
 // The events of a staff and voice that times are taken from: live notes,
 // rests and raw notes that are not secondary chord notes.

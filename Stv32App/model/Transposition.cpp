@@ -16,10 +16,6 @@ namespace {
 
 const int kLetterSemitone[7] = {0, 2, 4, 5, 7, 9, 11};
 
-bool IsLineMarkCode(uint8_t code)
-{
-    return code == 33 || code == 35 || code == 41 || code == 43 || code == 48;
-}
 
 int AccidentalSemitones(uint8_t code)
 {
