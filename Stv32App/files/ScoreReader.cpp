@@ -414,7 +414,7 @@ void MakeDocument(Reader& r, CWinFile* file)
     h.measureHead.node.next = nullptr;
     h.printRecord = printRecord;
     h.printScale = scale;
-    MusicFontIndex = (h.flags & 0x08) ? RequiredFaceIndexes[kFaceInkMusic] : RequiredFaceIndexes[kFaceCorvina];
+    MusicFontIndex = (h.flags & kScoreHandwrittenMusic) ? RequiredFaceIndexes[kFaceInkMusic] : RequiredFaceIndexes[kFaceCorvina];
 
     if (r.mode == 0) {
         doc->file = file;

@@ -18,7 +18,7 @@ constexpr int kLineMarkLookBack = 29;
 
 bool MidiObjectsHidden()
 {
-    return CurrentDocument && (CurrentDocument->header.flags & 0x80);
+    return CurrentDocument && (CurrentDocument->header.flags & kScoreMidiObjectsHidden);
 }
 
 SystemNode* SystemOf(int32_t measure, uint16_t* index = nullptr)

@@ -93,7 +93,7 @@ void InitHeader(ScoreHeader& header)
     header.numbering[0] = PreferenceMeasureNumbers[0] & 2;
     memcpy(header.numbering + 1, PreferenceMeasureNumbers + 1, 4);
     header.numbering[3] = 1;
-    header.flags = 1;
+    header.flags = kScoreShowsStaffNames;
     header.options = PreferenceRestMask;
 }
 

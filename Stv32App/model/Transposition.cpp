@@ -377,7 +377,7 @@ int16_t TransposeRange(uint8_t staff, uint8_t row, int16_t firstMeasure, int16_t
         }
         if (stopped)
             break;
-        if (keyMode && marksFlag && staff == 0 && row == 0 && (node->attr.flags & (0x80 | 0x40 | 0x10))) {
+        if (keyMode && marksFlag && staff == 0 && row == 0 && (node->attr.flags & kMeasureEndingFlags)) {
             int offset = node->attr.endingDisplay[0] + stepDelta;
             node->attr.endingDisplay[0] = static_cast<uint8_t>(offset < 0 ? 0 : (offset > 127 ? 127 : offset));
         }
