@@ -156,6 +156,10 @@ inline VoiceState& PerformanceVoice(PerformanceState& state, int staff, int voic
 {
     return state.Voices[(staff & 63) * kPerformanceVoices + (voice & 7)];
 }
+inline const VoiceState& PerformanceVoice(const PerformanceState& state, int staff, int voice)
+{
+    return state.Voices[(staff & 63) * kPerformanceVoices + (voice & 7)];
+}
 
 // A channel message without its channel; status 0: nothing to send.
 struct PerformanceMessage {

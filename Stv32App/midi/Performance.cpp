@@ -230,7 +230,7 @@ void InitPerformanceState(PerformanceState& state)
 
 uint8_t VoiceVolume(const PerformanceState& state, int staff, int voice)
 {
-    const VoiceState& v = state.Voices[(staff & 63) * kPerformanceVoices + (voice & 7)];
+    const VoiceState& v = PerformanceVoice(state, staff, voice);
     int volume = (v.UpperVelocity + v.LowerVelocity) / 2;
     const uint8_t gain = CurrentStaves ? StaffValueByte(CurrentStaves[staff & 63].gain[voice & 7]) : 0;
     if (gain)
@@ -385,7 +385,7 @@ PerformanceMessage RenderMarkEvent(PerformanceState& state, const uint8_t* mark,
 int ComputePlayDuration(const PerformanceState& state, const uint8_t* note)
 {
     const int written = GetEventTicks(note);
-    const VoiceState& voice = state.Voices[EventStaff(note) * kPerformanceVoices + EventVoice(note)];
+    const VoiceState& voice = PerformanceVoice(state, EventStaff(note), EventVoice(note));
     if (written < voice.SlurTicks || (note[6] & kNoteTieStarts))
         return std::max(written, 1);
     // A stored play duration of 0 stands for the written length.
