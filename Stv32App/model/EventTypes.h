@@ -51,6 +51,8 @@ constexpr uint8_t kTextBlockLength = 86;
 constexpr uint8_t kEventGrace = 0x04;
 constexpr uint8_t kEventCautionary = 0x10;
 constexpr uint8_t kEventTransient = 0x20;   // beam groups: to be laid out again
+// The same bit on notes, raw notes, ties and MIDI data: made by recording.
+constexpr uint8_t kEventRecorded = 0x20;
 constexpr uint8_t kEventDeleted = 0x40;
 constexpr uint8_t kEventPicked = 0x80;
 

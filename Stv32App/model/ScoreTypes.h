@@ -145,13 +145,14 @@ struct ScoreSettings {
     int16_t measureSpacing[4];              // 21202 half spaces
     TextStyleRecord tabNumberStyle;         // 21210
     uint16_t pageSetup;                     // 21220 print margin code
-    uint8_t velocityRanges[8];              // 21222 softest first
-    uint8_t dynamicChange;                  // 21230
-    uint8_t playbackSwitches;               // 21231 each set bit turns a feature off
-    uint8_t accentVelocity;                 // 21232
-    uint8_t articulationVelocity;           // 21233
-    uint8_t durationPercent[3];             // 21234
-    uint8_t humanize;                       // 21237 0xFF off
+    // Playback (21222 to 21237).
+    uint8_t PlaybackVelocities[8];          // 21222 lower bounds of the eight dynamic levels, softest first
+    uint8_t HairpinChange;                  // 21230 low 7 bits: velocity change; bit 7: always by that amount
+    uint8_t PlaybackFlags;                  // 21231 each set bit turns a feature off (kPlayNo*)
+    uint8_t StrongAccentAdd;                // 21232 velocity added by strong accents
+    uint8_t LightAccentAdd;                 // 21233 velocity added by light accents
+    uint8_t ArticulationPercent[3];         // 21234 played length of the three articulation classes
+    uint8_t HumanizeVelocities;             // 21237 255 on, 0 off
     uint16_t numberingOption;               // 21238
     uint8_t unused21240[4];
 };
@@ -159,8 +160,18 @@ STV_ASSERT_SIZE(ScoreSettings, 21244);
 STV_ASSERT_OFFSET(ScoreSettings, lyricStyle, 21120);
 STV_ASSERT_OFFSET(ScoreSettings, beamStemLength, 21190);
 STV_ASSERT_OFFSET(ScoreSettings, tabNumberStyle, 21210);
-STV_ASSERT_OFFSET(ScoreSettings, velocityRanges, 21222);
+STV_ASSERT_OFFSET(ScoreSettings, PlaybackVelocities, 21222);
+STV_ASSERT_OFFSET(ScoreSettings, HumanizeVelocities, 21237);
 STV_ASSERT_OFFSET(ScoreSettings, numberingOption, 21238);
+
+// PlaybackFlags: each set bit turns a feature of playback and the exports off.
+constexpr uint8_t kPlayNoVolume = 0x01;         // no volume controller for dynamics
+constexpr uint8_t kPlayNoHairpins = 0x02;
+constexpr uint8_t kPlayNoForm = 0x04;           // repeats, endings and jumps: measures in written order
+constexpr uint8_t kPlayNoMarks = 0x08;          // accents and articulations
+constexpr uint8_t kPlayNoPedal = 0x10;
+constexpr uint8_t kPlayNoSlurs = 0x20;
+constexpr uint8_t kPlayNoDynamicVelocity = 0x40; // dynamics do not change note velocities
 
 // Colour choices (indexes into the 16 custom colours) and the custom colours.
 struct ColorSettings {
