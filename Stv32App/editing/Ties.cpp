@@ -15,7 +15,6 @@ constexpr int8_t kTieCurve = 4;
 constexpr int kShortTie = 64;
 // A tie into the next measure counts this much more distance.
 constexpr int kNextMeasureDistance = 256;
-constexpr uint8_t kTieIntoNextMeasure = 0x80;
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "Pulse32.h"
+#include "model/EventTypes.h"
 #include "model/ScoreTypes.h"
 
 // The 44 entry points of the MIDI timing library, in slot order.
@@ -168,9 +169,9 @@ struct PerformanceMessage {
     uint8_t data2;
 };
 
-// Mark codes that performance reads (byte 5 of a mark record).
+// Mark codes that performance reads (byte 5 of a mark record); the MIDI
+// event mark is kMarkMidiEvent of the record layout.
 constexpr uint8_t kMarkHairpin = 0x1D;
-constexpr uint8_t kMarkMidiEvent = 0x34;
 constexpr uint8_t kMarkDynamicFirst = 0x80;   // 0x80..0x87: levels 0..7, softest first
 constexpr uint8_t kMarkFortePiano = 0x8A;
 constexpr uint8_t kMarkPedalDown = 0xA5;
