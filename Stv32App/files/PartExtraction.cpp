@@ -35,6 +35,9 @@ constexpr size_t kStaffNameChars = sizeof(StaffRecord::name) / sizeof(wchar_t);
 // legal as a file name, and ".stv". False when it does not fit `capacity`.
 bool BuildPartFileName(const wchar_t* scorePath, int staff, wchar_t* out, size_t capacity)
 {
+    // Whatever fails, the score's path is what the disk-error box shows.
+    wcsncpy(out, scorePath, capacity - 1);
+    out[capacity - 1] = 0;
     size_t length = wcslen(scorePath);
     if (length > 4 && scorePath[length - 4] == L'.')
         length -= 4;
@@ -55,12 +58,8 @@ bool BuildPartFileName(const wchar_t* scorePath, int staff, wchar_t* out, size_t
     SanitizeFileName(name);
 
     const size_t total = length + wcslen(name) + wcslen(kScoreExtension);
-    if (total + 1 > capacity) {
-        // What fits is shown in the disk-error box.
-        wcsncpy(out, scorePath, capacity - 1);
-        out[capacity - 1] = 0;
+    if (total + 1 > capacity)
         return false;
-    }
     wmemcpy(out, scorePath, length);
     wcscpy(out + length, name);
     wcscat(out, kScoreExtension);
@@ -265,6 +264,15 @@ void SaveStaffAsScore(int textFromAllStaves, int textFromStaff1, const ExtractPa
         }
         SetCurrentFile(ownFile);
 
+        // A part saved over the score's own file in the dialog is left as
+        // that save wrote it, a copy of the whole score: stripping it would
+        // put the part in the place of the score's file. (A generated name
+        // is never the score's own.)
+        if (written &&
+            CompareStringOrdinal(written->GetFilePath(), -1, ownFile->GetFilePath(), -1, TRUE) == CSTR_EQUAL) {
+            delete written;
+            continue;
+        }
         if (!written) {
             // A file made here and never written is empty: it goes again.
             if (created == kFileOk)

@@ -328,6 +328,7 @@ struct PartImage {
     std::vector<std::vector<uint8_t>> grouping;
     uint16_t measures = 0;
     std::vector<int> pageSystems;     // systems of each page
+    std::vector<int> extraMeasures;   // of each measure: the measures it stands for, less one
     std::vector<PartRecord> notes;    // notes, as (staff, row, time) of each measure
     std::vector<PartRecord> others;   // every other live record of measure 0
     MeasureAttributes firstMeasure = {};
@@ -406,6 +407,7 @@ PartImage ReadPart(const std::wstring& path)
         part.firstMeasure = first->attr;
     int index = 0;
     for (MeasureNode* m = h.measureHead.node.next; m; m = m->next, ++index) {
+        part.extraMeasures.push_back(m->attr.extraMeasures);
         ForEachLive(m, [&](uint8_t* r) {
             const PartRecord record = {EventKind(r), r[5], EventTime(r), EventStaff(r), EventRow(r)};
             if (EventKind(r) == KindNote)
@@ -688,6 +690,38 @@ TEST_F(PartExtractionTest, LyricsAndTextsOfOtherStavesMoveOnlyWhenAskedFor)
     }
 }
 
+TEST_F(PartExtractionTest, EmptyMeasuresOfAPartAreCompressedOnRequest)
+{
+    // The oboe plays in the first measure only: its part has a run of three
+    // empty measures once the flute is gone.
+    BuildScore({{L"Flute"}, {L"Oboe"}});
+    for (int m = 1; m < kMeasures; ++m) {
+        ForEachLive(DocumentMeasure(m), [](uint8_t* r) {
+            if (EventStaff(r) == 1)
+                r[7] |= kEventDeleted;
+        });
+        CompactMeasure(static_cast<int16_t>(m));
+    }
+    LayOutPageSystems(0);
+    SaveAs(folder, L"Score.stv");
+    const uint16_t scoreSlot = CurrentDocumentIndex;
+
+    struct Case {
+        uint8_t compress;
+        std::vector<int> extraMeasures;
+    } cases[] = {{0, {0, 0, 0, 0}}, {1, {0, 2}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.compress);
+        DeleteFileW(folder.Path(L"Score - Oboe.stv").c_str());
+        ExtractPartsSettings settings = Settings(1, 1);
+        settings.compressRests = c.compress;
+        SaveStaffAsScore(0, 0, settings);
+        CloseAllBut(scoreSlot);
+        const PartImage part = ReadPart(folder.Path(L"Score - Oboe.stv"));
+        EXPECT_EQ(part.extraMeasures, c.extraMeasures);
+    }
+}
+
 TEST_F(PartExtractionTest, EndingsOfTheFirstMeasureStayOutOfThePartsTemplate)
 {
     BuildScore({{L"Flute"}, {L"Oboe"}});
@@ -748,6 +782,8 @@ TEST_F(PartExtractionTest, AnExistingPartFileIsWrittenOnlyWhereTheDialogSays)
          absent, {F, O}, false},
         {"without automatic names, both saved elsewhere", false, false, Answer::Choose, absent, absent, L"Oboe",
          {F, O}, false},
+        {"the score's own file chosen: it keeps the whole score", true, true, Answer::Choose, kept, L"Oboe",
+         absent, {F}, false},
     };
 
     for (const Case& c : cases) {
@@ -767,7 +803,7 @@ TEST_F(PartExtractionTest, AnExistingPartFileIsWrittenOnlyWhereTheDialogSays)
             here.WriteFile(F, existing);
         g_dialog = DialogScript();
         g_dialog.answer = c.answer;
-        g_dialog.chosen = here.Path(L"Flute solo.stv");
+        g_dialog.chosen = c.solo == absent && c.answer == Answer::Choose ? scorePath : here.Path(L"Flute solo.stv");
         LastDiskError.clear();
 
         ExtractPartsSettings settings = Settings(0, -1);
@@ -793,6 +829,10 @@ TEST_F(PartExtractionTest, AnExistingPartFileIsWrittenOnlyWhereTheDialogSays)
         DestroyWindow(window);
         CloseAllDocuments();
 
+        if (g_dialog.chosen == scorePath) {
+            const std::vector<std::wstring> whole = {L"Flute", L"Oboe"};
+            EXPECT_EQ(ReadPart(scorePath).names, whole);
+        }
         const std::pair<const wchar_t*, const wchar_t*> files[] = {
             {F, c.flute}, {O, c.oboe}, {L"Flute solo.stv", c.solo}};
         for (const auto& file : files) {
