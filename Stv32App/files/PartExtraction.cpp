@@ -91,11 +91,13 @@ void SetCurrentFile(CWinFile* file)
     CurrentFile = file;
 }
 
-// Closes the document of a slot: its window closes it when there is one.
+// Closes a part's document: through its window when it has one (the window
+// may ask about changes), else directly.
 void ClosePartDocument(uint16_t slot)
 {
-    SendIfWindow(slot, WM_CLOSE);
-    if (slot < kMaxDocuments && DocumentSlots[slot]) {
+    if (WindowTable[slot].open && WindowTable[slot].window) {
+        SendIfWindow(slot, WM_CLOSE);
+    } else if (DocumentSlots[slot]) {
         SelectDocument(slot);
         CloseCurrentDocument();
     }
@@ -186,7 +188,6 @@ int ExtractPartAndSave(int16_t first, int16_t last, int allLyrics, int textFromA
         const PageNode* node = GetPageNode(static_cast<int16_t>(page));
         if (node && node->systemCount > 3)
             CenterStaves(page);
-
     }
 
     LayOutPageSystems(0);
