@@ -283,3 +283,13 @@ int NewScoreFromTemplate();
 // Reads the current score's file again, keeping the view where it can. A
 // failed read leaves the score and its file as they were. 1 on success.
 int RevertScore();
+
+// ---------------------------------------------------------------------------
+// Imports
+
+// Imports the MusicXML document (partwise or timewise, any version) at the path of file into
+// the current document, a new and empty score. Returns the number of parts converted into
+// staves; 0 when nothing was imported, with FileStatus 13 for a document that cannot be read
+// (not well-formed, no root element, no parts) and 8 when memory ran out. Reads no other file
+// and no address that the document names.
+uint16_t ImportMusicXml(CFile* file);
