@@ -25,8 +25,6 @@ namespace {
 constexpr unsigned kUnnamedStaffString = 10618;   // "Staff %d"
 constexpr wchar_t kPartSeparator[] = L" - ";
 constexpr wchar_t kScoreExtension[] = L".stv";
-constexpr uint8_t kMarkTempo = 50;
-constexpr uint8_t kHeaderNamesOnEveryPage = 0x02;
 constexpr int kRememberedParts = 16;
 constexpr size_t kStaffNameChars = sizeof(StaffRecord::name) / sizeof(wchar_t);
 
@@ -74,14 +72,14 @@ bool PulledIntoPart(const uint8_t* record, int allLyrics, int textFromAllStaves,
         return allLyrics != 0;
     if (kind != KindMark)
         return false;
-    const uint8_t code = record[5];
+    const uint8_t code = MarkCode(record);
     if (code == kMarkTextBlock && textFromAllStaves)
         return true;
     if (!textFromStaff1 || EventStaff(record) != 0 || EventRow(record) != 0)
         return false;
-    if (code == kMarkTempo)
+    if (code == kMarkMetronome)
         return true;
-    return code == kMarkTextBlock && EventLength(record) >= 14 && EvI16(record, 12) > 0;
+    return code == kMarkTextBlock && MarkVertical(record) > 0;
 }
 
 // Gives the part's copy its own file, or hands the score its own back.
@@ -138,14 +136,14 @@ int ExtractPartAndSave(int16_t first, int16_t last, int allLyrics, int textFromA
                     !PulledIntoPart(record, allLyrics, textFromAllStaves, textFromStaff1))
                     return;
                 const int row = std::min<int>(EventRow(record), targetRows - 1);
-                record[4] = static_cast<uint8_t>((row << 6) | target);
+                SetEventStaffRow(record, target, row);
             });
             CompactMeasure(static_cast<int16_t>(m));
         }
     }
 
-    if (header.flags & kHeaderNamesOnEveryPage) {
-        header.flags = static_cast<uint8_t>(header.flags & ~kHeaderNamesOnEveryPage);
+    if (header.flags & kScoreStaffNamesEveryPage) {
+        header.flags = static_cast<uint8_t>(header.flags & ~kScoreStaffNamesEveryPage);
         MeasureStaffNames(0);
     }
 

@@ -285,6 +285,16 @@ int NewScoreFromTemplate();
 int RevertScore();
 
 // ---------------------------------------------------------------------------
+// Imports
+
+// Imports the MusicXML document (partwise or timewise, any version) at the path of file into
+// the current document, a new and empty score. Returns the number of parts converted into
+// staves; 0 when nothing was imported, with FileStatus 13 for a document that cannot be read
+// (not well-formed, no root element, no parts) and 8 when memory ran out. Reads no other file
+// and no address that the document names.
+uint16_t ImportMusicXml(CFile* file);
+
+// ---------------------------------------------------------------------------
 // Part extraction
 
 // The choices of the Extract Parts dialog, stored when the user presses OK.

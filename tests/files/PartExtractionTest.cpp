@@ -99,11 +99,11 @@ uint8_t* Put(int measure, uint16_t time, uint8_t kind, uint8_t length, int staff
     EXPECT_NE(r, nullptr);
     if (!r)
         return nullptr;
-    SetEvU16(r, 0, time);
-    r[2] = kind;
+    SetEventTime(r, time);
+    SetEventKindAndVoice(r, static_cast<uint8_t>(kind & 0xF8), static_cast<uint8_t>(kind & 7));
     r[3] = length;
-    r[4] = static_cast<uint8_t>(staff | (row << 6));
-    SetEvI16(r, 10, static_cast<int16_t>(10 + time / 8));
+    SetEventStaffRow(r, staff, row);
+    SetEventX(r, static_cast<int16_t>(10 + time / 8));
     return r;
 }
 
@@ -121,40 +121,40 @@ void PutNote(int measure, int staff, int row, uint16_t time)
 
 void PutLyric(int measure, int staff, int row, uint16_t time)
 {
-    if (uint8_t* r = Put(measure, time, static_cast<uint8_t>(KindLyric | 1), 28, staff, row)) {
-        SetEvU16(r, 12, 1);
-        SetEvU16(r, 14, 11);
-        SetEvU16(r, 20, 'l');
-        SetEvU16(r, 22, 'a');
+    if (uint8_t* r = Put(measure, time, static_cast<uint8_t>(KindLyric | 1), kLyricLength + 8, staff, row)) {
+        SetEvU16(r, kLyricStyle, 1);
+        SetEvU16(r, kLyricStyle + 2, 11);
+        SetEvU16(r, kLyricText, 'l');
+        SetEvU16(r, kLyricText + 2, 'a');
     }
 }
 
 // A text block placed above its row, measured when the score is laid out.
-void PutTextBlock(int measure, int staff, int row, uint16_t time, int16_t field12)
+void PutTextBlock(int measure, int staff, int row, uint16_t time, int16_t vertical)
 {
     if (uint8_t* r = Put(measure, time, KindMark, kTextBlockLength, staff, row)) {
         r[5] = kMarkTextBlock;
         r[7] = kEventTransient;
-        SetEvI16(r, 12, field12);
+        SetEvI16(r, kMarkVertical, vertical);
         SetEvI16(r, 14, 4);
         SetEvI16(r, 16, -40);
         SetEvI16(r, 20, 200);
         SetEvI16(r, 22, -20);
-        SetEvU16(r, 24, 1);
-        SetEvU16(r, 26, 12);
-        SetEvU16(r, 28, 1);
-        SetEvU16(r, 30, 1);
+        SetEvU16(r, kTextBlockStyle, 1);
+        SetEvU16(r, kTextBlockStyle + 2, 12);
+        SetEvU16(r, kTextBlockStyle + 4, 1);
+        SetEvU16(r, kTextBlockJustification, 1);
         const auto styled = StyledTextRecord({1}, L"dolce");
-        SetEvU16(r, 32, TextPoolAdd(styled.data(), styled.size()));
+        SetTextBlockPoolIndex(r, TextPoolAdd(styled.data(), styled.size()));
     }
 }
 
 void PutMark(int measure, int staff, int row, uint16_t time, uint8_t code)
 {
-    const uint8_t length = code == 50 ? 38 : 16;
+    const uint8_t length = code == kMarkMetronome ? kMetronomeMarkLength : kMarkLength;
     if (uint8_t* r = Put(measure, time, KindMark, length, staff, row)) {
         r[5] = code;
-        if (code == 50) {
+        if (code == kMarkMetronome) {
             r[28] = 2;
             SetEvU16(r, 30, 96);
             SetEvU16(r, 32, 1);
@@ -620,8 +620,8 @@ TEST_F(PartExtractionTest, LyricsAndTextsOfOtherStavesMoveOnlyWhenAskedFor)
     PutTextBlock(0, 0, 0, kTextAbove, 4);
     PutTextBlock(0, 0, 0, kTextZero, 0);
     PutTextBlock(0, 1, 0, kTextOther, 4);
-    PutMark(0, 0, 0, kTempoRow0, 50);
-    PutMark(0, 0, 1, kTempoRow1, 50);
+    PutMark(0, 0, 0, kTempoRow0, kMarkMetronome);
+    PutMark(0, 0, 1, kTempoRow1, kMarkMetronome);
     PutMark(0, 0, 0, kSymbol, 3);
     LayOutPageSystems(0);
     SaveAs(folder, L"Score.stv");
@@ -633,7 +633,7 @@ TEST_F(PartExtractionTest, LyricsAndTextsOfOtherStavesMoveOnlyWhenAskedFor)
     const PartRecord textAbove = {KindMark, kMarkTextBlock, kTextAbove, 0, 0};
     const PartRecord textZero = {KindMark, kMarkTextBlock, kTextZero, 0, 0};
     const PartRecord textOther = {KindMark, kMarkTextBlock, kTextOther, 0, 0};
-    const PartRecord tempo0 = {KindMark, 50, kTempoRow0, 0, 0};
+    const PartRecord tempo0 = {KindMark, kMarkMetronome, kTempoRow0, 0, 0};
     auto at = [](PartRecord r, uint8_t staff, uint8_t row) {
         r.staff = staff;
         r.row = row;
@@ -665,7 +665,7 @@ TEST_F(PartExtractionTest, LyricsAndTextsOfOtherStavesMoveOnlyWhenAskedFor)
         {"a part of staff 1 keeps its own items where they are", 0, 0, 1, 1, 1, 1, L"Score - Piano.stv",
          {at(lyric0, 0, 0), at(lyric1, 0, 1), at(lyricOther, 0, 0), at(textAbove, 0, 0), at(textZero, 0, 0),
           at(textOther, 0, 0),
-          at(tempo0, 0, 0), {KindMark, 50, kTempoRow1, 0, 1}, {KindMark, 3, kSymbol, 0, 0}}},
+          at(tempo0, 0, 0), {KindMark, kMarkMetronome, kTempoRow1, 0, 1}, {KindMark, 3, kSymbol, 0, 0}}},
     };
 
     for (const Case& c : cases) {
@@ -698,7 +698,7 @@ TEST_F(PartExtractionTest, EmptyMeasuresOfAPartAreCompressedOnRequest)
     for (int m = 1; m < kMeasures; ++m) {
         ForEachLive(DocumentMeasure(m), [](uint8_t* r) {
             if (EventStaff(r) == 1)
-                r[7] |= kEventDeleted;
+                MarkEventDeleted(r);
         });
         CompactMeasure(static_cast<int16_t>(m));
     }
