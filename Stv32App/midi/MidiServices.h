@@ -105,3 +105,9 @@ extern DrumNameBlock* DrumNameTable;
 // definition file. Nothing happens when it holds them already, when the
 // number names no loaded map or when there is no table.
 void LoadDrumMap(int map);
+
+// The full path of device definition file number `device` (an INI file whose
+// [DEVICE] section names the programs under the keys "1" to "128") into a
+// destination of MAX_PATH (260) characters; a number outside the list gives
+// the first definition's path, and an empty text means no definition file.
+void GetDeviceFilePath(int device, wchar_t* destination);
