@@ -168,16 +168,21 @@ Lines MeasureOf(const Lines& lines, int part, int ordinal)
     return end < 0 ? Lines{} : Lines(lines.begin() + at, lines.begin() + end + 1);
 }
 
+Lines Join(std::initializer_list<Lines> blocks)
+{
+    Lines all;
+    for (const Lines& block : blocks)
+        all.insert(all.end(), block.begin(), block.end());
+    return all;
+}
+
 // The lines of a direction holding `inner`, with its frame.
 Lines Direction(const wchar_t* placement, const Lines& inner, int voice = 1, int row = 1)
 {
-    Lines block = {std::wstring(L"<direction placement=\"") + placement + L"\">", L"  <direction-type>"};
-    block.insert(block.end(), inner.begin(), inner.end());
-    block.push_back(L"  </direction-type>");
-    block.push_back(L"  <voice>" + std::to_wstring(voice) + L"</voice>");
-    block.push_back(L"  <staff>" + std::to_wstring(row) + L"</staff>");
-    block.push_back(L"</direction>");
-    return block;
+    return Join({{std::wstring(L"<direction placement=\"") + placement + L"\">", L"  <direction-type>"},
+                 inner,
+                 {L"  </direction-type>", L"  <voice>" + std::to_wstring(voice) + L"</voice>",
+                  L"  <staff>" + std::to_wstring(row) + L"</staff>", L"</direction>"}});
 }
 
 Lines Move(const wchar_t* element, int duration)
@@ -191,6 +196,20 @@ Lines FillingRest(int duration, int row)
     return {L"<note>", L"  <rest/>", L"  <duration>" + std::to_wstring(duration) + L"</duration>",
             L"  <staff>" + std::to_wstring(row) + L"</staff>", L"</note>"};
 }
+
+// The identification and defaults every document carries.
+const Lines kIdentificationAndDefaults = {
+    L"  <encoding>",
+    L"    <software>Stavio</software>",
+    L"  </encoding>",
+    L"</identification>",
+    L"<defaults>",
+    L"  <scaling>",
+    L"    <millimeters>6.35</millimeters>",
+    L"    <tenths>40</tenths>",
+    L"  </scaling>",
+    L"</defaults>",
+};
 
 class XmlExport : public ::testing::Test {
 protected:
@@ -297,24 +316,15 @@ TEST_F(XmlExport, AScoreWithoutTextsHasTheFrameIdentificationAndDefaultsOnly)
     for (const std::wstring& line : lines)
         EXPECT_EQ(line.find_first_of(L"\r\n"), std::wstring::npos) << "a line break inside a line";
 
-    const Lines head = {
-        L"<?xml version=\"1.0\" encoding=\"UTF-16\" standalone=\"no\"?>",
-        L"<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 1.1 Partwise//EN\"",
-        L"                                \"http://www.musicxml.org/dtds/partwise.dtd\">",
-        L"<score-partwise version=\"1.1\">",
-        L"<identification>",
-        L"  <encoding>",
-        L"    <software>Stavio</software>",
-        L"  </encoding>",
-        L"</identification>",
-        L"<defaults>",
-        L"  <scaling>",
-        L"    <millimeters>6.35</millimeters>",
-        L"    <tenths>40</tenths>",
-        L"  </scaling>",
-        L"</defaults>",
-        L"<part-list>",
-    };
+    const Lines head = Join({{
+                                  L"<?xml version=\"1.0\" encoding=\"UTF-16\" standalone=\"no\"?>",
+                                  L"<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 1.1 Partwise//EN\"",
+                                  L"                                \"http://www.musicxml.org/dtds/partwise.dtd\">",
+                                  L"<score-partwise version=\"1.1\">",
+                                  L"<identification>",
+                              },
+                              kIdentificationAndDefaults,
+                              {L"<part-list>"}});
     EXPECT_EQ(Find(lines, head), 0);
     EXPECT_EQ(Find(lines, {L"</part-list>", L"<!--=========================================================-->",
                            L"<part id=\"P1\">"}),
@@ -342,7 +352,7 @@ TEST_F(XmlExport, HeaderTextsAreEscapedAndGoToWorkIdentificationAndCredits)
     const Lines lines = Export();
     ASSERT_EQ(result, 1);
 
-    const Lines header = {
+    const Lines header = Join({{
         L"<score-partwise version=\"1.1\">",
         L"<work>",
         L"  <work-title>Fish &amp; Chips</work-title>",
@@ -350,16 +360,7 @@ TEST_F(XmlExport, HeaderTextsAreEscapedAndGoToWorkIdentificationAndCredits)
         L"<identification>",
         L"  <creator type=\"composer\">A. Composer</creator>",
         L"  <rights>(c) 2024</rights>",
-        L"  <encoding>",
-        L"    <software>Stavio</software>",
-        L"  </encoding>",
-        L"</identification>",
-        L"<defaults>",
-        L"  <scaling>",
-        L"    <millimeters>6.35</millimeters>",
-        L"    <tenths>40</tenths>",
-        L"  </scaling>",
-        L"</defaults>",
+        }, kIdentificationAndDefaults, {
         L"<credit>",
         L"  <credit-words justify=\"center\" valign=\"top\">first",
         L"second</credit-words>",
@@ -380,7 +381,7 @@ TEST_F(XmlExport, HeaderTextsAreEscapedAndGoToWorkIdentificationAndCredits)
         L"  <credit-words justify=\"center\" valign=\"bottom\">all rights</credit-words>",
         L"</credit>",
         L"<part-list>",
-    };
+    }});
     EXPECT_EQ(Find(lines, header), 3);
     EXPECT_GE(Find(lines, {L"    <part-name>The &quot;Band&quot;</part-name>"}), 0);
     EXPECT_EQ(CountContaining(lines, L"header"), 0);
@@ -615,10 +616,7 @@ TEST_F(XmlExport, EmptyMeasuresGetARestOnEveryRow)
     Lines voice = FillingRest(720, 1);
     voice.push_back(L"<barline location=\"right\">");
     EXPECT_GE(Find(MeasureOf(lines, 1, 0), voice), 0);
-    Lines piano = FillingRest(720, 1);
-    for (const Lines& more : {Move(L"backup", 720), FillingRest(720, 2)})
-        piano.insert(piano.end(), more.begin(), more.end());
-    EXPECT_GE(Find(MeasureOf(lines, 2, 0), piano), 0);
+    EXPECT_GE(Find(MeasureOf(lines, 2, 0), Join({FillingRest(720, 1), Move(L"backup", 720), FillingRest(720, 2)})), 0);
 }
 
 TEST_F(XmlExport, AFourRowStaffWritesFourClefsAndItsStaffDetails)
@@ -654,12 +652,8 @@ TEST_F(XmlExport, AFourRowStaffWritesFourClefsAndItsStaffDetails)
     EXPECT_GE(Find(measure, attributes), 0);
     // The clef is no note: every row gets its filling rest, the first after a backup.
     Lines rests;
-    for (int row = 1; row <= 4; ++row) {
-        const Lines back = Move(L"backup", row == 1 ? 480 : 960);
-        rests.insert(rests.end(), back.begin(), back.end());
-        const Lines rest = FillingRest(960, row);
-        rests.insert(rests.end(), rest.begin(), rest.end());
-    }
+    for (int row = 1; row <= 4; ++row)
+        rests = Join({rests, Move(L"backup", row == 1 ? 480 : 960), FillingRest(960, row)});
     EXPECT_GE(Find(measure, rests), 0);
 }
 
@@ -768,35 +762,30 @@ TEST_F(XmlExport, WedgesAndPedalLinesStopInTheirEndMeasure)
 
     const Lines lines = Export();
     ASSERT_EQ(result, 1);
-    Lines m3 = Direction(L"above", {L"    <wedge type=\"crescendo\" number=\"1\"/>"});
     const Lines rest = FillingRest(960, 1);
-    m3.insert(m3.end(), rest.begin(), rest.end());
+    const Lines m3 = Join({Direction(L"above", {L"    <wedge type=\"crescendo\" number=\"1\"/>"}), rest});
     EXPECT_GE(Find(MeasureOf(lines, 1, 2), m3), 0);
 
-    Lines m4 = Move(L"forward", 240);
-    for (const Lines& more : {Direction(L"below", {L"    <wedge type=\"diminuendo\" number=\"2\" spread=\"8\"/>"}, 2),
-                              Move(L"backup", 240), rest})
-        m4.insert(m4.end(), more.begin(), more.end());
+    const Lines m4 = Join({Move(L"forward", 240),
+                           Direction(L"below", {L"    <wedge type=\"diminuendo\" number=\"2\" spread=\"8\"/>"}, 2),
+                           Move(L"backup", 240), rest});
     EXPECT_GE(Find(MeasureOf(lines, 1, 3), m4), 0);
 
     // The stop stands where its end position lies in the measure, the spread
     // at the open end of the crescendo.
-    Lines m5 = Move(L"forward", 480);
-    for (const Lines& more : {Direction(L"above", {L"    <wedge type=\"stop\" number=\"1\" spread=\"10\"/>"}),
-                              Move(L"backup", 480), rest})
-        m5.insert(m5.end(), more.begin(), more.end());
+    const Lines m5 = Join({Move(L"forward", 480),
+                           Direction(L"above", {L"    <wedge type=\"stop\" number=\"1\" spread=\"10\"/>"}),
+                           Move(L"backup", 480), rest});
     EXPECT_GE(Find(MeasureOf(lines, 1, 4), m5), 0);
 
     // A measure without spaced width has its stops at its end.
-    Lines m6 = Move(L"forward", 960);
-    const Lines stop = Direction(L"below", {L"    <wedge type=\"stop\" number=\"2\"/>"}, 2);
-    m6.insert(m6.end(), stop.begin(), stop.end());
+    const Lines m6 =
+        Join({Move(L"forward", 960), Direction(L"below", {L"    <wedge type=\"stop\" number=\"2\"/>"}, 2)});
     EXPECT_GE(Find(MeasureOf(lines, 1, 5), m6), 0);
 
     // An end past the measure's width stops at the measure's end too.
-    Lines m7 = Direction(L"above", {L"    <pedal line=\"yes\" type=\"start\"/>"});
-    for (const Lines& more : {Move(L"forward", 960), Direction(L"above", {L"    <pedal line=\"yes\" type=\"stop\"/>"})})
-        m7.insert(m7.end(), more.begin(), more.end());
+    const Lines m7 = Join({Direction(L"above", {L"    <pedal line=\"yes\" type=\"start\"/>"}), Move(L"forward", 960),
+                           Direction(L"above", {L"    <pedal line=\"yes\" type=\"stop\"/>"})});
     EXPECT_GE(Find(MeasureOf(lines, 1, 6), m7), 0);
 }
 

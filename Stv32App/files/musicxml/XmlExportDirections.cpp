@@ -9,6 +9,7 @@
 
 #include "files/ScoreFiles.h"
 #include "model/EventTypes.h"
+#include "model/LiveEvents.h"
 #include "model/NoteRules.h"
 #include "model/ScoreModel.h"
 
@@ -107,6 +108,16 @@ int EndMeasureOffset(const uint8_t* mark)
     return XmlRecordU16(mark, kLineMarkEndMeasure);
 }
 
+// The slot holding the mark; for no mark the first free slot. The slot count
+// when there is none.
+int WedgeSlotOf(const uint8_t* mark)
+{
+    int slot = 0;
+    while (slot < kWedgeNumberSlots && WedgeNumberSlots[slot] != mark)
+        ++slot;
+    return slot;
+}
+
 // A wedge takes the lowest free number at its start and gives it back at its
 // stop. With all six numbers in use a wedge has no number that MusicXML
 // allows, and is written neither at its start nor at its stop.
@@ -114,33 +125,21 @@ int WriteWedge(const uint8_t* mark, XmlWriteMode mode)
 {
     const bool diminuendo = XmlRecordByte(mark, kWedgeDiminuendo) != 0;
     const int spread = 2 * std::abs(XmlRecordI16(mark, kWedgeStartY) - XmlRecordI16(mark, kWedgeEndY));
-    int slot = 0;
-    if (mode == kXmlNormal) {
-        while (slot < kWedgeNumberSlots && WedgeNumberSlots[slot])
-            ++slot;
-        if (slot == kWedgeNumberSlots)
-            return -1;
-        WedgeNumberSlots[slot] = mark;
-        OpenDirection(mark);
-        if (diminuendo)
-            AppendXmlFormat(L"    <wedge type=\"diminuendo\" number=\"%d\" spread=\"%d\"/>", slot + 1, spread);
-        else
-            AppendXmlFormat(L"    <wedge type=\"crescendo\" number=\"%d\"/>", slot + 1);
-        CloseDirection(mark);
-        return EndMeasureOffset(mark);
-    }
-    while (slot < kWedgeNumberSlots && WedgeNumberSlots[slot] != mark)
-        ++slot;
+    const int slot = WedgeSlotOf(mode == kXmlNormal ? nullptr : mark);
     if (slot == kWedgeNumberSlots)
         return -1;
-    WedgeNumberSlots[slot] = nullptr;
+    WedgeNumberSlots[slot] = mode == kXmlNormal ? mark : nullptr;
     OpenDirection(mark);
-    if (diminuendo)
+    if (mode == kXmlNormal && diminuendo)
+        AppendXmlFormat(L"    <wedge type=\"diminuendo\" number=\"%d\" spread=\"%d\"/>", slot + 1, spread);
+    else if (mode == kXmlNormal)
+        AppendXmlFormat(L"    <wedge type=\"crescendo\" number=\"%d\"/>", slot + 1);
+    else if (diminuendo)
         AppendXmlFormat(L"    <wedge type=\"stop\" number=\"%d\"/>", slot + 1);
     else
         AppendXmlFormat(L"    <wedge type=\"stop\" number=\"%d\" spread=\"%d\"/>", slot + 1, spread);
     CloseDirection(mark);
-    return -1;
+    return mode == kXmlNormal ? EndMeasureOffset(mark) : -1;
 }
 
 int WritePedalLine(const uint8_t* mark, XmlWriteMode mode)
@@ -316,18 +315,11 @@ void WriteRest(const uint8_t* rest)
 void WriteNoteAndChord(const uint8_t* note, int16_t measure)
 {
     WriteXmlNote(note, measure, false);
-    MeasureNode* node = DocumentMeasure(measure);
-    if (!node)
-        return;
-    const uint8_t* area = MeasureEvents(node);
-    for (size_t at = 0; size_t length = EventRecordAt(area, node->attr.capacity, at); at += length) {
-        const uint8_t* other = area + at;
-        if (other == note || EventDeleted(other) || EventKind(other) != KindNote)
-            continue;
-        if (EventStaff(other) == EventStaff(note) && EventVoice(other) == EventVoice(note) &&
-            EventX(other) == EventX(note))
+    ForEachLive(DocumentMeasure(measure), [&](const uint8_t* other) {
+        if (other != note && EventKind(other) == KindNote && EventStaff(other) == EventStaff(note) &&
+            EventVoice(other) == EventVoice(note) && EventX(other) == EventX(note))
             WriteXmlNote(other, measure, true);
-    }
+    });
 }
 
 } // namespace
@@ -389,48 +381,28 @@ int WriteXmlAttributesAndDirections(const uint8_t* record, int16_t measure, XmlW
 
 void WriteXmlClef(int number, unsigned clef)
 {
+    struct ClefLines {
+        const wchar_t* sign;
+        const wchar_t* line;     // null: none
+        const wchar_t* octave;   // null: none
+    };
+    static const ClefLines kClefs[] = {
+        {L"    <sign>G</sign>", L"    <line>2</line>", nullptr},
+        {L"    <sign>F</sign>", L"    <line>4</line>", nullptr},
+        {L"    <sign>C</sign>", L"    <line>3</line>", nullptr},
+        {L"    <sign>C</sign>", L"    <line>4</line>", nullptr},
+        {L"    <sign>G</sign>", L"    <line>2</line>", L"    <clef-octave-change>1</clef-octave-change>"},
+        {L"    <sign>G</sign>", L"    <line>2</line>", L"    <clef-octave-change>-1</clef-octave-change>"},
+        {L"    <sign>F</sign>", L"    <line>4</line>", L"    <clef-octave-change>-1</clef-octave-change>"},
+        {L"    <sign>percussion</sign>", nullptr, nullptr},
+        {L"    <sign>TAB</sign>", L"    <line>5</line>", nullptr},
+    };
     AppendXmlFormat(L"  <clef number=\"%d\">", number);
-    switch (clef) {
-    case 0:
-        AppendXmlLine(L"    <sign>G</sign>");
-        AppendXmlLine(L"    <line>2</line>");
-        break;
-    case 1:
-        AppendXmlLine(L"    <sign>F</sign>");
-        AppendXmlLine(L"    <line>4</line>");
-        break;
-    case 2:
-        AppendXmlLine(L"    <sign>C</sign>");
-        AppendXmlLine(L"    <line>3</line>");
-        break;
-    case 3:
-        AppendXmlLine(L"    <sign>C</sign>");
-        AppendXmlLine(L"    <line>4</line>");
-        break;
-    case 4:
-        AppendXmlLine(L"    <sign>G</sign>");
-        AppendXmlLine(L"    <line>2</line>");
-        AppendXmlLine(L"    <clef-octave-change>1</clef-octave-change>");
-        break;
-    case 5:
-        AppendXmlLine(L"    <sign>G</sign>");
-        AppendXmlLine(L"    <line>2</line>");
-        AppendXmlLine(L"    <clef-octave-change>-1</clef-octave-change>");
-        break;
-    case 6:
-        AppendXmlLine(L"    <sign>F</sign>");
-        AppendXmlLine(L"    <line>4</line>");
-        AppendXmlLine(L"    <clef-octave-change>-1</clef-octave-change>");
-        break;
-    case 7:
-        AppendXmlLine(L"    <sign>percussion</sign>");
-        break;
-    case 8:
-        AppendXmlLine(L"    <sign>TAB</sign>");
-        AppendXmlLine(L"    <line>5</line>");
-        break;
-    default:
-        break;
+    // Any other code gives the clef element without a sign.
+    if (clef < sizeof kClefs / sizeof kClefs[0]) {
+        for (const wchar_t* line : {kClefs[clef].sign, kClefs[clef].line, kClefs[clef].octave})
+            if (line)
+                AppendXmlLine(line);
     }
     AppendXmlLine(L"  </clef>");
 }

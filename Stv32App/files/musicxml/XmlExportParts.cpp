@@ -7,6 +7,7 @@
 
 #include "files/ScoreFiles.h"
 #include "model/EventTypes.h"
+#include "model/LiveEvents.h"
 #include "model/ScoreModel.h"
 
 namespace {
@@ -182,14 +183,10 @@ void MoveTo(int time, PartState& part)
 bool WriteEvents(int staff, MeasureNode* node, int16_t index, int m, PartState& part)
 {
     bool hasNotes = false;
-    const uint8_t* area = MeasureEvents(node);
-    for (size_t at = 0; size_t length = EventRecordAt(area, node->attr.capacity, at); at += length) {
-        const uint8_t* record = area + at;
-        if (EventDeleted(record) || EventStaff(record) != staff)
-            continue;
+    ForEachLive(node, [&](const uint8_t* record) {
         const uint8_t kind = EventKind(record);
-        if (kind == KindNote && (record[6] & kNoteChordMember))
-            continue;
+        if (EventStaff(record) != staff || (kind == KindNote && (record[6] & kNoteChordMember)))
+            return;
         MoveTo(EventTime(record), part);
         const int ends = WriteXmlAttributesAndDirections(record, index, kXmlNormal);
         if (ends >= 0)
@@ -198,9 +195,7 @@ bool WriteEvents(int staff, MeasureNode* node, int16_t index, int m, PartState& 
             part.position += GetEventTicks(record);
             hasNotes = true;
         }
-        if (FileStatus != kFileOk)
-            break;
-    }
+    });
     return hasNotes;
 }
 
