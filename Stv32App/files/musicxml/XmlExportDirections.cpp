@@ -18,11 +18,11 @@ const uint8_t* WedgeNumberSlots[kWedgeNumberSlots] = {};
 namespace {
 
 // Mark codes with their own MusicXML.
-constexpr uint8_t kMarkWedge = 29;
-constexpr uint8_t kMarkPedalLine = 31;
-constexpr uint8_t kMarkCountedPedalLine = 37;
-constexpr uint8_t kMarkTempo = 50;
-constexpr uint8_t kMarkMidiEvent = 52;
+constexpr uint8_t kWedgeMark = 29;
+constexpr uint8_t kPedalLineMark = 31;
+constexpr uint8_t kPointPedalLineMark = 37;
+constexpr uint8_t kTempoMark = 50;
+constexpr uint8_t kMidiEventMark = 52;
 constexpr uint8_t kFirstGraphicMark = 25;
 constexpr uint8_t kLastGraphicMark = 55;
 constexpr uint8_t kFirstDynamicMark = 128;
@@ -271,15 +271,15 @@ int WriteMark(const uint8_t* mark, int16_t measure, XmlWriteMode mode)
     case kMarkTextBlock:
         WriteWords(mark);
         return -1;
-    case kMarkWedge:
+    case kWedgeMark:
         return WriteWedge(mark, mode);
-    case kMarkPedalLine:
-    case kMarkCountedPedalLine:
+    case kPedalLineMark:
+    case kPointPedalLineMark:
         return WritePedalLine(mark, mode);
-    case kMarkTempo:
+    case kTempoMark:
         WriteMetronome(mark);
         return -1;
-    case kMarkMidiEvent:
+    case kMidiEventMark:
         WriteSound(mark);
         return -1;
     case 33: case 35: case 41: case 43: case 48:   // slurs: written on their notes
