@@ -20,6 +20,7 @@
 #include "files/ScoreFiles.h"
 #include "files/musicxml/XmlExport.h"
 #include "frame/Frame.h"
+#include "model/EventKinds.h"
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
 
@@ -58,17 +59,19 @@ int WINAPI RecordBox(HWND, LPCWSTR text, LPCWSTR, UINT)
     return IDOK;
 }
 
-// An event record built field by field.
+// An event record of the kind (and code) at its length, its fields then set
+// one by one.
 struct Record {
     std::vector<uint8_t> bytes;
 
-    Record(uint8_t kind, uint8_t length, int time, int staff = 0, int row = 0, int voice = 0) : bytes(length, 0)
+    Record(uint8_t kind, uint8_t code, int time, int staff = 0, int row = 0, int voice = 0)
     {
-        SetEvU16(bytes.data(), 0, static_cast<uint16_t>(time));
-        bytes[2] = static_cast<uint8_t>(kind | voice);
-        bytes[3] = length;
-        bytes[4] = static_cast<uint8_t>(staff | row << 6);
-        SetEvI16(bytes.data(), 10, static_cast<int16_t>(10 + time / 8));
+        uint8_t buffer[256];
+        const size_t length = MakeEventRecord(buffer, sizeof buffer, kind, code, static_cast<uint16_t>(time),
+                                              static_cast<uint8_t>(voice), StaffRowByte(staff, row));
+        EXPECT_NE(length, 0u);
+        bytes.assign(buffer, buffer + length);
+        SetEventX(bytes.data(), static_cast<int16_t>(10 + time / 8));
     }
     Record& Byte(int offset, int value)
     {
@@ -86,18 +89,23 @@ constexpr int kQuarterCode = 3;
 
 Record Note(int time, int voice = 0, int staff = 0, int row = 0)
 {
-    return Record(KindNote, kNoteLength, time, staff, row, voice).Byte(5, kQuarterCode).Byte(15, 60);
+    return Record(KindNote, kQuarterCode, time, staff, row, voice).Byte(15, 60);
 }
 
-Record Mark(int code, uint8_t length, int time = 0, int staff = 0, int row = 0)
+Record Mark(int code, int time = 0, int staff = 0, int row = 0)
 {
-    return Record(KindMark, length, time, staff, row).Byte(5, code);
+    return Record(KindMark, static_cast<uint8_t>(code), time, staff, row);
 }
 
-// A wedge of 28 bytes ending `measures` measures later at x = endX.
+// A wedge ending `measures` measures later at x = endX.
 Record Wedge(int time, bool diminuendo, int measures, int endX, int startY = 0, int endY = 0)
 {
-    return Mark(29, 28, time).Byte(26, diminuendo).Word(16, startY).Word(22, endY).Word(18, measures).Word(20, endX);
+    return Mark(29, time)
+        .Byte(26, diminuendo)
+        .Word(16, startY)
+        .Word(22, endY)
+        .Word(kLineMarkEndMeasure, measures)
+        .Word(kLineMarkEndX, endX);
 }
 
 Lines Decode(const std::vector<uint8_t>& bytes)
@@ -264,7 +272,7 @@ protected:
         const std::vector<uint8_t> styled = StyledTextRecord({0}, text);
         const uint16_t index = TextPoolAdd(styled.data(), styled.size());
         EXPECT_NE(index, kNone16);
-        return Mark(kMarkTextBlock, kTextBlockLength, time).Byte(8, color).Word(26, 12).Word(32, index);
+        return Mark(kMarkTextBlock, time).Byte(8, color).Word(kTextBlockStyle + 2, 12).Word(kTextBlockPoolIndex, index);
     }
 
     std::wstring TargetPath() const { return folder.Path(L"export.xml"); }
@@ -630,7 +638,7 @@ TEST_F(XmlExport, AFourRowStaffWritesFourClefsAndItsStaffDetails)
     const uint8_t clefs[4] = {0, 1, 2, 6};
     memcpy(staff.clef, clefs, 4);
     staff.transpose = -3;
-    Put(0, Record(KindClef, kClefLength, 480, 0, 3).Byte(5, 8));
+    Put(0, Record(KindClef, 8, 480, 0, 3));
     const Lines measure = MeasureOf(Export(), 1, 0);
     ASSERT_EQ(result, 1);
     const Lines attributes = {
@@ -680,8 +688,8 @@ TEST_F(XmlExport, KeysGiveFifthsFromTheFirstSystemAndFromKeyChanges)
     } rows[] = {{3, L"    <fifths>-3</fifths>"}, {9, L"    <fifths>2</fifths>"}, {0, L"    <fifths>0</fifths>"}};
     for (int s = 0; s < 3; ++s)
         FindRowEntry(GetSystemNode(0), static_cast<uint8_t>(s), 0)->key = rows[s].code;
-    Put(1, Record(KindKey, kKeyLength, 0, 1).Byte(5, 14));   // seven sharps
-    Put(1, Record(KindKey, kKeyLength, 0, 2).Byte(5, 7));    // seven flats
+    Put(1, Record(KindKey, 14, 0, 1));   // seven sharps
+    Put(1, Record(KindKey, 7, 0, 2));    // seven flats
     const Lines lines = Export();
     ASSERT_EQ(result, 1);
     for (int s = 0; s < 3; ++s) {
@@ -716,7 +724,7 @@ TEST_F(XmlExport, RestsWithTheirTypes)
     const int count = int(sizeof rows / sizeof rows[0]);
     Staves(1, count);
     for (int m = 0; m < count; ++m)
-        Put(m, Record(KindRest, kRestLength, 0, 0, 0, 1).Byte(5, rows[m].code).Byte(13, rows[m].tuplet).Byte(14, rows[m].dots));
+        Put(m, Record(KindRest, rows[m].code, 0, 0, 0, 1).Byte(13, rows[m].tuplet).Byte(14, rows[m].dots));
     const Lines lines = Export();
     ASSERT_EQ(result, 1);
     for (int m = 0; m < count; ++m) {
@@ -751,13 +759,13 @@ TEST_F(XmlExport, WedgesAndPedalLinesStopInTheirEndMeasure)
 {
     Staves(1, 7);
     // A crescendo from measure 3 to measure 5, ending at half the spaced width.
-    Put(2, Wedge(0, false, 2, 100, 3, -2).Word(12, 5));
+    Put(2, Wedge(0, false, 2, 100, 3, -2).Word(kMarkVertical, 5));
     Measure(4).contentWidth = 200;
     // A diminuendo over it from measure 4 to measure 6, whose spaced width is 0.
-    Put(3, Wedge(240, true, 2, 80, 0, 4).Word(12, static_cast<uint16_t>(-4)).Byte(2, KindMark | 1));
+    Put(3, Wedge(240, true, 2, 80, 0, 4).Word(kMarkVertical, -4).Byte(2, KindMark | 1));
     Measure(5).contentWidth = 0;
     // A pedal line in measure 7 ending in it past its width.
-    Put(6, Mark(31, 28, 0).Word(18, 0).Word(20, 900));
+    Put(6, Mark(31, 0).Word(kLineMarkEndMeasure, 0).Word(kLineMarkEndX, 900));
     Measure(6).contentWidth = 300;
 
     const Lines lines = Export();
@@ -847,7 +855,7 @@ TEST_F(XmlExport, TextBlocksAreWordsDirections)
         Staves(1, 1);
         CurrentColors->custom[0] = row.custom0;
         CurrentColors->custom[3] = row.custom3;
-        Put(0, TextBlock(row.text, 0, row.color).Word(28, row.style).Word(30, row.alignment).Byte(34, row.frame));
+        Put(0, TextBlock(row.text, 0, row.color).Word(kTextBlockStyle + 4, row.style).Word(kTextBlockJustification, row.alignment).Byte(34, row.frame));
         const Lines measure = MeasureOf(Export(), 1, 0);
         ASSERT_EQ(result, 1);
         if (row.words)
@@ -882,9 +890,9 @@ TEST_F(XmlExport, MetronomeMarks)
 {
     Staves(1, 2);
     // A dotted quarter equal to a half, in italics.
-    Put(0, Mark(50, 38).Byte(28, 0x82).Byte(29, 1).Word(30, 0).Word(34, 12).Word(36, 2));
+    Put(0, Mark(50).Byte(28, 0x82).Byte(29, 1).Word(30, 0).Word(34, 12).Word(36, 2));
     // An eighth = 96, bold, below the staff.
-    Put(1, Mark(50, 38).Word(12, static_cast<uint16_t>(-6)).Byte(28, 3).Word(30, 96).Word(34, 10).Word(36, 1));
+    Put(1, Mark(50).Word(kMarkVertical, -6).Byte(28, 3).Word(30, 96).Word(34, 10).Word(36, 1));
     const Lines lines = Export();
     ASSERT_EQ(result, 1);
     EXPECT_GE(Find(MeasureOf(lines, 1, 0),
@@ -908,30 +916,30 @@ TEST_F(XmlExport, SymbolsProgramChangesAndCommentedRecords)
         Record record;
         Lines lines;
     } rows[] = {
-        {"octave shift up", Mark(16, 16), Direction(L"above", {L"    <octave-shift type=\"up\" size=\"8\"/>"})},
-        {"octave shift stop", Mark(19, 16), Direction(L"above", {L"    <octave-shift type=\"stop\" size=\"8\"/>"})},
-        {"segno", Mark(162, 16), Direction(L"above", {L"    <segno/>"})},
-        {"pedal mark", Mark(165, 16), Direction(L"above", {L"    <pedal line=\"no\" type=\"start\"/>"})},
-        {"piano", Mark(130, 16), Direction(L"above", {L"    <dynamics>", L"      <p/>", L"    </dynamics>"})},
-        {"sf", Mark(171, 16), Direction(L"above", {L"    <dynamics>", L"      <sf/>", L"    </dynamics>"})},
-        {"a symbol from 128 without a dynamic", Mark(140, 16),
+        {"octave shift up", Mark(16), Direction(L"above", {L"    <octave-shift type=\"up\" size=\"8\"/>"})},
+        {"octave shift stop", Mark(19), Direction(L"above", {L"    <octave-shift type=\"stop\" size=\"8\"/>"})},
+        {"segno", Mark(162), Direction(L"above", {L"    <segno/>"})},
+        {"pedal mark", Mark(165), Direction(L"above", {L"    <pedal line=\"no\" type=\"start\"/>"})},
+        {"piano", Mark(130), Direction(L"above", {L"    <dynamics>", L"      <p/>", L"    </dynamics>"})},
+        {"sf", Mark(171), Direction(L"above", {L"    <dynamics>", L"      <sf/>", L"    </dynamics>"})},
+        {"a symbol from 128 without a dynamic", Mark(140),
          Direction(L"above", {L"    <dynamics>", L"    </dynamics>"})},
-        {"program change", Mark(52, 36).Byte(27, 0xC0).Byte(28, 41),
+        {"program change", Mark(52).Byte(27, 0xC0).Byte(28, 41),
          {L"  <sound>", L"  <midi-instrument id=\"P1-I2\">", L"    <midi-channel>1</midi-channel>",
           L"    <midi-program>41</midi-program>", L"  </midi-instrument>", L"</sound>"}},
-        {"another MIDI event", Mark(52, 36).Byte(27, 0xB0).Byte(28, 7),
+        {"another MIDI event", Mark(52).Byte(27, 0xB0).Byte(28, 7),
          {L"<!--=========== UNSUPPORTED MIDI EVENT 7 ==================-->"}},
-        {"a graphic", Mark(25, 28), {L"<!--=========== GRAPHIC RECT HERE ==================-->"}},
-        {"a lyric", Record(KindLyric, 28, 0), {L"<!--=========== LYRIC HERE ==================-->"}},
-        {"a chord symbol", Record(KindChordSymbol, kChordSymbolLength, 0),
+        {"a graphic", Mark(25), {L"<!--=========== GRAPHIC RECT HERE ==================-->"}},
+        {"a lyric", Record(KindLyric, 0, 0), {L"<!--=========== LYRIC HERE ==================-->"}},
+        {"a chord symbol", Record(KindChordSymbol, 0, 0),
          {L"<!--=========== CHORD HERE ==================-->"}},
-        {"a tempo change", Record(KindTempo, kTempoLength, 0),
+        {"a tempo change", Record(KindTempo, 0, 0),
          {L"<!--=========== TEMPO == WHAT IS THIS?? ==================-->"}},
-        {"MIDI data", Record(KindMidiData, kMidiDataLength, 0), {L"<!--=========== DATA HERE ==================-->"}},
-        {"a tablature number", Record(KindTabNote, kTabNoteLength, 0), {L"<!--=========== TAB HERE ==================-->"}},
-        {"a raw note", Record(KindRawNote, kNoteLength, 0), {L"<!--=========== RAW HERE ==================-->"}},
+        {"MIDI data", Record(KindMidiData, 0xB0, 0), {L"<!--=========== DATA HERE ==================-->"}},
+        {"a tablature number", Record(KindTabNote, 0, 0), {L"<!--=========== TAB HERE ==================-->"}},
+        {"a raw note", Record(KindRawNote, 3, 0), {L"<!--=========== RAW HERE ==================-->"}},
         // Written alone: a direction type may not stand empty.
-        {"a symbol MusicXML has no direction for", Mark(3, 16),
+        {"a symbol MusicXML has no direction for", Mark(3),
          {L"</attributes>", L"<!--=========== SYMBOL TYPE:3 HERE ==================-->", L"<note>"}},
     };
     for (const Row& row : rows) {
@@ -948,7 +956,7 @@ TEST_F(XmlExport, SymbolsProgramChangesAndCommentedRecords)
 TEST_F(XmlExport, FillingRestsCarryNotationsWhileSpannersWait)
 {
     Staves(1, 1);
-    Put(0, Mark(53, 28).Word(18, 0).Word(20, 40));
+    Put(0, Mark(53).Word(kLineMarkEndMeasure, 0).Word(kLineMarkEndX, 40));
     const Lines measure = MeasureOf(Export(), 1, 0);
     ASSERT_EQ(result, 1);
     const int rest = Find(measure, {L"  <duration>960</duration>", L"  <staff>1</staff>", L"  <notations>"});

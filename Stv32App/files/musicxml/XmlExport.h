@@ -42,21 +42,6 @@ void XmlEscape(wchar_t* destination, const wchar_t* source, size_t capacity);
 // colours; an index past them gives colour 0. destination holds 8 units.
 void FormatXmlColor(unsigned index, wchar_t* destination);
 
-// Fields of an event record as a file may bring it: a field that lies past
-// the record's length reads as 0.
-inline uint8_t XmlRecordByte(const uint8_t* record, int offset)
-{
-    return offset < record[3] ? record[offset] : 0;
-}
-inline uint16_t XmlRecordU16(const uint8_t* record, int offset)
-{
-    return offset + 2 <= record[3] ? static_cast<uint16_t>(record[offset] | record[offset + 1] << 8) : 0;
-}
-inline int16_t XmlRecordI16(const uint8_t* record, int offset)
-{
-    return static_cast<int16_t>(XmlRecordU16(record, offset));
-}
-
 // MusicXML fifths of a key code: codes 0 to 7 are flats (minus the code),
 // 8 to 14 sharps (the code minus 7); any other code reads as C major.
 int XmlKeyFifths(unsigned keyCode);

@@ -17,39 +17,32 @@ const uint8_t* WedgeNumberSlots[kWedgeNumberSlots] = {};
 
 namespace {
 
-// Mark codes with their own MusicXML.
+// Mark codes with their own MusicXML besides the model's.
 constexpr uint8_t kWedgeMark = 29;
 constexpr uint8_t kPedalLineMark = 31;
-constexpr uint8_t kPointPedalLineMark = 37;
-constexpr uint8_t kTempoMark = 50;
-constexpr uint8_t kMidiEventMark = 52;
-constexpr uint8_t kFirstGraphicMark = 25;
-constexpr uint8_t kLastGraphicMark = 55;
 constexpr uint8_t kFirstDynamicMark = 128;
 
-// Fields of marks.
-constexpr int kMarkHeight = 12;          // vertical offset: below the row when negative
-constexpr int kWedgeStartY = 16;
-constexpr int kWedgeEndY = 22;
+// Fields of marks. Graphics (wedges among them) keep the heights of their
+// frame's two corners at 16 and 22.
+constexpr int kFrameFirstY = 16;
+constexpr int kFrameSecondY = 22;
 constexpr int kWedgeDiminuendo = 26;
-constexpr int kTextStyleSize = 26;
-constexpr int kTextStyleBits = 28;
-constexpr int kTextAlignment = 30;
-constexpr int kTextPoolIndex = 32;
-constexpr int kTextFrame = 34;
-constexpr int kTempoFirstUnit = 28;
-constexpr int kTempoSecondUnit = 29;
-constexpr int kTempoValue = 30;
-constexpr int kTempoFontSize = 34;
-constexpr int kTempoFontStyle = 36;
+constexpr int kTextBlockFramed = 34;
+constexpr int kMetronomeFirstUnit = 28;
+constexpr int kMetronomeSecondUnit = 29;
+constexpr int kMetronomeTempo = 30;
+constexpr int kMetronomeStyle = 32;
 constexpr int kMidiMarkStatus = 27;
 constexpr int kMidiMarkData = 28;
+// A text style of three words: font, size, style bits.
+constexpr int kStyleSize = 2;
+constexpr int kStyleBits = 4;
 constexpr uint16_t kStyleBold = 0x01;
 constexpr uint16_t kStyleItalic = 0x02;
 
 void OpenDirection(const uint8_t* mark)
 {
-    AppendXmlFormat(L"<direction placement=\"%s\">", XmlRecordI16(mark, kMarkHeight) < 0 ? L"below" : L"above");
+    AppendXmlFormat(L"<direction placement=\"%s\">", MarkVertical(mark) < 0 ? L"below" : L"above");
     AppendXmlLine(L"  <direction-type>");
 }
 
@@ -84,28 +77,28 @@ std::wstring PoolPlainText(uint16_t index)
 
 void WriteWords(const uint8_t* block)
 {
-    const std::wstring text = PoolPlainText(XmlRecordU16(block, kTextPoolIndex));
+    const std::wstring text = PoolPlainText(TextBlockPoolIndex(block));
     std::vector<wchar_t> escaped(kXmlTextCapacity + kXmlEscapeSlack);
     XmlEscape(escaped.data(), text.c_str(), kXmlTextCapacity);
     if (!escaped[0])
         return;
-    const int16_t alignment = XmlRecordI16(block, kTextAlignment);
-    const uint16_t style = XmlRecordU16(block, kTextStyleBits);
+    const int16_t alignment = EvI16(block, kTextBlockJustification);
+    const uint16_t style = EvU16(block, kTextBlockStyle + kStyleBits);
     wchar_t color[8];
-    FormatXmlColor(XmlRecordByte(block, 8), color);
+    FormatXmlColor(EventColour(block), color);
     OpenDirection(block);
     AppendXmlFormat(L"    <words justify=\"%s\" font-family=\"%s\" font-style=\"%s\" font-size=\"%d\" "
                     L"font-weight=\"%s\" color=\"%s\" enclosure=\"%s\">%s</words>",
                     alignment == 0 ? L"left" : alignment > 0 ? L"center" : L"right", L"unknown font",
-                    style & kStyleItalic ? L"italic" : L"normal", int(XmlRecordU16(block, kTextStyleSize)),
+                    style & kStyleItalic ? L"italic" : L"normal", int(EvU16(block, kTextBlockStyle + kStyleSize)),
                     style & kStyleBold ? L"bold" : L"normal", color,
-                    XmlRecordByte(block, kTextFrame) & 1 ? L"rectangle" : L"none", escaped.data());
+                    block[kTextBlockFramed] & 1 ? L"rectangle" : L"none", escaped.data());
     CloseDirection(block);
 }
 
 int EndMeasureOffset(const uint8_t* mark)
 {
-    return XmlRecordU16(mark, kLineMarkEndMeasure);
+    return LineMarkEndMeasure(mark);
 }
 
 // The slot holding the mark; for no mark the first free slot. The slot count
@@ -123,8 +116,8 @@ int WedgeSlotOf(const uint8_t* mark)
 // allows, and is written neither at its start nor at its stop.
 int WriteWedge(const uint8_t* mark, XmlWriteMode mode)
 {
-    const bool diminuendo = XmlRecordByte(mark, kWedgeDiminuendo) != 0;
-    const int spread = 2 * std::abs(XmlRecordI16(mark, kWedgeStartY) - XmlRecordI16(mark, kWedgeEndY));
+    const bool diminuendo = mark[kWedgeDiminuendo] != 0;
+    const int spread = 2 * std::abs(EvI16(mark, kFrameFirstY) - EvI16(mark, kFrameSecondY));
     const int slot = WedgeSlotOf(mode == kXmlNormal ? nullptr : mark);
     if (slot == kWedgeNumberSlots)
         return -1;
@@ -162,25 +155,25 @@ void WriteBeatUnit(uint8_t code)
 
 void WriteMetronome(const uint8_t* mark)
 {
-    const uint16_t style = XmlRecordU16(mark, kTempoFontStyle);
+    const uint16_t style = EvU16(mark, kMetronomeStyle + kStyleBits);
     OpenDirection(mark);
     AppendXmlFormat(L"    <metronome font-family=\"%s\" font-style=\"%s\" font-size=\"%d\" font-weight=\"%s\">",
                     L"unknown font", style & kStyleItalic ? L"italic" : L"normal",
-                    int(XmlRecordU16(mark, kTempoFontSize)), style & kStyleBold ? L"bold" : L"normal");
-    WriteBeatUnit(XmlRecordByte(mark, kTempoFirstUnit));
-    const int16_t tempo = XmlRecordI16(mark, kTempoValue);
+                    int(EvU16(mark, kMetronomeStyle + kStyleSize)), style & kStyleBold ? L"bold" : L"normal");
+    WriteBeatUnit(mark[kMetronomeFirstUnit]);
+    const int16_t tempo = EvI16(mark, kMetronomeTempo);
     if (tempo != 0)
         AppendXmlFormat(L"      <per-minute>%d</per-minute>", tempo);
     else
-        WriteBeatUnit(XmlRecordByte(mark, kTempoSecondUnit));
+        WriteBeatUnit(mark[kMetronomeSecondUnit]);
     AppendXmlLine(L"    </metronome>");
     CloseDirection(mark);
 }
 
 void WriteSound(const uint8_t* mark)
 {
-    const int data = XmlRecordByte(mark, kMidiMarkData);
-    if (XmlRecordByte(mark, kMidiMarkStatus) != 0xC0) {
+    const int data = mark[kMidiMarkData];
+    if (mark[kMidiMarkStatus] != 0xC0) {
         AppendXmlFormat(L"<!--=========== UNSUPPORTED MIDI EVENT %d ==================-->", data);
         return;
     }
@@ -235,7 +228,7 @@ const wchar_t* DynamicLine(uint8_t code)
 // direction frame, which may not stand without a direction type.
 void WriteSymbol(const uint8_t* mark)
 {
-    const uint8_t code = mark[5];
+    const uint8_t code = MarkCode(mark);
     const wchar_t* line = nullptr;
     switch (code) {
     case 16: line = L"    <octave-shift type=\"up\" size=\"8\"/>"; break;
@@ -266,7 +259,7 @@ void WriteSymbol(const uint8_t* mark)
 
 int WriteMark(const uint8_t* mark, int16_t measure, XmlWriteMode mode)
 {
-    const uint8_t code = mark[5];
+    const uint8_t code = MarkCode(mark);
     switch (code) {
     case kMarkTextBlock:
         WriteWords(mark);
@@ -274,23 +267,23 @@ int WriteMark(const uint8_t* mark, int16_t measure, XmlWriteMode mode)
     case kWedgeMark:
         return WriteWedge(mark, mode);
     case kPedalLineMark:
-    case kPointPedalLineMark:
+    case kMarkPointList:   // a pedal line with notches
         return WritePedalLine(mark, mode);
-    case kTempoMark:
+    case kMarkMetronome:
         WriteMetronome(mark);
         return -1;
-    case kMidiEventMark:
+    case kMarkMidiEvent:
         WriteSound(mark);
         return -1;
-    case 33: case 35: case 41: case 43: case 48:   // slurs: written on their notes
-        return -1;
-    case 34: case 53: case 54: case 55:            // spanners: on the next note or filling rest
+    case 34: case 53: case 54: case 55:   // spanners: on the next note or filling rest
         PendingSpannerStarts.push_front(PendingSpannerStart{measure, mark});
         return -1;
     default:
         break;
     }
-    if (code >= kFirstGraphicMark && code <= kLastGraphicMark) {
+    if (IsLineMarkCode(code))   // slurs: written on their notes
+        return -1;
+    if (IsGraphicMarkCode(code)) {
         if (const wchar_t* comment = GraphicComment(code))
             AppendXmlLine(comment);
         return -1;
@@ -338,13 +331,13 @@ int WriteXmlAttributesAndDirections(const uint8_t* record, int16_t measure, XmlW
     switch (EventKind(record)) {
     case KindClef:
         AppendXmlLine(L"<attributes>");
-        WriteXmlClef(EventRow(record) + 1, record[5]);
+        WriteXmlClef(EventRow(record) + 1, ClefCode(record));
         AppendXmlLine(L"</attributes>");
         return -1;
     case KindKey:
         AppendXmlLine(L"<attributes>");
         AppendXmlLine(L"  <key>");
-        AppendXmlFormat(L"    <fifths>%d</fifths>", XmlKeyFifths(record[5]));
+        AppendXmlFormat(L"    <fifths>%d</fifths>", XmlKeyFifths(KeyCode(record)));
         AppendXmlLine(L"  </key>");
         AppendXmlLine(L"</attributes>");
         return -1;

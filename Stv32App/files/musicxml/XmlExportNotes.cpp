@@ -2,6 +2,7 @@
 // start and stop on notes.
 #include "files/musicxml/XmlExport.h"
 
+#include "model/EventTypes.h"
 #include "model/ScoreModel.h"
 
 std::deque<PendingSpannerStart> PendingSpannerStarts;
@@ -25,7 +26,7 @@ void WriteXmlNoteType(const uint8_t* record)
 {
     const uint16_t perQuarter = CurrentDocument ? CurrentDocument->header.ticksPerQuarter : kScoreTicksPerQuarter;
     float r = static_cast<float>(GetEventTicks(record)) / static_cast<float>(perQuarter ? perQuarter : 1);
-    switch (record[14] & 3) {
+    switch (EventDots(record)) {
     case 1: r /= 1.5f; break;
     case 2: r /= 1.75f; break;
     case 3: r /= 1.877f; break;

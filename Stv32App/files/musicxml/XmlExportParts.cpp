@@ -12,12 +12,6 @@
 
 namespace {
 
-// Measure flags.
-constexpr uint8_t kEndingStarts = 0x80;
-constexpr uint8_t kEndingStops = 0x40;
-constexpr uint8_t kPickupMeasure = 0x04;
-constexpr uint8_t kTimeHidden = 0x02;
-
 constexpr uint8_t kRepeatForward = 2;    // left barline
 constexpr uint8_t kRepeatBackward = 4;   // right barline
 
@@ -72,7 +66,7 @@ std::wstring EndingList(uint8_t bits)
 void WriteBarline(const MeasureAttributes& attr, bool left)
 {
     const uint8_t code = left ? attr.leftBarline : attr.rightBarline;
-    const bool ending = attr.flags & (left ? kEndingStarts : kEndingStops);
+    const bool ending = attr.flags & (left ? kMeasureEndingStarts : kMeasureEndingStops);
     if (code == 0 && !ending)
         return;
     AppendXmlLine(left ? L"<barline location=\"left\">" : L"<barline location=\"right\">");
@@ -102,12 +96,12 @@ void WriteTime(const MeasureNode* node, PartState& part)
 {
     // A pickup takes the time signature of the measure that follows it.
     const MeasureAttributes& attr = node->attr;
-    const MeasureAttributes& meter = (attr.flags & kPickupMeasure) && node->next ? node->next->attr : attr;
+    const MeasureAttributes& meter = (attr.flags & kMeasurePickup) && node->next ? node->next->attr : attr;
     if (meter.beats == part.beats && meter.beatValue == part.beatValue)
         return;
     part.beats = meter.beats;
     part.beatValue = meter.beatValue;
-    if (attr.flags & kTimeHidden)
+    if (attr.flags & kMeasureMeterHidden)
         return;
     if (attr.timeSymbol == 'c') {
         AppendXmlLine(L"  <time symbol=\"common\">");
@@ -185,7 +179,7 @@ bool WriteEvents(int staff, MeasureNode* node, int16_t index, int m, PartState& 
     bool hasNotes = false;
     ForEachLive(node, [&](const uint8_t* record) {
         const uint8_t kind = EventKind(record);
-        if (EventStaff(record) != staff || (kind == KindNote && (record[6] & kNoteChordMember)))
+        if (EventStaff(record) != staff || (kind == KindNote && NoteIsChordMember(record)))
             return;
         MoveTo(EventTime(record), part);
         const int ends = WriteXmlAttributesAndDirections(record, index, kXmlNormal);
@@ -214,7 +208,7 @@ void WriteDeferredStops(const MeasureNode* node, int16_t index, int m, PartState
         // goes at the measure's end. A stop never leaves the measure.
         int time = length;
         if (width > 0)
-            time = length * XmlRecordI16(entry->mark, kLineMarkEndX) / width;
+            time = length * EvI16(entry->mark, kLineMarkEndX) / width;
         time = time < 0 ? 0 : time > length ? length : time;
         MoveTo(time, part);
         WriteXmlAttributesAndDirections(entry->mark, index, kXmlStop);
@@ -254,14 +248,14 @@ void WriteXmlPart(int staff)
 {
     AppendXmlFormat(L"<part id=\"P%d\">", staff + 1);
     MeasureNode* first = DocumentMeasure(0);
-    const bool pickupFirst = first && (first->attr.flags & kPickupMeasure);
+    const bool pickupFirst = first && (first->attr.flags & kMeasurePickup);
     const int count = CurrentDocument->header.measureCount;
     PartState part;
     int m = 1;
     for (MeasureNode* node = first; node && m <= count && FileStatus == kFileOk; node = node->next, ++m) {
         const int16_t index = static_cast<int16_t>(m - 1);
         const MeasureAttributes& attr = node->attr;
-        AppendXmlFormat(L"<measure %s number=\"%d\">", attr.flags & kPickupMeasure ? L"implicit=\"yes\"" : L"",
+        AppendXmlFormat(L"<measure %s number=\"%d\">", attr.flags & kMeasurePickup ? L"implicit=\"yes\"" : L"",
                         pickupFirst ? m - 1 : m);
         WriteBarline(attr, true);
         WriteAttributes(staff, node, m == 1, part);
