@@ -146,6 +146,19 @@ TEST_F(GdiUtilities, MusicGlyphsAreCharactersOfThePrivateRangeAtTheirPoint)
     EXPECT_GT(ink.bottom, 30);
     EXPECT_GT(width, 4);
     EXPECT_NEAR(ink.right - ink.left, width, 2) << "the head is as wide as its glyph width";
+
+    // Widths are advance widths: A + B + C, or the plain width of a font
+    // without ABC widths (the stock system font is a raster font).
+    HDC dc = CreateCompatibleDC(nullptr);
+    for (HGDIOBJ font : {static_cast<HGDIOBJ>(nullptr), GetStockObject(SYSTEM_FONT)}) {
+        HGDIOBJ previousFont = font ? SelectObject(dc, font) : SelectScoreFont(kTestTimes, dc, 30, 0);
+        INT advance = 0;
+        GetCharWidth32W(dc, L'W', L'W', &advance);
+        EXPECT_GT(advance, 0);
+        EXPECT_EQ(GetGlyphWidth(dc, L'W'), advance) << (font ? "system font" : "Times New Roman");
+        SelectObject(dc, previousFont);
+    }
+    DeleteDC(dc);
 }
 
 // ---------------------------------------------------------------------------
