@@ -36,28 +36,6 @@ struct Cell {
 int X(int points) { return ScaleX(static_cast<int16_t>(points)); }
 int Y(int points) { return ScaleY(static_cast<int16_t>(points)); }
 
-std::vector<uint8_t> Mark(uint8_t code)
-{
-    std::vector<uint8_t> mark(28, 0);
-    mark[2] = KindMark;
-    mark[3] = 28;
-    mark[5] = code;
-    return mark;
-}
-
-std::vector<uint8_t> Tie(int8_t curvature, uint8_t flags, int16_t startX, int16_t endX, int8_t position)
-{
-    std::vector<uint8_t> tie(kTieLength, 0);
-    tie[2] = KindTie;
-    tie[3] = kTieLength;
-    tie[5] = static_cast<uint8_t>(curvature);
-    tie[6] = flags;
-    SetEvI16(tie.data(), 10, startX);
-    SetEvI16(tie.data(), 12, endX);
-    tie[14] = tie[15] = static_cast<uint8_t>(position);
-    return tie;
-}
-
 void StaffLines(HDC dc, int left, int right)
 {
     for (int line = 0; line < 5; ++line)
@@ -66,7 +44,7 @@ void StaffLines(HDC dc, int left, int right)
 
 void Slur(HDC dc, uint8_t code, int cx, int cy, POINT a, POINT b, POINT c)
 {
-    const std::vector<uint8_t> mark = Mark(code);
+    const std::vector<uint8_t> mark = LineMarkRecord(code);
     const POINT points[3] = {{cx + a.x, cy + a.y}, {cx + b.x, cy + b.y}, {cx + c.x, cy + c.y}};
     DrawSlur(dc, points, mark.data(), 1);
 }
@@ -99,7 +77,7 @@ const std::vector<Cell>& Cells()
              for (auto [x, p] : {std::pair{10, 8}, std::pair{40, 8}, std::pair{60, 2}, std::pair{68, 2},
                                  std::pair{100, 5}})
                  DrawMusicGlyph(dc, X(cx + 10 + x), StaffPositionY(p), kGlyphFilledHead);
-             const auto a = Tie(4, 0, 10, 40, 8), b = Tie(-4, 0, 60, 68, 2), c = Tie(4, 0x80, 100, 0, 5);
+             const auto a = TieRecord(4, 0, 10, 40, 8), b = TieRecord(-4, 0, 60, 68, 2), c = TieRecord(4, 0x80, 100, 0, 5);
              DrawTie(dc, a.data());
              DrawTie(dc, b.data());
              DrawTie(dc, c.data());

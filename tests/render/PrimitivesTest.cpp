@@ -66,30 +66,6 @@ bool SamePoints(const EmfRecord* r, const std::vector<POINT>& expected)
     return true;
 }
 
-// A line mark of the given code on staff 0, row 0.
-std::vector<uint8_t> LineMark(uint8_t code)
-{
-    std::vector<uint8_t> mark(28, 0);
-    mark[2] = KindMark;
-    mark[3] = 28;
-    mark[5] = code;
-    return mark;
-}
-
-// A tie record: curvature, flags, start and end x, staff position.
-std::vector<uint8_t> Tie(int8_t curvature, uint8_t flags, int16_t startX, int16_t endX, int8_t position)
-{
-    std::vector<uint8_t> tie(kTieLength, 0);
-    tie[2] = KindTie;
-    tie[3] = kTieLength;
-    tie[5] = static_cast<uint8_t>(curvature);
-    tie[6] = flags;
-    SetEvI16(tie.data(), 10, startX);
-    SetEvI16(tie.data(), 12, endX);
-    tie[14] = tie[15] = static_cast<uint8_t>(position);
-    return tie;
-}
-
 // A font size of the music font whose filled head is exactly `width` wide.
 int MusicSizeForHead(int width)
 {
@@ -144,10 +120,14 @@ TEST_F(Primitives, TheirPointsAndInk)
             EXPECT_EQ(curves[0]->points.back().x, x2) << Points(curves[0]);
         };
     };
-    auto drawRecorded = [](HDC dc) {
-        HFONT previous = SelectMusicFont(dc, 24);
-        DrawTie(dc, record.data());
-        SelectObject(dc, previous);
+    // Draws a tie in the music font of a size.
+    auto drawTie = [](std::vector<uint8_t> tie, int size) {
+        return [tie, size](HDC dc) {
+            record = tie;
+            HFONT previous = SelectMusicFont(dc, size);
+            DrawTie(dc, record.data());
+            SelectObject(dc, previous);
+        };
     };
     auto pathPoints = [](std::vector<POINT> corners) {
         return [corners](const MetafileRecorder& emf, const DibCanvas&) {
@@ -189,7 +169,7 @@ TEST_F(Primitives, TheirPointsAndInk)
     auto threePoint = [](uint8_t code, int lines, int arcs, int arrows, int width) {
         return Case{"three-point object code " + std::to_string(code), nullptr,
                     [code](HDC dc) {
-                        record = LineMark(code);
+                        record = LineMarkRecord(code);
                         const POINT points[3] = {{20, 20}, {60, 60}, {100, 20}};
                         DrawSlur(dc, points, record.data(), 0);
                     },
@@ -220,7 +200,7 @@ TEST_F(Primitives, TheirPointsAndInk)
         };
     };
     auto slurWithHandles = [](HDC dc) {
-        record = LineMark(48);
+        record = LineMarkRecord(48);
         const POINT points[3] = {{20, 20}, {60, 60}, {100, 20}};
         DrawSlur(dc, points, record.data(), 1);
     };
@@ -256,49 +236,26 @@ TEST_F(Primitives, TheirPointsAndInk)
          }},
         // Ties.
         {"a 5-unit tie with a 10-unit head is widened to 20, centred", nullptr,
-         [&](HDC dc) {
-             record = Tie(4, 0, 10, 25, 6);
-             HFONT previous = SelectMusicFont(dc, headSize);
-             DrawTie(dc, record.data());
-             SelectObject(dc, previous);
-         },
+         drawTie(TieRecord(4, 0, 10, 25, 6), headSize),
          // Start 50 + 10 + head 10 = 70, end 75: 7 and 8 more outward; the
          // curve starts one unit in; y(6) = 82, four up for an upward curve.
          tieEnds(64, 78, 83)},
-        {"a tie into the next system ends half a head before the content's end", [] { },
-         [&](HDC dc) {
-             record = Tie(-4, 0x80, 40, 8, 2);
-             HFONT previous = SelectMusicFont(dc, headSize);
-             DrawTie(dc, record.data());
-             SelectObject(dc, previous);
-         },
+        {"a tie into the next system ends half a head before the content's end", nullptr,
+         drawTie(TieRecord(-4, 0x80, 40, 8, 2), headSize),
          tieEnds(101, 100 - (2 * 24 + 4) / 8 + 4, 150 - 5)},
         {"a tie into the next measure of the system ends at its end x there",
          [] { RowDrawState.nextLeftOffset = 12; },
-         [&](HDC dc) {
-             record = Tie(-4, 0x80, 40, 8, 2);
-             HFONT previous = SelectMusicFont(dc, headSize);
-             DrawTie(dc, record.data());
-             SelectObject(dc, previous);
-         },
+         drawTie(TieRecord(-4, 0x80, 40, 8, 2), headSize),
          tieEnds(101, 100 - (2 * 24 + 4) / 8 + 4, 150 + 8 + 12)},
         {"a tie from the previous system starts at the content's left edge", nullptr,
-         [&](HDC dc) {
-             record = Tie(4, 0x40, 40, 60, 6);
-             HFONT previous = SelectMusicFont(dc, headSize);
-             DrawTie(dc, record.data());
-             SelectObject(dc, previous);
-         },
+         drawTie(TieRecord(4, 0x40, 40, 60, 6), headSize),
          tieEnds(51, 78, 110)},
         {"tie offsets move the ends in and the curve away from the head",
          [] {
              CurrentSettings->tieOffsetX = 4;
              CurrentSettings->tieOffsetY = 0;
          },
-         [&](HDC dc) {
-             record = Tie(4, 0, 10, 60, 6);
-             drawRecorded(dc);
-         },
+         drawTie(TieRecord(4, 0, 10, 60, 6), 24),
          [&](const MetafileRecorder& emf, const DibCanvas& d) {
              HDC probe = CreateCompatibleDC(nullptr);
              HFONT previous = SelectMusicFont(probe, 24);
@@ -398,7 +355,7 @@ TEST_F(Primitives, TheirPointsAndInk)
              SetScaleFactor(144);
          },
          [](HDC dc) {
-             record = LineMark(33);
+             record = LineMarkRecord(33);
              const POINT points[3] = {{10, 40}, {40, 15}, {70, 40}};
              DrawSlur(dc, points, record.data(), 0);
          },
@@ -538,9 +495,9 @@ TEST_F(Primitives, TheirPointsAndInk)
 TEST_F(Primitives, EachReturnsAtEveryScaleAndPutsTheContextBack)
 {
     static std::vector<uint8_t> slurMark, lineMark, tie;
-    slurMark = LineMark(33);
-    lineMark = LineMark(41);
-    tie = Tie(-4, 0x80, 20, 10, 4);
+    slurMark = LineMarkRecord(33);
+    lineMark = LineMarkRecord(41);
+    tie = TieRecord(-4, 0x80, 20, 10, 4);
     PreferenceFlags |= 0x01;
     const RECT box = {20, 20, 80, 60};
     struct Primitive {

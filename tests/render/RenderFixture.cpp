@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editing/Editing.h"
+#include "model/EventTypes.h"
 #include "frame/Frame.h"
 #include "model/ScoreModel.h"
 #include "render/Render.h"
@@ -115,6 +116,28 @@ void SetZoomPercent(int percent)
     ScreenScale.hundredthsX = ScreenScale.hundredthsY = static_cast<int16_t>(scaled % 100);
     if (ScreenScale.factorX < 1)
         ScreenScale = ScaleFactorSet{1, 0, 1, 0};
+}
+
+std::vector<uint8_t> LineMarkRecord(uint8_t code)
+{
+    std::vector<uint8_t> mark(28, 0);
+    mark[2] = KindMark;
+    mark[3] = 28;
+    mark[5] = code;
+    return mark;
+}
+
+std::vector<uint8_t> TieRecord(int8_t curvature, uint8_t flags, int16_t startX, int16_t endX, int8_t position)
+{
+    std::vector<uint8_t> tie(kTieLength, 0);
+    tie[2] = KindTie;
+    tie[3] = kTieLength;
+    tie[5] = static_cast<uint8_t>(curvature);
+    tie[6] = flags;
+    SetEvI16(tie.data(), 10, startX);
+    SetEvI16(tie.data(), 12, endX);
+    tie[14] = tie[15] = static_cast<uint8_t>(position);
+    return tie;
 }
 
 DcState DcState::Of(HDC dc)

@@ -8,7 +8,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "../model/OpenScoreFixture.h"
 
@@ -23,6 +25,12 @@ void RestoreProgramFonts();
 // printing sets them to the printer's dots per inch: pass the dpi × 100 / 72).
 void SetZoomPercent(int percent);
 void SetScaleFactor(int factor);
+
+// Records for the drawers: a three-point line mark of a code (staff 0, row 0,
+// its points left to the caller) and a tie (curvature in quarter spaces,
+// flags, start and end x, staff position of both ends).
+std::vector<uint8_t> LineMarkRecord(uint8_t code);
+std::vector<uint8_t> TieRecord(int8_t curvature, uint8_t flags, int16_t startX, int16_t endX, int8_t position);
 
 // What a device context has selected and set that drawing may change.
 struct DcState {
