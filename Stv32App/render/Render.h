@@ -37,8 +37,9 @@ void DrawMusicGlyph(HDC dc, int x, int y, uint8_t code);
 // Selects the stock system font, black pen and black brush.
 void SelectStockObjects(HDC dc);
 // Baseline text alignment and a transparent background; unless keepMapping
-// is set, a mapping of one device dot per dot scaled by the current score's
-// print percent (MM_ANISOTROPIC at the device's larger dots per inch).
+// is set, a mapping of one logical unit per device dot, enlarged or reduced by
+// the current score's print percent (MM_ANISOTROPIC at the device's larger
+// dots per inch).
 void SetPrinterMapping(HDC dc, int keepMapping);
 // Makes a rectangle (logical units) the clip region.
 void ClipToScoreRect(HDC dc, const RECT* rect);
