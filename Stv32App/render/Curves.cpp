@@ -23,15 +23,9 @@ constexpr uint8_t kMarkLineArcWithArrow = 43;
 constexpr uint8_t kMarkTwoSegments = 48;
 constexpr uint8_t kHandwrittenFlag = 0x08;
 
-// Tie record: curvature in quarter spaces (positive bends up), flags, start
-// and end x from the content left x, staff position.
-constexpr int kTieCurvature = 5;
-constexpr int kTieFlags = 6;
+// Tie flag byte 6: the tie continues from the previous system and starts at
+// the content's left edge.
 constexpr uint8_t kTieFromPreviousSystem = 0x40;
-constexpr uint8_t kTieIntoNextMeasure = 0x80;
-constexpr int kTieStartX = 10;
-constexpr int kTieEndX = 12;
-constexpr int kTieStaffPosition = 14;
 
 // Above this pen width a curve is stroked as overlapping passes.
 constexpr float kThinCurve = 0.4f;
@@ -112,7 +106,7 @@ void DrawSlur(HDC dc, const POINT points[3], const uint8_t* mark, int handles)
     POINT p[3];
     for (int i = 0; i < 3; ++i)
         p[i] = POINT{ScaleWideX(points[i].x), ScaleWideY(points[i].y)};
-    const uint8_t code = mark[5];
+    const uint8_t code = MarkCode(mark);
     if (code == kMarkSlur || code == kMarkVerticalSlur) {
         DrawSlurCurve(dc, p, code == kMarkSlur, RowThickness(mark));
     } else {
@@ -160,13 +154,12 @@ void DrawTie(HDC dc, const uint8_t* tie)
     const int dxi = CurrentSettings ? ScaleX(static_cast<int16_t>(CurrentSettings->tieOffsetX * s / 4)) : 0;
     const int dyo = CurrentSettings ? ScaleY(static_cast<int16_t>(CurrentSettings->tieOffsetY * s / 4)) : 0;
     const int mx = ScaleX(row.contentLeft);
-    const uint8_t flags = tie[kTieFlags];
-    const int16_t startX = EvI16(tie, kTieStartX);
-    const int16_t endX = EvI16(tie, kTieEndX);
+    const int16_t startX = TieStartX(tie);
+    const int16_t endX = TieEndX(tie);
 
-    int xs = (flags & kTieFromPreviousSystem) ? mx : mx + ScaleX(startX) + w + dxi;
+    int xs = (tie[6] & kTieFromPreviousSystem) ? mx : mx + ScaleX(startX) + w + dxi;
     int xe;
-    if (flags & kTieIntoNextMeasure) {
+    if (TieIntoNextMeasure(tie)) {
         xe = ScaleX(static_cast<int16_t>(row.contentLeft + row.contentWidth));
         if (row.nextLeftOffset == kLastMeasureOfSystem)
             xe -= w / 2;
@@ -182,8 +175,8 @@ void DrawTie(HDC dc, const uint8_t* tie)
         xe += shortfall - shortfall / 2;
     }
     const int xm = (xs + xe) / 2;
-    const int curvature = static_cast<int8_t>(tie[kTieCurvature]);
-    int y = StaffPositionY(static_cast<int8_t>(tie[kTieStaffPosition]));
+    const int curvature = TieCurve(tie);
+    int y = StaffPositionY(TieStartPosition(tie));
     y += curvature > 0 ? -dyo : dyo;
     const int ym = y - ScaleY(static_cast<int16_t>(curvature * s / 4));
     const POINT curve[3] = {{xs + 1, y}, {xm, ym}, {xe, y}};
