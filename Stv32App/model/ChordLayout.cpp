@@ -241,6 +241,46 @@ void ShiftChordSeconds(uint8_t** notes, int count, bool up)
     LayOutSeconds(notes, count, up, false, true);
 }
 
+namespace {
+
+// The live notes of one chord, with what their layout asks of them.
+struct ChordNotes {
+    uint8_t* notes[kMaxChordNotes];
+    int count = 0;
+    int beamed = 0;         // notes flagged beamed
+    bool beamUp = true;     // stem direction of the last beamed note
+    bool dotted = false;
+    bool cue = false;       // a cue-size note
+    bool normal = false;    // a normal-size note
+};
+
+// Collects the live notes (and raw notes, with rawNotes) at a position of a
+// staff and voice of the measure, at most kMaxChordNotes, and takes their
+// chord-member and shifted-head flags off: their layout sets them again.
+void CollectChordNotes(MeasureNode* node, uint8_t staff, uint8_t voice, int16_t position, bool rawNotes,
+                       ChordNotes* chord)
+{
+    uint8_t* area = MeasureEvents(node);
+    for (size_t at = 0; size_t length = EventRecordAt(area, node->attr.capacity, at); at += length) {
+        uint8_t* r = area + at;
+        const bool kind = rawNotes ? IsNoteOrRawNote(r) : EventKind(r) == KindNote;
+        if (EventDeleted(r) || !kind || EventStaff(r) != staff || EventVoice(r) != voice || EventX(r) != position ||
+            EventLength(r) < kNoteLength || chord->count >= kMaxChordNotes)
+            continue;
+        if (r[6] & kNoteBeamed) {
+            ++chord->beamed;
+            chord->beamUp = IsUp(r);
+        }
+        r[21] = static_cast<uint8_t>(r[21] & ~(kHeadShiftedRight | kHeadShiftedLeft));
+        r[6] = static_cast<uint8_t>(r[6] & ~kNoteChordMember);
+        chord->dotted = chord->dotted || (r[14] & 3);
+        (r[6] & 0x20 ? chord->cue : chord->normal) = true;
+        chord->notes[chord->count++] = r;
+    }
+}
+
+} // namespace
+
 void SetChordStemDirection(uint8_t staff, int16_t measure, int16_t position, uint8_t voice, int keepDirection,
                            int followBeam, int keepLengths, int keepColumns)
 {
@@ -249,25 +289,11 @@ void SetChordStemDirection(uint8_t staff, int16_t measure, int16_t position, uin
         return;
     bool keep = keepDirection || (voice & 3) || CurrentStaves[staff].kind == 2;
 
-    uint8_t* notes[kMaxChordNotes];
-    int count = 0, beamed = 0;
-    bool beamUp = true, dotted = false, cue = false, normal = false;
-    uint8_t* area = MeasureEvents(node);
-    for (size_t at = 0; size_t length = EventRecordAt(area, node->attr.capacity, at); at += length) {
-        uint8_t* r = area + at;
-        if (EventDeleted(r) || !IsNoteOrRawNote(r) || EventStaff(r) != staff || EventVoice(r) != voice ||
-            EventX(r) != position || EventLength(r) < kNoteLength || count >= kMaxChordNotes)
-            continue;
-        if (r[6] & kNoteBeamed) {
-            ++beamed;
-            beamUp = IsUp(r);
-        }
-        r[21] = static_cast<uint8_t>(r[21] & ~(kHeadShiftedRight | kHeadShiftedLeft));
-        r[6] = static_cast<uint8_t>(r[6] & ~kNoteChordMember);
-        dotted = dotted || (r[14] & 3);
-        (r[6] & 0x20 ? cue : normal) = true;
-        notes[count++] = r;
-    }
+    ChordNotes chord;
+    CollectChordNotes(node, staff, voice, position, true, &chord);
+    uint8_t** notes = chord.notes;
+    const int count = chord.count, beamed = chord.beamed;
+    const bool beamUp = chord.beamUp, dotted = chord.dotted, cue = chord.cue, normal = chord.normal;
     if (count == 0)
         return;
     SortChord(notes, count);
@@ -336,21 +362,11 @@ void NormalizeChordStem(uint8_t* note, int16_t measure)
     MeasureNode* node = DocumentMeasure(measure);
     if (!node || !note)
         return;
-    uint8_t* notes[kMaxChordNotes];
-    int count = 0;
-    bool dotted = false, cue = false, normal = false;
-    uint8_t* area = MeasureEvents(node);
-    for (size_t at = 0; size_t length = EventRecordAt(area, node->attr.capacity, at); at += length) {
-        uint8_t* r = area + at;
-        if (EventDeleted(r) || EventKind(r) != KindNote || EventStaff(r) != EventStaff(note) ||
-            EventVoice(r) != EventVoice(note) || EventX(r) != EventX(note) || count >= kMaxChordNotes)
-            continue;
-        r[6] = static_cast<uint8_t>(r[6] & ~kNoteChordMember);
-        r[21] = static_cast<uint8_t>(r[21] & ~(kHeadShiftedRight | kHeadShiftedLeft));
-        dotted = dotted || (r[14] & 3);
-        (r[6] & 0x20 ? cue : normal) = true;
-        notes[count++] = r;
-    }
+    ChordNotes chord;
+    CollectChordNotes(node, EventStaff(note), EventVoice(note), EventX(note), false, &chord);
+    uint8_t** notes = chord.notes;
+    const int count = chord.count;
+    const bool dotted = chord.dotted, cue = chord.cue, normal = chord.normal;
     if (count == 0)
         return;
     SortChord(notes, count);

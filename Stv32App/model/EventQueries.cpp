@@ -78,6 +78,20 @@ uint16_t MeasureToSystemIndex(int16_t measure)
     return index;
 }
 
+SystemNode* SystemOfMeasure(int32_t measure, uint16_t* index)
+{
+    const bool inRange = CurrentDocument && measure >= 0 && measure <= 32767;
+    const uint16_t i = inRange ? MeasureToSystemIndex(static_cast<int16_t>(measure)) : 0;
+    if (index)
+        *index = i;
+    if (!inRange || !DocumentMeasure(measure))
+        return nullptr;
+    SystemNode* system = GetSystemNode(static_cast<int16_t>(i));
+    if (!system || system == &CurrentDocument->header.systemHead || !system->entries)
+        return nullptr;
+    return system;
+}
+
 int DeleteKeyEventAt(int16_t measure, uint8_t staff, uint8_t row, uint8_t key)
 {
     uint8_t* record = FindLive(DocumentMeasure(measure), [&](const uint8_t* r) {

@@ -274,6 +274,11 @@ uint8_t* FindTiedNextNote(const uint8_t* tie, int16_t measure, int direction);
 // Index of the system holding the measure; 0 without systems, the system
 // count past the last system.
 uint16_t MeasureToSystemIndex(int16_t measure);
+// The system that holds a measure of the current document, null when the
+// measure or its system does not exist or the system has no staff entries.
+// With index, *index is set to the system's index (also when null is
+// returned: the index the measure would have).
+SystemNode* SystemOfMeasure(int32_t measure, uint16_t* index = nullptr);
 // 0 when the row has no key record in the measure, else 1; deletes the record
 // when its key equals the code.
 int DeleteKeyEventAt(int16_t measure, uint8_t staff, uint8_t row, uint8_t key);

@@ -123,13 +123,6 @@ void FinishMeasure(int16_t measure, bool hit)
     IteratorParams.resort = 0;
 }
 
-SystemNode* SystemOfMeasure(int16_t measure, uint16_t* index)
-{
-    *index = MeasureToSystemIndex(measure);
-    SystemNode* system = GetSystemNode(static_cast<int16_t>(*index));
-    return system == &CurrentDocument->header.systemHead ? nullptr : system;
-}
-
 } // namespace
 
 void RecomputeSelectionBounds()
