@@ -126,6 +126,36 @@ TEST_F(DocumentStore, ClosingSlotZeroOfZeroAndThreeMakesThreeCurrent)
     EXPECT_EQ(OpenDocumentCount, 0);
 }
 
+TEST_F(DocumentStore, ADocumentThatCannotBeLockedLeavesNoReferenceIntoTheOldOne)
+{
+    ASSERT_EQ(OpenDocumentSlot(0), 1);
+    ASSERT_EQ(OpenDocumentSlot(0), 1);
+    ASSERT_EQ(CurrentDocumentIndex, 1);
+    // A block whose memory was discarded cannot be locked.
+    HGLOBAL discarded = GlobalAlloc(GMEM_MOVEABLE | GMEM_DISCARDABLE, 64);
+    ASSERT_NE(discarded, nullptr);
+    discarded = GlobalDiscard(discarded);
+    ASSERT_NE(discarded, nullptr);
+    ASSERT_EQ(GlobalLock(discarded), nullptr);
+    HGLOBAL kept = DocumentSlots[0];
+    DocumentSlots[0] = discarded;
+
+    SelectDocument(0);
+    EXPECT_EQ(CurrentDocumentIndex, kNone16);
+    EXPECT_EQ(CurrentDocument, nullptr);
+    EXPECT_EQ(CurrentStaves, nullptr);
+    EXPECT_EQ(CurrentView, nullptr);
+    EXPECT_EQ(CurrentTextPool, nullptr);
+    EXPECT_EQ(CurrentFileSlot, nullptr);
+
+    DocumentSlots[0] = kept;
+    GlobalFree(discarded);
+    SelectDocument(1);
+    ASSERT_NE(CurrentDocument, nullptr);
+    EXPECT_EQ(CurrentDocumentIndex, 1);
+    EXPECT_EQ(CurrentView, &CurrentDocument->view);
+}
+
 TEST_F(DocumentStore, NewDocumentHeaderImage)
 {
     ASSERT_EQ(OpenDocumentSlot(0), 1);
