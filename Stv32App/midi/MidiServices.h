@@ -62,9 +62,12 @@ static_assert(sizeof(MidiFunctionTable) == 44 * sizeof(void*), "44 entry-point s
 extern MidiFunctionTable MidiFunctions;
 extern HMODULE MidiLibrary;
 
-// Loads the MIDI timing library and binds its 44 entry points by name.
-// 0 on success; -1 when the library or one of its entry points is missing.
+// Loads the MIDI timing library from the program's own folder, by its full
+// path, and binds its 44 entry points by name. 0 on success; -1 when the
+// library or one of its entry points is missing, and then nothing stays loaded.
 int BindMidiLibrary();
+// The same for the library of the given file name in the program's folder.
+int BindMidiLibraryFile(const wchar_t* name);
 
 // The library's playback mode: 0 stopped, 1 playing, 2 recording; 0 while the
 // library is not bound.
