@@ -10,6 +10,7 @@
 #include "common/ByteStream.h"
 #include "files/ScoreFiles.h"
 #include "frame/Frame.h"
+#include "frame/RegistrySeam.h"
 #include "model/ScoreModel.h"
 #include "OpenScoreFixture.h"
 #include "render/Render.h"
@@ -491,6 +492,33 @@ TEST_F(UserExpressions, AppendsAndStoresInThePreferences)
     ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, L"SOFTWARE\\Wexa\\Stavio\\5.0\\Expressions\\1", L"Size",
                            RRF_RT_REG_DWORD, nullptr, &size, &bytes), ERROR_SUCCESS);
     EXPECT_EQ(size, 16u);
+}
+
+// The registry refusing the write of one value name.
+const wchar_t* g_refusedValue = nullptr;
+LSTATUS APIENTRY RefusingWrite(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size)
+{
+    if (g_refusedValue && name && wcscmp(name, g_refusedValue) == 0)
+        return ERROR_ACCESS_DENIED;
+    return RegSetValueExW(key, name, reserved, type, data, size);
+}
+
+TEST_F(UserExpressions, AnExpressionIsStoredOnlyWhenEveryValueIsWritten)
+{
+    const UserExpression e = Make(L"rit.", 12, 2);
+    const struct {
+        const wchar_t* refused;
+        int result;
+    } rows[] = {{L"Text", 0}, {L"Font", 0}, {L"Size", 0}, {L"Style", 0}, {nullptr, 1}};
+    const RegistryWriteProc previous = SetRegistryWriteProc(RefusingWrite);
+    for (const auto& row : rows) {
+        g_refusedValue = row.refused;
+        EXPECT_EQ(SaveExpressions(4, &e), row.result) << (row.refused ? row.refused : L"none refused");
+        EXPECT_EQ(UserExpressionCount, 5) << "the key was made: the list reaches the index";
+    }
+    SetRegistryWriteProc(previous);
+    g_refusedValue = nullptr;
+    EXPECT_EQ(SaveExpressions(256, &e), 0);
 }
 
 TEST_F(UserExpressions, AFullTableRefusesWithoutChange)
