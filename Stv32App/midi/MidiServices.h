@@ -107,9 +107,14 @@ static_assert(sizeof(DrumNameBlock) == 8258, "the drum-name block is 8258 bytes"
 extern DrumNameBlock* DrumNameTable;
 
 // Makes DrumNameTable hold the note names of drum map `map` from its
-// definition file. Nothing happens when it holds them already, when the
-// number names no loaded map or when there is no table.
+// definition file; a map that has no definition file of its number (one a
+// score file brought) takes the names it brought. Nothing happens when the
+// table holds them already, when the number names no loaded map or when
+// there is no table.
 void LoadDrumMap(int map);
+// Keeps the names a score file brought with drum map `map`, installed under
+// that number; false when memory is short.
+bool KeepDrumMapNames(int map, const DrumNameBlock& names);
 
 // ---------------------------------------------------------------------------
 // Performance: how the score is played rather than written. Playback and the
