@@ -577,22 +577,32 @@ public:
     static DrumMap* Lock() { return static_cast<DrumMap*>(GlobalLock(DrumMapTable)); }
 };
 
-TEST_F(ReaderFixture, DrumMapsOfTheFileAreMatchedOrInstalled)
+class DrumMapReading : public ReaderFixture {
+protected:
+    // Saves a score whose staff 1 is a percussion staff of drum map 1.
+    std::wstring SavePercussionScore(const wchar_t* name)
+    {
+        GeneratedScoreShape shape;
+        shape.measures = 1;
+        shape.everyKind = false;
+        const std::wstring path = SaveGeneratedWith(shape, name, [] {
+            // A percussion clef at the start of staff 1: the first system's
+            // entry holds it, the layout gives it to the staff.
+            SystemNode* first = GetSystemNode(0);
+            for (int e = 0; e < CurrentDocument->header.rowCount; ++e)
+                if (first->entries[e].staffRow == 1)
+                    first->entries[e].clef = 7;
+            CurrentStaves[1].drumMap = 1;
+        });
+        CloseAllDocuments();
+        return path;
+    }
+};
+
+TEST_F(DrumMapReading, DrumMapsOfTheFileAreMatchedOrInstalled)
 {
     DrumMapsLoaded loaded;
-    GeneratedScoreShape shape;
-    shape.measures = 1;
-    shape.everyKind = false;
-    const std::wstring path = SaveGeneratedWith(shape, L"drums.stv", [] {
-        // A percussion clef at the start of staff 1: the first system's entry
-        // holds it, the layout gives it to the staff.
-        SystemNode* first = GetSystemNode(0);
-        for (int e = 0; e < CurrentDocument->header.rowCount; ++e)
-            if (first->entries[e].staffRow == 1)
-                first->entries[e].clef = 7;
-        CurrentStaves[1].drumMap = 1;
-    });
-    CloseAllDocuments();
+    const std::wstring path = SavePercussionScore(L"drums.stv");
 
     // The same map loaded: the staff names it again.
     ASSERT_EQ(ReadPath(path), 1) << FileStatus;
@@ -626,7 +636,7 @@ TEST_F(ReaderFixture, DrumMapsOfTheFileAreMatchedOrInstalled)
     EXPECT_EQ(OpenDocumentCount, 0);
 }
 
-TEST_F(ReaderFixture, ADrumMapInstalledFromAFileKeepsItsNamesThroughSavingAndReading)
+TEST_F(DrumMapReading, ADrumMapInstalledFromAFileKeepsItsNamesThroughSavingAndReading)
 {
     DrumMapsLoaded loaded;
     // Map 1 has a definition file with names of its own.
@@ -634,17 +644,7 @@ TEST_F(ReaderFixture, ADrumMapInstalledFromAFileKeepsItsNamesThroughSavingAndRea
     WritePrivateProfileStringW(L"MAP", L"36", L"Kick,1,5,1", definition.c_str());
     WritePrivateProfileStringW(L"MAP", L"38", L"Snare,1,5,1", definition.c_str());
     wcscpy(DrumMapPaths[1], definition.c_str());
-    GeneratedScoreShape shape;
-    shape.measures = 1;
-    shape.everyKind = false;
-    const std::wstring path = SaveGeneratedWith(shape, L"kit.stv", [] {
-        SystemNode* first = GetSystemNode(0);
-        for (int e = 0; e < CurrentDocument->header.rowCount; ++e)
-            if (first->entries[e].staffRow == 1)
-                first->entries[e].clef = 7;
-        CurrentStaves[1].drumMap = 1;
-    });
-    CloseAllDocuments();
+    const std::wstring path = SavePercussionScore(L"kit.stv");
     const std::vector<uint8_t> saved = TempFolder::ReadAll(path);
     const size_t names = FindLayout(saved).Section("DRUM") + 8 + 2;
     ASSERT_EQ(saved[names + 66 + 64 * 36 - 2], 'K');
