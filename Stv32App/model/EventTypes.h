@@ -214,6 +214,10 @@ inline void SetBeamLastTime(uint8_t* ev, uint16_t time) { SetEvU16(ev, kBeamSegm
 
 // ---- Marks ----
 inline uint8_t MarkCode(const uint8_t* ev) { return ev[5]; }
+// The vertical field of a mark (16-bit, at 12): the staff position of its
+// anchor, above the staff when positive.
+constexpr int kMarkVertical = 12;
+inline int16_t MarkVertical(const uint8_t* ev) { return EvI16(ev, kMarkVertical); }
 inline bool IsLineMarkCode(uint8_t code)
 {
     return code == 33 || code == 35 || code == 41 || code == 43 || code == 48;
