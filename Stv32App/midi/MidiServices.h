@@ -170,8 +170,8 @@ struct PerformanceMessage {
 };
 
 // Mark codes that performance reads (byte 5 of a mark record); the MIDI
-// event mark is kMarkMidiEvent of the record layout.
-constexpr uint8_t kMarkHairpin = 0x1D;
+// event mark and the hairpin are kMarkMidiEvent and kMarkHairpin of the
+// record layout.
 constexpr uint8_t kMarkDynamicFirst = 0x80;   // 0x80..0x87: levels 0..7, softest first
 constexpr uint8_t kMarkFortePiano = 0x8A;
 constexpr uint8_t kMarkPedalDown = 0xA5;
