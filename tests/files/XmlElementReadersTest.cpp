@@ -263,6 +263,12 @@ TEST_F(XmlReaders, AttributesKeepTheLastKeyTimeAndTransposeAndEveryClef)
     EXPECT_EQ(b.divisions, 0.0);
     EXPECT_EQ(b.staves, kNotGiven);
 
+    // A composite signature keeps its last pair.
+    XmlSnippet composite("<time><beats>2</beats><beat-type>4</beat-type><beats>3</beats>"
+                         "<beat-type>8</beat-type></time>");
+    EXPECT_EQ(ReadTime(composite.root).beats, 3);
+    EXPECT_EQ(ReadTime(composite.root).beatType, 8);
+
     XmlSnippet key("<key><cancel>2</cancel><fifths>-3</fifths></key>");
     EXPECT_EQ(ReadKey(key.root).cancel, 2);
     EXPECT_EQ(ReadKey(key.root).fifths, -3);

@@ -316,10 +316,11 @@ TEST_F(XmlSuiteDocuments, TupletsArePairedAcrossTheirNotes)
             // The first note refers to its tuplet; the last has a notations record without one.
             const size_t notations = n == 0 || n + 1 == tuplets[t].notes ? 1 : 0;
             ASSERT_EQ(note.notations.size(), notations) << group;
-            if (n == 0)
+            if (n == 0) {
                 EXPECT_EQ(note.notations[0].tuplets, std::vector<MusicXmlTuplet*>{part.tuplets[t].get()});
-            else if (notations)
+            } else if (notations) {
                 EXPECT_TRUE(note.notations[0].tuplets.empty());
+            }
         }
     }
     EXPECT_EQ(xml.reader.timeCursor, 1176);   // fourteen quarters
