@@ -309,3 +309,9 @@ void AddMidiDataEvent(TranscriptionState& state, int16_t measure, int16_t tick, 
 // 1 when the Record Setup keeps messages of this type (high nibble of the
 // status) and first data byte; All Notes Off is never kept.
 int AcceptRecordedMessage(uint8_t status, uint8_t data1);
+
+// The full path of device definition file number `device` (an INI file whose
+// [DEVICE] section names the programs under the keys "1" to "128") into a
+// destination of MAX_PATH (260) characters; a number outside the list gives
+// the first definition's path, and an empty text means no definition file.
+void GetDeviceFilePath(int device, wchar_t* destination);
