@@ -36,20 +36,20 @@ uint8_t* InsertTieRecord(uint8_t staff, uint8_t row, int16_t measureA, uint16_t 
     int8_t curve = lower ? -kTieCurve : kTieCurve;
     if (xB - xA + (intoNext ? kNextMeasureDistance : 0) < kShortTie)
         curve = static_cast<int8_t>(curve / 2);
-    SetEvU16(tie, 0, timeA);
-    tie[2] = static_cast<uint8_t>(KindTie | voice);
+    SetEventTime(tie, timeA);
+    SetEventKindAndVoice(tie, KindTie, voice);
     tie[3] = kTieLength;
-    tie[4] = static_cast<uint8_t>((staff & 0x3F) | ((row & 3) << 6));
+    SetEventStaffRow(tie, staff, row);
     tie[5] = static_cast<uint8_t>(curve);
     tie[6] = intoNext ? kTieIntoNextMeasure : 0;
     tie[7] = 0;
     tie[8] = CurrentColors ? CurrentColors->choice[6 + voice] : 0;
     tie[9] = 0;
-    SetEvI16(tie, 10, xA);
-    SetEvI16(tie, 12, xB);
+    SetEvI16(tie, kTieStartX, xA);
+    SetEvI16(tie, kTieEndX, xB);
     tie[14] = static_cast<uint8_t>(staffPosition);
     tie[15] = static_cast<uint8_t>(staffPosition);
-    SetEvU16(tie, 16, timeB);
+    SetTieEndTime(tie, timeB);
     return tie;
 }
 
@@ -72,7 +72,7 @@ void UnlinkTieRecord(int16_t measure, uint8_t* tie)
         start[6] &= static_cast<uint8_t>(~kNoteTieStarts);
     // A tie into the next measure ends there: the note at the same place in
     // this measure may end another tie.
-    const int16_t endMeasure = (tie[6] & kTieIntoNextMeasure) ? static_cast<int16_t>(measure + 1) : measure;
+    const int16_t endMeasure = TieIntoNextMeasure(tie) ? static_cast<int16_t>(measure + 1) : measure;
     if (uint8_t* end = FindTiedNextNote(tie, endMeasure, 0))
         end[6] &= static_cast<uint8_t>(~kNoteTieEnds);
     tie[7] = static_cast<uint8_t>((tie[7] & 0x1F) | kEventDeleted);

@@ -106,6 +106,27 @@ extern int16_t MusicFontIndex;
 extern uint16_t DefaultTextSize;
 
 // ---------------------------------------------------------------------------
+// Pens and brushes made once at start-up and shared by every window
+
+// Dotted black pen of width 1.
+extern HPEN DottedPen;
+// Solid black pens by width: SolidPens[w - 1] is w units wide (1 to 5).
+constexpr int kSolidPenWidths = 5;
+extern HPEN SolidPens[kSolidPenWidths];
+// Solid light grey pen of width 1.
+extern HPEN GreyPen;
+// The stock brushes, never deleted.
+enum StockBrushIndex {
+    kNullBrush = 0, kBlackBrush, kWhiteBrush, kGrayBrush, kDarkGrayBrush, kLightGrayBrush,
+    kStockBrushCount
+};
+extern HBRUSH StockBrushes[kStockBrushCount];
+// Solid brush of the 3D face colour as it was at start-up.
+extern HBRUSH FaceBrush;
+// Makes the shared pens and brushes.
+void CreateDrawingTools();
+
+// ---------------------------------------------------------------------------
 // Palette state read by the model
 
 // Tool value set by the palette panels; 9 shows a new chord symbol's diagram.

@@ -178,8 +178,8 @@ struct PerformanceMessage {
 };
 
 // Mark codes that performance reads (byte 5 of a mark record); the MIDI
-// event mark is kMarkMidiEvent of the record layout.
-constexpr uint8_t kMarkHairpin = 0x1D;
+// event mark and the hairpin are kMarkMidiEvent and kMarkHairpin of the
+// record layout.
 constexpr uint8_t kMarkDynamicFirst = 0x80;   // 0x80..0x87: levels 0..7, softest first
 constexpr uint8_t kMarkFortePiano = 0x8A;
 constexpr uint8_t kMarkPedalDown = 0xA5;
@@ -317,3 +317,9 @@ void AddMidiDataEvent(TranscriptionState& state, int16_t measure, int16_t tick, 
 // 1 when the Record Setup keeps messages of this type (high nibble of the
 // status) and first data byte; All Notes Off is never kept.
 int AcceptRecordedMessage(uint8_t status, uint8_t data1);
+
+// The full path of device definition file number `device` (an INI file whose
+// [DEVICE] section names the programs under the keys "1" to "128") into a
+// destination of MAX_PATH (260) characters; a number outside the list gives
+// the first definition's path, and an empty text means no definition file.
+void GetDeviceFilePath(int device, wchar_t* destination);

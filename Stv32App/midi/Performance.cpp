@@ -72,12 +72,10 @@ void ForEachArticulation(const uint8_t* note, Visit visit)
 {
     if (EventLength(note) < kNoteLength)
         return;
-    const uint8_t present[2] = {0x80, 0x40};
-    const int slot[2] = {24, 26};
-    for (int i = 0; i < 2; ++i) {
-        if (!(note[14] & present[i]))
+    for (int slot = 0; slot < 2; ++slot) {
+        if (!NoteHasArticulation(note, slot))
             continue;
-        const uint8_t code = note[slot[i]] & 0x7F;
+        const uint8_t code = NoteArticulation(note, slot);
         if (code < kArticulationCodes)
             visit(kArticulationClasses[code]);
     }
@@ -98,11 +96,8 @@ bool IsAccentedDynamic(uint8_t code)
     return code == 0x88 || code == 0x89 || code == 0xAA || code == 0xAB;
 }
 
-// Line marks hold their end point from byte 18; a hairpin its shape at 26.
-constexpr int kLineMarkWithEnd = 22;
-constexpr int kHairpinLength = 28;
-constexpr int kHairpinShape = 26;
-constexpr int kMidiEventMarkLength = 30;
+// Line marks hold their end point from byte 18 on.
+constexpr int kLineMarkWithEnd = kLineMarkEndHeight;
 
 // The tick of a position in a measure: scaled by its length over its spaced
 // width, rounded; 0 in a measure without width.
@@ -149,7 +144,7 @@ int HairpinAmount(const VoiceState& voice, const uint8_t* hairpin, int16_t measu
             if (EventKind(r) != KindMark || EventStaff(r) != EventStaff(hairpin) ||
                 EventVoice(r) != EventVoice(hairpin) || (endMeasureItself && EventX(r) < endX))
                 return false;
-            target = DynamicTarget(r[5], settings.PlaybackVelocities);
+            target = DynamicTarget(MarkCode(r), settings.PlaybackVelocities);
             return target >= 0 && target != voice.UpperVelocity;
         });
         if (target >= 0 && target != voice.UpperVelocity)
@@ -168,10 +163,10 @@ void MoveVelocities(VoiceState& voice, int amount, bool down)
 void StartHairpin(VoiceState& voice, const uint8_t* hairpin, int16_t measure, int chasing,
                   const ScoreSettings& settings)
 {
-    if (EventLength(hairpin) < kHairpinLength)
+    if (EventLength(hairpin) < kGraphicMarkLength)
         return;
     const int amount = HairpinAmount(voice, hairpin, measure, settings);
-    const bool down = (hairpin[kHairpinShape] & 1) ||
+    const bool down = HairpinDiminuendo(hairpin) ||
                       (EvI16(hairpin, kLineMarkEndMeasure) == 0 &&
                        EvI16(hairpin, kLineMarkEndX) < EvI16(hairpin, kLineMarkStartX));
     const int32_t span = chasing ? 0 : MarkSpanTicks(measure, hairpin);
@@ -297,7 +292,7 @@ PerformanceMessage RenderMarkEvent(PerformanceState& state, const uint8_t* mark,
     const uint8_t* pv = settings.PlaybackVelocities;
     const int staff = EventStaff(mark), v = EventVoice(mark);
     VoiceState& voice = PerformanceVoice(state, staff, v);
-    const uint8_t code = mark[5];
+    const uint8_t code = MarkCode(mark);
     const bool dynamicsOff = (flags & kPlayNoVolume) && (flags & kPlayNoDynamicVelocity);
     auto volume = [&] {
         return (flags & kPlayNoVolume) ? none : PerformanceMessage{0xB0, 7, VoiceVolume(state, staff, v)};
@@ -366,9 +361,9 @@ PerformanceMessage RenderMarkEvent(PerformanceState& state, const uint8_t* mark,
         return PerformanceMessage{0xB0, 64, value};
     }
     case kMarkMidiEvent: {
-        if (EventLength(mark) < kMidiEventMarkLength)
+        if (EventLength(mark) < kMidiMarkLength)
             return none;
-        const uint8_t status = mark[27] & 0xF0, data1 = mark[28], data2 = mark[29];
+        const uint8_t status = MidiMarkStatus(mark) & 0xF0, data1 = MidiMarkByte1(mark), data2 = MidiMarkByte2(mark);
         // The bytes come from files: a program is 1..128 (number + 1), a
         // controller and its value are MIDI data bytes.
         if (status == 0xC0 && data1 <= 128)
@@ -386,10 +381,10 @@ int ComputePlayDuration(const PerformanceState& state, const uint8_t* note)
 {
     const int written = GetEventTicks(note);
     const VoiceState& voice = PerformanceVoice(state, EventStaff(note), EventVoice(note));
-    if (written < voice.SlurTicks || (note[6] & kNoteTieStarts))
+    if (written < voice.SlurTicks || NoteStartsTie(note))
         return std::max(written, 1);
     // A stored play duration of 0 stands for the written length.
-    const int stored = EvU16(note, 16) ? EvU16(note, 16) : written;
+    const int stored = NotePlayedTicks(note) ? NotePlayedTicks(note) : written;
     const ScoreSettings& settings = PlaybackSettings();
     if (settings.PlaybackFlags & kPlayNoMarks)
         return std::max(stored, 1);
@@ -408,7 +403,7 @@ uint8_t ComputePlayVelocity(PerformanceState& state, const uint8_t* note, int16_
     const ScoreSettings& settings = PlaybackSettings();
     const uint8_t* pv = settings.PlaybackVelocities;
     VoiceState& voice = PerformanceVoice(state, EventStaff(note), EventVoice(note));
-    int v = note[18];
+    int v = NoteVelocity(note);
     bool accentedChord = false;
     if (!(settings.PlaybackFlags & kPlayNoDynamicVelocity)) {
         if (voice.DynamicMode != 0) {

@@ -10,11 +10,7 @@
 
 namespace {
 
-// Measure flags of endings and the barline codes of repeats.
-constexpr uint8_t kEndingFirst = 0x80;
-constexpr uint8_t kEndingLast = 0x40;
-constexpr uint8_t kInsideEnding = 0x10;
-constexpr uint8_t kEndingFlags = kEndingFirst | kEndingLast | kInsideEnding;
+// The barline codes of repeats.
 constexpr uint8_t kLeftRepeatStart = 2;
 constexpr uint8_t kRightRepeatEnd = 4;
 constexpr uint8_t kEndingNumbers = 0x3F;   // endings 1 to 6
@@ -68,7 +64,7 @@ int16_t FindRepeatStart(int16_t index)
     for (const MeasureNode* node = DocumentMeasure(0); node && int(nodes.size()) <= index; node = node->next)
         nodes.push_back(node);
 
-    const bool startInEnding = (start->attr.flags & kEndingFlags) != 0;
+    const bool startInEnding = (start->attr.flags & kMeasureEndingFlags) != 0;
     bool passedPlainMeasures = false;
     for (int i = index;; --i) {
         if (i < 1)
@@ -76,7 +72,7 @@ int16_t FindRepeatStart(int16_t index)
         const MeasureNode* node = nodes[i];
         if (MeasureJumpMarker(node) == kCoda)
             return static_cast<int16_t>(i);
-        const bool inEnding = (node->attr.flags & kEndingFlags) != 0;
+        const bool inEnding = (node->attr.flags & kMeasureEndingFlags) != 0;
         if (inEnding && startInEnding && passedPlainMeasures)
             return static_cast<int16_t>(i + 1);   // an earlier group of endings
         if (!inEnding)
@@ -85,7 +81,7 @@ int16_t FindRepeatStart(int16_t index)
         if (before->attr.rightBarline == kRightRepeatEnd) {
             // The repeat starts after the previous repeat's end, unless that
             // end closes an earlier ending of the same group.
-            const bool sameEndings = startInEnding && !passedPlainMeasures && (before->attr.flags & kEndingFlags);
+            const bool sameEndings = startInEnding && !passedPlainMeasures && (before->attr.flags & kMeasureEndingFlags);
             if (!sameEndings)
                 return static_cast<int16_t>(i);
         }
@@ -127,7 +123,7 @@ int16_t NextPerformedMeasure(PerformanceState& state, int16_t index, const Measu
         return next;
     }
 
-    const bool lastOfEnding = (measure->attr.flags & kEndingLast) != 0;
+    const bool lastOfEnding = (measure->attr.flags & kMeasureEndingStops) != 0;
     // The end of a repeat.
     if (measure->attr.rightBarline == kRightRepeatEnd) {
         if (lastOfEnding) {

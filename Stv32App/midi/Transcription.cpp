@@ -38,7 +38,7 @@ uint8_t RecordedVoice(int16_t row)
 
 uint8_t TargetStaffByte(const TranscriptionState& state)
 {
-    return static_cast<uint8_t>((state.targetStaff & 0x3F) | ((state.targetRow & 3) << 6));
+    return StaffRowByte(state.targetStaff, state.targetRow);
 }
 
 // Back to the free list.
@@ -128,22 +128,20 @@ uint8_t* WriteRawNote(TranscriptionState& state, const PendingNote& entry, int16
     const uint8_t voice = RecordedVoice(state.targetRow);
     const uint8_t staff = static_cast<uint8_t>(state.targetStaff & 0x3F);
     const uint8_t row = static_cast<uint8_t>(state.targetRow & 3);
-    SetEvU16(note, 0, static_cast<uint16_t>(tick));
-    note[2] = static_cast<uint8_t>(KindRawNote | voice);
+    SetEventTime(note, static_cast<uint16_t>(tick));
+    SetEventKindAndVoice(note, KindRawNote, voice);
     note[3] = kNoteLength;
-    note[4] = TargetStaffByte(state);
-    note[5] = kRawNoteValueCode;
+    SetEventStaffRow(note, staff, row);
+    SetEventDurationCode(note, kRawNoteValueCode);
     note[7] = kEventRecorded;
     if (CurrentColors)
         note[8] = CurrentColors->choice[6 + voice];
-    SetEvI16(note, 10, static_cast<int16_t>(TimeToMeasureX(tick, DocumentMeasure(measure))));
-    note[12] = static_cast<uint8_t>(PitchToStaffPosition(staff, row, entry.pitch & 0x7F,
-                                                         static_cast<uint16_t>(state.clef),
-                                                         static_cast<uint16_t>(state.key)));
-    note[15] = entry.pitch;
-    SetEvU16(note, 16, static_cast<uint16_t>(std::clamp<int32_t>(playDuration, 1, 65535)));
-    note[18] = entry.velocity;
-    note[19] = entry.release;
+    SetEventX(note, static_cast<int16_t>(TimeToMeasureX(tick, DocumentMeasure(measure))));
+    SetEventStaffPosition(note, PitchToStaffPosition(staff, row, entry.pitch & 0x7F, static_cast<uint16_t>(state.clef),
+                                                     static_cast<uint16_t>(state.key)));
+    SetNotePitch(note, entry.pitch);
+    SetNotePlayedTicks(note, static_cast<uint16_t>(std::clamp<int32_t>(playDuration, 1, 65535)));
+    SetNoteVelocities(note, entry.velocity, entry.release);
     return note;
 }
 
@@ -171,29 +169,30 @@ void WriteTiedRawNotes(TranscriptionState& state, int16_t endMeasure, int16_t en
         if (tiedBehind)
             piece[6] |= kNoteTieEnds;
         if (m >= endMeasure) {
-            SetEvU16(piece, 16, static_cast<uint16_t>(std::max<int>(endTick, 1)));
+            SetNotePlayedTicks(piece, static_cast<uint16_t>(std::max<int>(endTick, 1)));
             if (tiedBehind && endTick < kBarlineSlack) {
                 // A short last piece joins the piece before it.
                 const int16_t before = static_cast<int16_t>(m - 1);
                 uint8_t* longer = FindLive(DocumentMeasure(before), [&](const uint8_t* r) {
                     return EventKind(r) == KindRawNote && r[4] == piece[4] && EventVoice(r) == voice &&
-                           r[15] == entry.pitch && (r[6] & kNoteTieStarts) && EventTime(r) == previousTick &&
+                           NotePitch(r) == entry.pitch && NoteStartsTie(r) && EventTime(r) == previousTick &&
                            EventX(r) == previousX;
                 });
                 if (longer) {
                     UnlinkTieRecord(before, FindTieRecord(longer, before, 0, 0));
                     longer[6] &= static_cast<uint8_t>(~kNoteTieStarts);
-                    SetEvU16(longer, 16, static_cast<uint16_t>(std::min(EvU16(longer, 16) + std::max<int>(endTick, 0), 65535)));
+                    SetNotePlayedTicks(longer, static_cast<uint16_t>(
+                                                   std::min(NotePlayedTicks(longer) + std::max<int>(endTick, 0), 65535)));
                     piece[7] = static_cast<uint8_t>((piece[7] & ~kEventRecorded) | kEventDeleted);
                 }
             }
             return;
         }
         const uint16_t length = MeasureLength(m);
-        SetEvU16(piece, 16, static_cast<uint16_t>(std::max<int>(length - tick, 1)));
+        SetNotePlayedTicks(piece, static_cast<uint16_t>(std::max<int>(length - tick, 1)));
         piece[6] |= kNoteTieStarts;
         const uint16_t pieceTime = static_cast<uint16_t>(tick);
-        const int lower = !(piece[20] & 0x80);   // below a note whose stem is up
+        const int lower = !NoteStemDown(piece);   // below a note whose stem is up
         const int16_t following = static_cast<int16_t>(m + 1);
         uint8_t* tie = nullptr;
         // The next piece starts at the next measure's first position. A new
@@ -230,14 +229,12 @@ void AddMidiDataEvent(TranscriptionState& state, int16_t measure, int16_t tick, 
         LowMemoryFlag = 1;
         return;
     }
-    SetEvU16(event, 0, static_cast<uint16_t>(tick));
-    event[2] = KindMidiData;
+    SetEventTime(event, static_cast<uint16_t>(tick));
+    SetEventKindAndVoice(event, KindMidiData, 0);
     event[3] = kMidiDataLength;
     event[4] = TargetStaffByte(state);
-    event[5] = status & 0xF0;
     event[7] = kEventRecorded;
-    event[10] = data1;
-    event[11] = data2;
+    SetMidiDataMessage(event, status & 0xF0, data1, data2);
 }
 
 int AcceptRecordedMessage(uint8_t status, uint8_t data1)

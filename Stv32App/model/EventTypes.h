@@ -165,8 +165,15 @@ inline bool NoteEndsTie(const uint8_t* ev) { return (ev[6] & kNoteTieEnds) != 0;
 inline bool NoteBeamed(const uint8_t* ev) { return (ev[6] & kNoteBeamed) != 0; }
 inline bool NoteIsChordMember(const uint8_t* ev) { return (ev[6] & kNoteChordMember) != 0; }
 inline bool NoteCueSize(const uint8_t* ev) { return (ev[6] & kNoteCueSize) != 0; }
-// Articulation slot 0 (byte 24) or 1 (byte 26): the glyph code.
+// Articulation slot 0 (byte 24) or 1 (byte 26): the glyph code, and whether
+// the slot holds one (byte 14 bit 7 for slot 0, bit 6 for slot 1).
 inline uint8_t NoteArticulation(const uint8_t* ev, int slot) { return ev[24 + 2 * slot] & 0x7F; }
+inline bool NoteHasArticulation(const uint8_t* ev, int slot) { return (ev[14] & (slot ? 0x40 : 0x80)) != 0; }
+inline void SetNoteVelocities(uint8_t* ev, uint8_t velocity, uint8_t release)
+{
+    ev[18] = velocity;
+    ev[19] = release;
+}
 
 // ---- Tempo changes (14 bytes): the tempo at 10, the position at 12 ----
 inline int16_t TempoChangeValue(const uint8_t* ev) { return EvI16(ev, 10); }
@@ -269,3 +276,20 @@ constexpr int kChordSymbolText = 16;
 inline uint8_t MidiDataStatus(const uint8_t* ev) { return ev[5]; }
 inline uint8_t MidiDataByte1(const uint8_t* ev) { return ev[10]; }
 inline uint8_t MidiDataByte2(const uint8_t* ev) { return ev[11]; }
+inline void SetMidiDataMessage(uint8_t* ev, uint8_t status, uint8_t data1, uint8_t data2)
+{
+    ev[5] = status;
+    ev[10] = data1;
+    ev[11] = data2;
+}
+
+// ---- MIDI event marks (mark code 52, 36 bytes): the status (channel bits 0)
+// at 27 and the data bytes at 28 and 29 ----
+inline uint8_t MidiMarkStatus(const uint8_t* ev) { return ev[27]; }
+inline uint8_t MidiMarkByte1(const uint8_t* ev) { return ev[28]; }
+inline uint8_t MidiMarkByte2(const uint8_t* ev) { return ev[29]; }
+
+// ---- Hairpins (mark code 29, a line mark of 28 bytes): bit 0 of byte 26 set
+// for a diminuendo ----
+constexpr uint8_t kMarkHairpin = 29;
+inline bool HairpinDiminuendo(const uint8_t* ev) { return (ev[26] & 1) != 0; }
