@@ -31,6 +31,8 @@ constexpr uint16_t kFileEndOfFile = 38;
 constexpr uint16_t kFileExists = 80;
 constexpr uint16_t kFileDiskFull = 112;
 constexpr uint16_t kFileUnsupported = 0xFFFF;
+// A system error whose code does not fit the status (ERROR_GEN_FAILURE).
+constexpr uint16_t kFileSystemFailure = 31;
 
 // The calling thread's last system error as a file status: 3 becomes 2,
 // 183 becomes 80, every other code is returned unchanged.
