@@ -8,6 +8,7 @@
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
 #include "OpenScoreFixture.h"
+#include "RecordBuilder.h"
 
 namespace {
 
@@ -72,14 +73,8 @@ protected:
     // A record of the kind on a staff row at a time of measure 0.
     static uint8_t* AddRecord(uint8_t kind, uint8_t length, int staff, int row, uint16_t time, int16_t x = 0)
     {
-        uint8_t* r = OpenEventSpace(0, time, length);
+        uint8_t* r = RecordBuilder(kind).Length(length).Time(time).Staff(staff, row).X(x).AddTo(0);
         EXPECT_NE(r, nullptr);
-        if (!r)
-            return nullptr;
-        r[2] = kind;
-        r[3] = length;
-        r[4] = static_cast<uint8_t>(row * 64 + staff);
-        SetEvI16(r, 10, x);
         return r;
     }
 

@@ -9,6 +9,7 @@
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
 #include "OpenScoreFixture.h"
+#include "RecordBuilder.h"
 
 namespace {
 
@@ -27,11 +28,7 @@ protected:
 
     static void AddNote(int16_t measure, uint8_t pitch, uint16_t time = 0)
     {
-        uint8_t* n = OpenEventSpace(measure, time, kNoteLength);
-        SetEvU16(n, 0, time);
-        n[2] = KindNote;
-        n[3] = kNoteLength;
-        n[15] = pitch;
+        RecordBuilder(KindNote).Time(time).Pitch(pitch).AddTo(measure);
     }
 
     // Every measure's attributes and event area, in list order.
