@@ -86,7 +86,7 @@ int DeleteKeyEventAt(int16_t measure, uint8_t staff, uint8_t row, uint8_t key)
     if (!record)
         return 0;
     if (record[5] == key) {
-        record[7] |= kEventDeleted;
+        MarkEventDeleted(record);
         if (CurrentDocument)
             CurrentDocument->header.modified = 1;
     }
@@ -183,7 +183,7 @@ SystemStaffEntry* FindRowEntry(SystemNode* system, uint8_t staff, uint8_t row)
 {
     if (!system || !system->entries || !CurrentDocument)
         return nullptr;
-    uint8_t wanted = static_cast<uint8_t>((staff & 0x3F) | (row << 6));
+    uint8_t wanted = StaffRowByte(staff, row);
     for (int i = 0; i < CurrentDocument->header.rowCount; ++i)
         if (system->entries[i].staffRow == wanted)
             return &system->entries[i];
@@ -247,7 +247,7 @@ int CollectLineMarksAtNote(LineMarkRef* out, const uint8_t* note, int16_t measur
         from += space;
     else if (shift & 0x80)
         from -= space;
-    int to = from + space + 1 + ((note[5] & 0x0F) == 0 ? space : 0);
+    int to = from + space + 1 + (EventDurationCode(note) == 0 ? space : 0);
 
     auto sameRow = [&](const uint8_t* r) {
         return IsLineMark(r) && r[4] == note[4] && EventVoice(r) == EventVoice(note);

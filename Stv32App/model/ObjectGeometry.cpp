@@ -110,7 +110,7 @@ bool IsTimedEvent(const uint8_t* r, uint8_t staff, uint8_t voice)
         return false;
     if (EventStaff(r) != staff || (voice < 8 && EventVoice(r) != voice))
         return false;
-    return kind == KindRest || !(r[6] & kNoteChordMember);
+    return kind == KindRest || !NoteIsChordMember(r);
 }
 
 // Walks the live records of the measure while `visit` answers true.
@@ -169,7 +169,7 @@ void GetNoteRect(const uint8_t* note, RECT* rect)
         left += sp;
     else if (note[21] & 0x80)
         left -= sp;
-    const int width = (note[5] & 0x0F) == 0 ? 2 * sp : sp;
+    const int width = EventDurationCode(note) == 0 ? 2 * sp : sp;
     const int top = Y(EventStaffPosition(note)) - sp / 2;
     *rect = Box(left, top, left + width, top + sp);
 }
@@ -436,7 +436,7 @@ SystemNode* GetEventRect(uint8_t staff, uint8_t row, int16_t measure, RECT* rect
     if (row == 0 && (node->attr.flags & kMeasureEndingFlags))
         rect->top -= node->attr.endingDisplay[0] * entry->lineSpace / 2;
 
-    const uint8_t staffByte = static_cast<uint8_t>((staff & 0x3F) | (row << 6));
+    const uint8_t staffByte = StaffRowByte(staff, row);
     auto add = [&](const RECT& part) { UnionRect(rect, rect, &part); };
     WalkLiveWhile(node, [&](uint8_t* r) {
         if (r[4] != staffByte)
@@ -629,7 +629,7 @@ uint16_t FindMarkNearTime(uint8_t staff, uint8_t row, int16_t measure, int16_t x
 {
     const uint8_t voice = CurrentView && CurrentView->singleVoiceMode ? static_cast<uint8_t>(CurrentView->currentVoice) : 0;
     uint16_t t = GetTimeX(staff, x, voice, measure, 0);
-    const uint8_t staffByte = static_cast<uint8_t>((staff & 0x3F) | (row << 6));
+    const uint8_t staffByte = StaffRowByte(staff, row);
     const uint8_t code = flag ? 16 : 18;
     bool found = false;
     int16_t best = 0;
