@@ -144,9 +144,12 @@ void PlayEvent(const PlaybackEvent& event, Outbox& out) {
                                  (static_cast<uint32_t>(event.Data3) << 16));
         break;
     case kEventNote: {
-        if (!OutputOpen(output))
+        // A note moved out of 0-127 has no MIDI number: nothing of it is sent,
+        // scheduled or shown.
+        int sounding = event.Data1 + track.Transpose + track.RowOffset[row];
+        if (!OutputOpen(output) || sounding < 0 || sounding > 127)
             break;
-        uint8_t note = static_cast<uint8_t>(event.Data1 + track.Transpose + track.RowOffset[row]);
+        uint8_t note = static_cast<uint8_t>(sounding);
         uint8_t status = static_cast<uint8_t>(0x90 | channel);
         out.Send(output, status | (static_cast<uint32_t>(note) << 8) | (static_cast<uint32_t>(event.Data2) << 16));
         if (NoteOffNode* node = TakeNode(out)) {
