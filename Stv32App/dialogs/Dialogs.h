@@ -24,6 +24,26 @@ int ShowDiskError(int16_t status, const wchar_t* path, int verb);
 // (at most 436 characters), " could not be ", the verb and the reason.
 void FormatDiskErrorText(wchar_t* out, size_t capacity, int status, const wchar_t* path, int verb);
 
+// Save kinds of SaveScoreAsDialog.
+constexpr int kSaveScore = 0;
+constexpr int kSaveScoreAs = 1;
+
+// Shows the save-file dialog of a save kind, with the current document's file
+// path as the proposed name, and writes the score under the chosen name, which
+// becomes the score's file. Save (kind 0) of a score that has a current native
+// file writes it there without asking. Non-zero when written; 0 when the user
+// cancelled or the dialog failed: SaveDialogError tells the two apart.
+int SaveScoreAsDialog(int kind);
+// The common-dialog error code of the last save dialog; 0 when the user
+// cancelled it (or it ended with a name).
+uint32_t SaveDialogError();
+
+// Turns a string-table text such as "MIDI Files (*.mid)|*.mid|" into the
+// list of NUL-terminated parts the file dialogs take: its last character is
+// the separator, and every occurrence of it becomes a NUL. At most
+// `capacity` characters; an empty or missing string gives an empty list.
+void LoadFilterString(unsigned id, wchar_t* buffer, int capacity);
+
 // The modeless Please Wait box of long operations, showing string 10200 +
 // textNumber; one at a time.
 void ShowPleaseWait(int textNumber);

@@ -8,6 +8,18 @@
 void RemoveTieAt(int16_t measure, uint8_t* note, int end);
 // Clears the tie flags of a tie record's two notes and flags it deleted.
 void UnlinkTieRecord(int16_t measure, uint8_t* tie);
+// Makes the tie record between two notes of a staff row at one staff
+// position, in the earlier note's measure (the ends are exchanged when B lies
+// in an earlier measure than A); `lower` arches it down. It sets neither
+// note's tie flags (MarkNoteTied does). The record, or null when there was no
+// room.
+uint8_t* InsertTieRecord(uint8_t staff, uint8_t row, int16_t measureA, uint16_t timeA, int16_t xA, int16_t measureB,
+                         uint16_t timeB, int16_t xB, int8_t staffPosition, uint8_t voice, int lower);
+// Flags the first live note or raw note of the measure with that staff (the
+// row is not compared), voice, time, x and staff position as where a tie
+// starts (end 0) or ends (end non-zero). Nothing when there is none.
+void MarkNoteTied(uint8_t staff, int16_t measure, uint8_t voice, uint16_t time, int16_t x, int8_t staffPosition,
+                  int end);
 // Releases the notes of a beam group and flags the group deleted.
 void CollectBeamedNotes(int16_t measure, uint8_t* group);
 // Adds a tick difference to the times of the later records of the note's

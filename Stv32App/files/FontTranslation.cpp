@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frame/Frame.h"
+#include "model/EventKinds.h"
 #include "model/EventTypes.h"
 #include "model/LabelTexts.h"
 #include "model/ScoreModel.h"
@@ -410,31 +411,21 @@ void RemapMeasureFonts(MeasureNode* measure)
     const int16_t chordFont = static_cast<int16_t>(CurrentSettings->chordStyle.font);
     for (size_t at = 0; size_t length = EventRecordAt(area, capacity, at); at += length) {
         uint8_t* r = area + at;
-        switch (EventKind(r)) {
-        case KindMark:
-            if (r[5] == kMarkTextBlock && length >= kTextBlockLength) {
-                RemapRecordStyle(r, length, 24);
-                if (ScoreReading.otherOrder)
-                    SetEvU16(r, 30, ConvertJustification(0, EvU16(r, 30)));
-            } else if (r[5] == 52) {
-                RemapRecordStyle(r, length, 30);
-            } else if (r[5] == 50) {
-                RemapRecordStyle(r, length, 32);
-            }
-            break;
-        case KindLyric:
-            RemapRecordStyle(r, length, 12);
-            if (length > 20) {
-                const size_t chars = TextCharsWithin(r, length, 20);
-                ConvertMacBytes(r + 20, chars, static_cast<int16_t>(EvU16(r, 12)));
-            }
-            break;
-        case KindChordSymbol:
-            if ((r[6] & 1) && length > 16)
-                ConvertMacBytes(r + 16, TextCharsWithin(r, length, 16), chordFont);
-            break;
-        default:
-            break;
+        // The record's own text style, in the face named by the file.
+        const int style = EventStyleOffset(r);
+        if (style)
+            RemapRecordStyle(r, length, style);
+        if (ScoreReading.otherOrder && IsTextBlock(r) && length >= kTextBlockLength)
+            SetEvU16(r, kTextBlockJustification, ConvertJustification(0, EvU16(r, kTextBlockJustification)));
+        // Texts of the other platform's characters, in the record's own face
+        // or, for chord symbols that carry their text, the chord face.
+        const int text = EventTextOffset(r);
+        if (!text)
+            continue;
+        if (EventKind(r) == KindLyric && style) {
+            ConvertMacBytes(r + text, TextCharsWithin(r, length, text), static_cast<int16_t>(EvU16(r, style)));
+        } else if (EventKind(r) == KindChordSymbol && (r[6] & 1)) {
+            ConvertMacBytes(r + text, TextCharsWithin(r, length, text), chordFont);
         }
     }
 }

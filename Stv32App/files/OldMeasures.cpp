@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "files/ScoreFiles.h"
+#include "model/EventKinds.h"
 #include "model/EventTypes.h"
 
 namespace {
@@ -101,6 +102,11 @@ uint16_t ReadOldMeasures(const uint8_t* area, size_t size, std::vector<uint8_t>*
 
 bool SwapEventRecordFields(uint8_t* record, size_t length, uint16_t version)
 {
+    // The current layout: the fields of the table of event kinds.
+    if (version >= kFirstColourBytesVersion)
+        return SwapEventWords(record, length);
+
+    // Layouts without the colour bytes.
     bool complete = true;
     auto swap = [&](size_t offset) {
         if (offset + 2 > length) {
@@ -118,66 +124,6 @@ bool SwapEventRecordFields(uint8_t* record, size_t length, uint16_t version)
     swap(0);
     const uint8_t kind = EventKind(record);
     const uint8_t code = length > 5 ? record[5] : 0;
-
-    if (version >= kFirstColourBytesVersion) {
-        switch (kind) {
-        case KindTempo:
-        case KindClef:
-            swapAll({10, 12});
-            break;
-        case KindKey:
-            swap(12);
-            break;
-        case KindTie:
-            swapAll({10, 12, 16});
-            break;
-        case KindBeamGroup:
-            for (size_t i = 0; i < code; ++i) {
-                swapAll({14 + 16 * i, 16 + 16 * i, 20 + 16 * i});
-                if (version >= kFirstSplitHeaderVersion)
-                    swap(28 + 16 * i);
-            }
-            break;
-        case KindMark:
-            swapAll({10, 12});
-            if (code >= 25 && code <= 55)
-                swapAll({14, 16, 18, 20, 22});
-            if (code == 30) {
-                swapAll({24, 26, 28, 30, 32});
-            } else if (code == 33 || code == 35 || code == 41 || code == 43) {
-                swap(24);
-            } else if (code == 37) {
-                swap(28);
-                const size_t entries = length >= 30 ? EvU16(record, 28) : 0;
-                for (size_t i = 0; i < entries && 34 + 4 * i <= length; ++i)
-                    swapAll({30 + 4 * i, 32 + 4 * i});
-            } else if (code == 50) {
-                swapAll({30, 32, 34, 36});
-            } else if (code == 52) {
-                swapAll({30, 32, 34});
-            }
-            break;
-        case KindLyric:
-            swapAll({10, 12, 14, 16});
-            break;
-        case KindChordSymbol:
-            swapAll({10, 14});
-            break;
-        case KindRest:
-        case KindNote:
-        case KindRawNote:
-            swapAll({10, 16});
-            break;
-        case KindTabNote:
-            swap(10);
-            break;
-        default:
-            break;
-        }
-        return complete;
-    }
-
-    // Layouts without the colour bytes.
     const bool split = version >= kFirstSplitHeaderVersion;
     switch (kind) {
     case KindTempo:

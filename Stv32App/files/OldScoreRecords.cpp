@@ -352,8 +352,8 @@ bool ConvertOldTitleSection(const uint8_t* data, size_t size, const OlderScoreIn
     if (info.otherOrder)
         SwapSettingsImage(image.data());
     if (info.version < kFormatVersion || info.revision < 2) {
-        image[offsetof(ScoreSettings, playbackSwitches)] |= 0x40;
-        image[offsetof(ScoreSettings, humanize)] = 0xFF;
+        image[offsetof(ScoreSettings, PlaybackFlags)] |= kPlayNoDynamicVelocity;
+        image[offsetof(ScoreSettings, HumanizeVelocities)] = 0xFF;
     }
     ByteReader in(image.data(), image.size());
     return ReadScoreSettingsImage(in, settings);

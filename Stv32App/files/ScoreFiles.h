@@ -283,3 +283,49 @@ int NewScoreFromTemplate();
 // Reads the current score's file again, keeping the view where it can. A
 // failed read leaves the score and its file as they were. 1 on success.
 int RevertScore();
+
+// ---------------------------------------------------------------------------
+// Imports
+
+// Imports the MusicXML document (partwise or timewise, any version) at the path of file into
+// the current document, a new and empty score. Returns the number of parts converted into
+// staves; 0 when nothing was imported, with FileStatus 13 for a document that cannot be read
+// (not well-formed, no root element, no parts) and 8 when memory ran out. Reads no other file
+// and no address that the document names.
+uint16_t ImportMusicXml(CFile* file);
+
+// ---------------------------------------------------------------------------
+// Part extraction
+
+// The choices of the Extract Parts dialog, stored when the user presses OK.
+struct ExtractPartsSettings {
+    int16_t firstStaff;          // first staff of the range, 0-based
+    int16_t lastStaff;           // -1: one part per staff from the first to the
+                                 // last staff; else one part of first..last
+    uint8_t textFromAllStaves;   // text blocks of every other staff move in
+    uint8_t textFromStaff1;      // text blocks and tempo marks of staff 1's first row
+    uint8_t allLyrics;           // lyric syllables of other staves move in
+    uint8_t toTopStaff;          // moved items go to the part's first staff, else its last
+    uint8_t compressRests;       // runs of empty measures compressed in the part
+    uint8_t automaticNames;      // each part saved under its generated name without asking
+};
+
+// Saves staves of the current score (which must have a file) as score files
+// of their own, named "<score path less extension> - <first staff's name, or
+// Staff n>.stv", and opens them again (at most 16, while fewer than 16
+// documents are open). The open score is not changed: its file, modified flag
+// and title stay, and it is current again after every part. With automatic
+// names a part file that already exists is not written over without the save
+// dialog; a cancelled dialog ends the extraction after that part, and only a
+// file actually written is read back and stripped. The text flags choose the
+// text items pulled in, the settings everything else.
+void SaveStaffAsScore(int textFromAllStaves, int textFromStaff1, const ExtractPartsSettings& settings);
+// Strips the current document (a copy of the score read back from disk) down
+// to the staves first..last: every row shown, the chosen lyrics and texts of
+// other staves moved onto the part's first or last staff, the other staves
+// removed, the template measure taken from measure 0 without its endings,
+// empty runs compressed on request, each page fitted, then laid out and saved
+// over its file with rename. Returns WriteScoreFile's result (0 for a range
+// outside the staves).
+int ExtractPartAndSave(int16_t first, int16_t last, int allLyrics, int textFromAllStaves, int textFromStaff1,
+                       int toTop, int compress);

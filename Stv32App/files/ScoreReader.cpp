@@ -23,6 +23,7 @@
 #include "frame/Frame.h"
 #include "midi/MidiServices.h"
 #include "model/DrumMaps.h"
+#include "model/EventKinds.h"
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
 #include "render/Render.h"
@@ -48,8 +49,6 @@ constexpr uint32_t kMaxPrintSectionSize = 0x10000;
 constexpr uint32_t kMaxFontSectionSize = 92u * 32768u;
 constexpr uint32_t kMaxOtherSectionSize = 0x100000;
 constexpr uint32_t kOldWindowSectionSize = 16;
-constexpr int kMarkCountedPoints = 37;
-constexpr uint8_t kMinMarkLength = 16;
 constexpr int kMinScale = 10;
 constexpr int kMaxScale = 1000;
 constexpr uint16_t kDefaultScale = 100;
@@ -415,7 +414,7 @@ void MakeDocument(Reader& r, CWinFile* file)
     h.measureHead.node.next = nullptr;
     h.printRecord = printRecord;
     h.printScale = scale;
-    MusicFontIndex = (h.flags & 0x08) ? RequiredFaceIndexes[kFaceInkMusic] : RequiredFaceIndexes[kFaceCorvina];
+    MusicFontIndex = (h.flags & kScoreHandwrittenMusic) ? RequiredFaceIndexes[kFaceInkMusic] : RequiredFaceIndexes[kFaceCorvina];
 
     if (r.mode == 0) {
         doc->file = file;
@@ -553,69 +552,12 @@ void SwapMeasureFields(uint8_t* content, size_t capacity)
 
     uint8_t* area = content + headerSize;
     size_t at = 0;
-    while (at + 2 <= capacity) {
-        SwapAt(area, capacity, at);
-        if (EventTime(area + at) == kEventListEnd || at + 4 > capacity)
-            break;
+    // The end marker reads alike in both orders.
+    while (at + 4 <= capacity && EventTime(area + at) != kEventListEnd) {
         const size_t length = EventLength(area + at);
-        if (length < 12 || (length & 1) || at + length > capacity)
+        if (length < kEventHeadLength || (length & 1) || at + length > capacity)
             break;
-        uint8_t* e = area + at;
-        auto swap = [&](size_t offset) { SwapAt(e, length, offset); };
-        const uint8_t kind = EventKind(e);
-        switch (kind) {
-        case KindTempo:
-        case KindClef:
-            swap(10), swap(12);
-            break;
-        case KindKey:
-            swap(12);
-            break;
-        case KindTie:
-            swap(10), swap(12), swap(16);
-            break;
-        case KindBeamGroup:
-            for (size_t i = 0; i < e[5]; ++i)
-                swap(14 + 16 * i), swap(16 + 16 * i), swap(20 + 16 * i), swap(28 + 16 * i);
-            break;
-        case KindMark: {
-            swap(10), swap(12);
-            const uint8_t code = e[5];
-            if (code >= 25 && code <= 55)
-                swap(14), swap(16), swap(18), swap(20), swap(22);
-            if (code == kMarkTextBlock) {
-                swap(24), swap(26), swap(28), swap(30), swap(32);
-            } else if (code == 33 || code == 35 || code == 41 || code == 43) {
-                swap(24);
-            } else if (code == kMarkCountedPoints) {
-                swap(28);
-                const size_t points = length >= 30 ? EvU16(e, 28) : 0;
-                for (size_t i = 0; i < points && 34 + 4 * i <= length; ++i)
-                    swap(30 + 4 * i), swap(32 + 4 * i);
-            } else if (code == 50) {
-                swap(30), swap(32), swap(34), swap(36);
-            } else if (code == 52) {
-                swap(30), swap(32), swap(34);
-            }
-            break;
-        }
-        case KindLyric:
-            swap(10), swap(12), swap(14), swap(16);
-            break;
-        case KindChordSymbol:
-            swap(10), swap(14);
-            break;
-        case KindRest:
-        case KindNote:
-        case KindRawNote:
-            swap(10), swap(16);
-            break;
-        case KindTabNote:
-            swap(10);
-            break;
-        default:
-            break;
-        }
+        SwapEventWords(area + at, length);
         at += length;
     }
 }
@@ -637,31 +579,14 @@ bool IsValidEventArea(const uint8_t* area, size_t capacity, const StaffRecord* s
         const size_t length = EventLength(area + at);
         if (length == 0)
             return true;
-        if (length < 12 || (length & 1) || at + length > capacity || ++records > kMaxRecordsPerMeasure)
+        if (length < kEventHeadLength || (length & 1) || at + length > capacity || ++records > kMaxRecordsPerMeasure)
             return false;
         const uint8_t* e = area + at;
         const int staff = EventStaff(e);
         if (staff >= staffCount || EventRow(e) >= staves[staff].rows)
             return false;
-        switch (EventKind(e)) {
-        case KindBeamGroup:
-            if (length < kBeamGroupHeadLength + 16u * e[5])
-                return false;
-            break;
-        case KindMark:
-            if (length < kMinMarkLength || (e[5] == kMarkTextBlock && length < kTextBlockLength))
-                return false;
-            if (e[5] == kMarkCountedPoints && length >= 30 && 30 + 4u * EvU16(e, 28) > length)
-                return false;
-            break;
-        case KindNote:
-        case KindRawNote:
-            if (length < kNoteLength)
-                return false;
-            break;
-        default:
-            break;
-        }
+        if (length < ShortestEventLength(e, length))
+            return false;
         at += length;
     }
 }

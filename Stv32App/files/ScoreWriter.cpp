@@ -13,6 +13,7 @@
 #include "common/ByteStream.h"
 #include "frame/Frame.h"
 #include "midi/MidiServices.h"
+#include "model/EventKinds.h"
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
 #include "render/Render.h"
@@ -94,28 +95,21 @@ void MarkStyledTextFonts(uint8_t* fontUse, const uint8_t* record)
     }
 }
 
-// The fonts that the live records of an event area name.
+// The fonts that the live records of an event area name: their own text
+// style, and the styles of a text block's styled text.
 void MarkEventFonts(uint8_t* fontUse, const uint8_t* area, size_t capacity)
 {
     for (size_t at = 0; size_t length = EventRecordAt(area, capacity, at); at += length) {
         const uint8_t* r = area + at;
         if (EventDeleted(r))
             continue;
-        if (EventKind(r) == KindLyric) {
-            if (length >= 14)
-                MarkFont(fontUse, EvU16(r, 12));
-        } else if (EventKind(r) == KindMark) {
-            if (r[5] == kMarkTextBlock && length >= 34) {
-                // The block's own style is translated on reading like its
-                // runs' styles: its face must be named too.
-                MarkFont(fontUse, EvU16(r, 24));
-                if (const uint8_t* record = TextPoolRecord(EvU16(r, 32)))
-                    MarkStyledTextFonts(fontUse, record);
-            } else if (r[5] == 52 && length >= 32) {
-                MarkFont(fontUse, EvU16(r, 30));
-            } else if (r[5] == 50 && length >= 34) {
-                MarkFont(fontUse, EvU16(r, 32));
-            }
+        // A text block's own style is translated on reading like its runs'
+        // styles: its face must be named too.
+        if (const int style = EventStyleOffset(r))
+            MarkFont(fontUse, EvU16(r, style));
+        if (const int pool = EventPoolIndexOffset(r)) {
+            if (const uint8_t* record = TextPoolRecord(EvU16(r, pool)))
+                MarkStyledTextFonts(fontUse, record);
         }
     }
 }

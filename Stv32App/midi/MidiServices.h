@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include "Pulse32.h"
+#include "model/EventTypes.h"
+#include "model/ScoreTypes.h"
 
 // The 44 entry points of the MIDI timing library, in slot order.
 struct MidiFunctionTable {
@@ -105,3 +107,205 @@ extern DrumNameBlock* DrumNameTable;
 // definition file. Nothing happens when it holds them already, when the
 // number names no loaded map or when there is no table.
 void LoadDrumMap(int map);
+
+// ---------------------------------------------------------------------------
+// Performance: how the score is played rather than written. Playback and the
+// MIDI and sequencer-file exports each keep a PerformanceState of their own
+// and hand it to every routine below; the routines read the current
+// document's measures, staves and playback settings.
+
+constexpr int kPerformanceStaves = 64;
+constexpr int kPerformanceVoices = 8;
+
+// The performance of one voice of one staff.
+struct VoiceState {
+    int16_t DynamicMode;      // 0 steady; 1 or 2 an accented dynamic waits for its notes; 3 forte-piano
+    uint8_t UpperVelocity;    // upper end of the current dynamic's velocity range (127 at start)
+    uint8_t LowerVelocity;    // lower end (0 at start: no dynamic seen yet)
+    int32_t RampStep;         // velocity change per tick x 1024
+    int32_t RampAccumulator;  // fractional ramp progress x 1024
+    int16_t RampTicks;        // ticks of ramp still to run
+    int32_t RampDown;         // 1 decrescendo, 0 crescendo
+    int32_t VolumeChanged;    // set when the ramp moved the velocities; cleared by the renderer
+    int16_t AccentPosition;   // horizontal position of the notes an accented dynamic applies to (-1 unset)
+    int16_t AccentMeasure;    // measure of those notes (-1 unset)
+    uint8_t Controllers[128]; // last value sent or chased for each controller (0 = none)
+    uint8_t Program;          // program number + 1 (0 none)
+    int16_t SlurTicks;        // ticks of slur still running over this voice
+    int16_t LegatoState;      // 0 off, -1 legato to be switched on, 1 on, -2 to be switched off
+};
+
+// Values of PendingJump besides 0 (none): the jump-mark code that ends it.
+constexpr int16_t kPendingReturn = -1;   // D.S. or D.C.: only returns
+constexpr int16_t kPendingToCoda = 5;
+constexpr int16_t kPendingFine = 6;
+
+struct PerformanceState {
+    VoiceState Voices[kPerformanceStaves * kPerformanceVoices];   // staff s, voice v at s x 8 + v
+    int16_t EndingPass;          // times the performance went back to a repeat start; chooses the ending
+    int16_t PendingJump;         // 0, kPendingReturn, kPendingToCoda or kPendingFine
+    int16_t MeasureRepeatsLeft;  // -1 none; else how many more times the current measure plays
+    int32_t WentBackAtFinalBar;  // set while the performance is going back at an end-of-repeat barline
+    int32_t JumpTaken;           // set once a D.C. or D.S. jumped: no D.C. or D.S. jumps again
+};
+
+// The performance of the playback; each export keeps its own.
+extern PerformanceState PlaybackPerformance;
+
+// The voice state of a staff (0..63) and voice (0..7); both are masked.
+inline VoiceState& PerformanceVoice(PerformanceState& state, int staff, int voice)
+{
+    return state.Voices[(staff & 63) * kPerformanceVoices + (voice & 7)];
+}
+inline const VoiceState& PerformanceVoice(const PerformanceState& state, int staff, int voice)
+{
+    return state.Voices[(staff & 63) * kPerformanceVoices + (voice & 7)];
+}
+
+// A channel message without its channel; status 0: nothing to send.
+struct PerformanceMessage {
+    uint8_t status;
+    uint8_t data1;
+    uint8_t data2;
+};
+
+// Mark codes that performance reads (byte 5 of a mark record); the MIDI
+// event mark and the hairpin are kMarkMidiEvent and kMarkHairpin of the
+// record layout.
+constexpr uint8_t kMarkDynamicFirst = 0x80;   // 0x80..0x87: levels 0..7, softest first
+constexpr uint8_t kMarkFortePiano = 0x8A;
+constexpr uint8_t kMarkPedalDown = 0xA5;
+constexpr uint8_t kMarkPedalUp = 0xA9;
+
+// Jump markers: the phrase of a measure's coda-phrase byte (bit 7 present).
+enum JumpMarker : int {
+    kNoJumpMarker = -1,
+    kDaCapoAlCoda = 0,
+    kDalSegnoAlCoda = 1,
+    kDaCapoAlFine = 2,
+    kDalSegnoAlFine = 3,
+    kDalSegno = 4,
+    kToCoda = 5,
+    kFine = 6,
+    kDaCapo = 7,
+    kSegno = 8,
+    kCoda = 9,
+};
+JumpMarker MeasureJumpMarker(const MeasureNode* measure);
+
+// The random source of humanizing: numbers 0..32767, the same sequence for
+// the same seed.
+void SeedPerformanceRandom(uint32_t seed);
+int PerformanceRandom();
+
+// Starts a performance: everything cleared, no measure repeat running, every
+// voice at the full velocity range with no dynamic, its program from its
+// staff and, when dynamics send no volume controller, its volume controller
+// chased from the staff's volume.
+void InitPerformanceState(PerformanceState& state);
+// The volume of a voice from its dynamic, scaled by the staff's volume.
+uint8_t VoiceVolume(const PerformanceState& state, int staff, int voice);
+// Runs every voice's hairpin ramp and slur countdown on by one tick.
+void AdvanceDynamicRamps(PerformanceState& state);
+// Applies one mark to its voice's performance and gives the message it
+// sends. While chasing (marks before the start point replayed silently)
+// hairpins apply at once and slurs are passed over.
+PerformanceMessage RenderMarkEvent(PerformanceState& state, const uint8_t* mark, int16_t measure, int chasing);
+// Ticks from a slur's or hairpin's time to its end point (0 or less when the
+// end does not lie after it). An end past the score's last measure is the
+// end of the score.
+int32_t MarkSpanTicks(int16_t measure, const uint8_t* mark);
+// The length in ticks a note sounds: its written length under a slur or a
+// tie, shortened by its articulations, else its stored play duration. At
+// least 1.
+int ComputePlayDuration(const PerformanceState& state, const uint8_t* note);
+// The note-on velocity of a note of the measure (1..127) from its stored
+// velocity, the dynamic of its voice, humanizing and its accents.
+uint8_t ComputePlayVelocity(PerformanceState& state, const uint8_t* note, int16_t measure);
+// The index of the measure played after the one at `index` (its node, or
+// null to look it up), following measure repeats, repeat barlines, endings
+// and jumps; -1 when the performance ends there. An index at or past the
+// last measure is the caller's to end.
+int16_t NextPerformedMeasure(PerformanceState& state, int16_t index, const MeasureNode* measure);
+// The measure where the repeat that ends at `index` starts; -1 when there is
+// no measure at the index.
+int16_t FindRepeatStart(int16_t index);
+
+// ---------------------------------------------------------------------------
+// Recording and transcription: notes played in pairs of note-on and note-off
+// become raw notes (kind 0xA0) in the measures, split at barlines with ties;
+// other channel messages become MIDI data events (kind 0xB0). Recording and
+// the MIDI-file import each keep a TranscriptionState.
+
+// The Record Setup items (program-wide; the preferences load them).
+struct RecordSetupValues {
+    uint8_t SplitNotes;            // split notes between two rows of a staff
+    uint8_t SplitPitch;            // notes below it go to the split row
+    uint8_t RecordNotes;
+    uint8_t RecordProgramChange;
+    uint8_t RecordPitchBend;
+    uint8_t RecordChannelPressure;
+    uint8_t RecordControllers;
+    uint8_t RecordModulation;
+    uint8_t EnterKeyRecords;       // the Enter key starts and stops recording
+};
+extern RecordSetupValues RecordSettings;
+
+constexpr int kPendingNoteCapacity = 256;
+constexpr int16_t kNoPendingNote = -1;
+
+// A note whose note-on was read and whose note-off is awaited.
+struct PendingNote {
+    int16_t measure;
+    int16_t tick;
+    uint8_t pitch;
+    uint8_t velocity;
+    uint8_t release;     // 64 until the note-off says otherwise
+    uint8_t channel;
+    int16_t link;        // next entry of its list, kNoPendingNote at the end
+};
+
+struct TranscriptionState {
+    int16_t measure;             // the next measure to transcribe
+    MeasureNode* node;           // its node; null while it is not made yet
+    uint16_t length;             // its length in ticks; 0 while it is not made yet
+    int32_t accumulatedTicks;
+    int32_t readPosition;
+    // Where notes are written: the record staff and row, the split staff and
+    // row (the same when not splitting) and the current target; the caller
+    // sets the target before each note or data event.
+    int16_t recordStaff, recordRow;
+    int16_t splitStaff, splitRow;
+    int16_t targetStaff, targetRow;
+    int16_t clef, key;           // for the staff positions of the notes
+    PendingNote pending[kPendingNoteCapacity];
+    int16_t freeList;            // first free entry
+    int16_t activeList;          // the entry added last first
+};
+
+// Starts transcribing at a measure (which need not exist yet) into a staff
+// and row: no pending notes, the target the record staff and row.
+void InitTranscription(TranscriptionState& state, int16_t startMeasure, int16_t staff, int16_t row,
+                       int16_t splitStaff, int16_t splitRow, int16_t clef, int16_t key);
+// A note-on: the note waits for its note-off. 0 when all 256 entries are
+// taken: the note is dropped.
+int AddPendingNote(TranscriptionState& state, int16_t measure, int16_t tick, uint8_t pitch, uint8_t velocity,
+                   uint8_t channel);
+// A note-off: the note of that pitch and channel that began last is written
+// up to the end point, with the release velocity unless it is 0. Nothing when
+// no such note waits.
+void EndPendingNote(TranscriptionState& state, uint8_t pitch, uint8_t channel, uint8_t release, int16_t endMeasure,
+                    int16_t endTick);
+// Writes one raw note of a pending entry at a tick of a measure for the
+// target staff and row; the record, or null when there was no room.
+uint8_t* WriteRawNote(TranscriptionState& state, const PendingNote& entry, int16_t measure, int16_t tick,
+                      int32_t playDuration);
+// Writes a note that crosses barlines as tied raw notes, one per measure.
+void WriteTiedRawNotes(TranscriptionState& state, int16_t endMeasure, int16_t endTick, const PendingNote& entry);
+// A controller, program change, channel pressure or pitch bend as a MIDI
+// data event of the target staff and row; nothing when there is no room.
+void AddMidiDataEvent(TranscriptionState& state, int16_t measure, int16_t tick, uint8_t status, uint8_t data1,
+                      uint8_t data2);
+// 1 when the Record Setup keeps messages of this type (high nibble of the
+// status) and first data byte; All Notes Off is never kept.
+int AcceptRecordedMessage(uint8_t status, uint8_t data1);

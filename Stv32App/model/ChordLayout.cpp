@@ -41,11 +41,6 @@ struct MarkTableData {
     }
 };
 
-constexpr uint8_t kStemDown = 0x80;
-constexpr uint8_t kNoStem = 0x40;
-constexpr uint8_t kShiftRight = 0x40;
-constexpr uint8_t kShiftLeft = 0x80;
-
 bool PreferenceNoColumns() { return (PreferenceFlags & 0x08) != 0; }
 int Position(const uint8_t* n) { return EventStaffPosition(n); }
 bool SameRow(const uint8_t* a, const uint8_t* b) { return EventRow(a) == EventRow(b); }
@@ -110,7 +105,7 @@ int StemLength(uint8_t* const* notes, int count, const uint8_t* stemNote, bool u
 
 void SetStem(uint8_t* note, bool up, int length)
 {
-    note[20] = static_cast<uint8_t>((note[20] & kNoStem) | (up ? 0 : kStemDown) | (length & 0x3F));
+    note[20] = static_cast<uint8_t>((note[20] & kStemNone) | (up ? 0 : kStemDown) | (length & 0x3F));
 }
 
 bool IsUp(const uint8_t* note) { return !(note[20] & kStemDown); }
@@ -128,7 +123,7 @@ bool LayOutSeconds(uint8_t** notes, int count, bool up, bool samePosition, bool 
     if (up) {
         for (int i = 0; i + 1 < count;) {
             if (isPair(notes[i], notes[i + 1])) {
-                notes[i + 1][21] |= kShiftRight;
+                notes[i + 1][21] |= kHeadShiftedRight;
                 shiftedRight = true;
                 i += 2;
             } else {
@@ -144,7 +139,7 @@ bool LayOutSeconds(uint8_t** notes, int count, bool up, bool samePosition, bool 
             --i;
             continue;
         }
-        lower[21] |= kShiftLeft;
+        lower[21] |= kHeadShiftedLeft;
         if (columns) {
             if (ShowsAccidental(lower))
                 SetColumn(lower, 2);
@@ -242,7 +237,7 @@ void AssignAccidentalColumns(uint8_t** notes, int count)
 void ShiftChordSeconds(uint8_t** notes, int count, bool up)
 {
     for (int i = 0; i < count; ++i)
-        notes[i][21] = static_cast<uint8_t>(notes[i][21] & ~(0x38 | kShiftRight | kShiftLeft));
+        notes[i][21] = static_cast<uint8_t>(notes[i][21] & ~(0x38 | kHeadShiftedRight | kHeadShiftedLeft));
     LayOutSeconds(notes, count, up, false, true);
 }
 
@@ -267,7 +262,7 @@ void SetChordStemDirection(uint8_t staff, int16_t measure, int16_t position, uin
             ++beamed;
             beamUp = IsUp(r);
         }
-        r[21] = static_cast<uint8_t>(r[21] & ~(kShiftRight | kShiftLeft));
+        r[21] = static_cast<uint8_t>(r[21] & ~(kHeadShiftedRight | kHeadShiftedLeft));
         r[6] = static_cast<uint8_t>(r[6] & ~kNoteChordMember);
         dotted = dotted || (r[14] & 3);
         (r[6] & 0x20 ? cue : normal) = true;
@@ -303,7 +298,7 @@ void SetChordStemDirection(uint8_t staff, int16_t measure, int16_t position, uin
         }
         if (columns)
             SetColumn(n, 0);
-        n[21] = static_cast<uint8_t>(n[21] & ~(kShiftRight | kShiftLeft));
+        n[21] = static_cast<uint8_t>(n[21] & ~(kHeadShiftedRight | kHeadShiftedLeft));
         n[14] = static_cast<uint8_t>(n[14] & ~0x3C);
         if (allBeamed)
             n[6] |= kNoteBeamed;
@@ -351,7 +346,7 @@ void NormalizeChordStem(uint8_t* note, int16_t measure)
             EventVoice(r) != EventVoice(note) || EventX(r) != EventX(note) || count >= kMaxChordNotes)
             continue;
         r[6] = static_cast<uint8_t>(r[6] & ~kNoteChordMember);
-        r[21] = static_cast<uint8_t>(r[21] & ~(kShiftRight | kShiftLeft));
+        r[21] = static_cast<uint8_t>(r[21] & ~(kHeadShiftedRight | kHeadShiftedLeft));
         dotted = dotted || (r[14] & 3);
         (r[6] & 0x20 ? cue : normal) = true;
         notes[count++] = r;
@@ -372,7 +367,7 @@ void NormalizeChordStem(uint8_t* note, int16_t measure)
     if (dotted) {
         bool shifted = false;
         for (int i = 0; i < count; ++i)
-            shifted = shifted || (notes[i][21] & kShiftRight);
+            shifted = shifted || (notes[i][21] & kHeadShiftedRight);
         PlaceChordDots(notes, count, shifted);
     }
     AssignAccidentalColumns(notes, count);

@@ -37,7 +37,7 @@ bool JoinsRun(MeasureNode* first, MeasureNode* current, MeasureNode* next)
 {
     const MeasureAttributes& f = first->attr;
     const MeasureAttributes& n = next->attr;
-    bool sameMeter = (n.flags & 0x02) || (n.beats == f.beats && n.beatValue == f.beatValue);
+    bool sameMeter = (n.flags & kMeasureMeterHidden) || (n.beats == f.beats && n.beatValue == f.beatValue);
     return current->attr.rightBarline == 0 && n.leftBarline == 0 && sameMeter && (n.coda[0] & 0x0F) == 0 &&
            n.endingPasses == f.endingPasses && OnlyLive(next, [](const uint8_t* r) {
                uint8_t kind = EventKind(r);
@@ -157,12 +157,12 @@ void RewriteMeasureRun(int16_t first, int16_t last, int compress)
         int n = last - first + 1;
         f->attr.extraMeasures = static_cast<uint16_t>(n - 1);
         f->attr.rightBarline = l->attr.rightBarline;
-        if (f->attr.endingPasses && (l->attr.flags & 0x40)) {
+        if (f->attr.endingPasses && (l->attr.flags & kMeasureEndingStops)) {
             bool same = true;
             for (MeasureNode* m = f->next; m && m != l->next; m = m->next)
                 same = same && m->attr.endingPasses == f->attr.endingPasses;
             if (same)
-                f->attr.flags |= 0x40;
+                f->attr.flags |= kMeasureEndingStops;
         }
         held = ResetMeasureRests(first, static_cast<int16_t>(n));
         for (int i = 1; i < n; ++i) {
@@ -190,17 +190,17 @@ void RewriteMeasureRun(int16_t first, int16_t last, int compress)
             a.measureTicks = f->attr.measureTicks;
             if (f->attr.endingPasses) {
                 if (i == 0) {
-                    a.flags |= f->attr.flags & 0x40;
-                    f->attr.flags &= static_cast<uint8_t>(~0x40);
-                    if (!(f->attr.flags & 0x80))
-                        f->attr.flags |= 0x10;
+                    a.flags |= f->attr.flags & kMeasureEndingStops;
+                    f->attr.flags &= static_cast<uint8_t>(~kMeasureEndingStops);
+                    if (!(f->attr.flags & kMeasureEndingStarts))
+                        f->attr.flags |= kMeasureEndingInside;
                 } else {
-                    a.flags |= 0x10;
+                    a.flags |= kMeasureEndingInside;
                 }
                 a.endingPasses = f->attr.endingPasses;
                 memcpy(a.endingDisplay, f->attr.endingDisplay, sizeof a.endingDisplay);
                 memcpy(a.endingText, f->attr.endingText, sizeof a.endingText);
-                a.flags |= f->attr.flags & 0x20;
+                a.flags |= f->attr.flags & kMeasureEndingText;
             }
             if (i == 0) {
                 a.rightBarline = f->attr.rightBarline;

@@ -146,7 +146,7 @@ void SelectDocument(uint16_t slot)
     PointReferencesAt(doc);
     CurrentDocumentIndex = slot;
 
-    MusicFontIndex = (doc->header.flags & 0x08) ? RequiredFaceIndexes[kFaceInkMusic]
+    MusicFontIndex = (doc->header.flags & kScoreHandwrittenMusic) ? RequiredFaceIndexes[kFaceInkMusic]
                                                 : RequiredFaceIndexes[kFaceCorvina];
     InvalidateColorPanel();
     SetZoomScale(static_cast<int16_t>(doc->view.zoom));

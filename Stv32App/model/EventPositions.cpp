@@ -22,10 +22,6 @@ bool IsGraphicMark(const uint8_t* record)
            !IsLineMark(record);
 }
 
-// Code 37 also holds a list of points: the count at 28, then per point the
-// measure offset at 30 + 4i and its x at 32 + 4i.
-constexpr uint8_t kMarkPointList = 37;
-
 // Stretches the points of a graphic mark that lie in the measure
 // `measureOffset` measures after the mark's own. The fields behind the frame
 // belong to the kind of object (a text block's style and pool index, a

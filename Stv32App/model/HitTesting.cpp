@@ -15,14 +15,10 @@ namespace {
 constexpr int kCurveSteps = 16;
 constexpr int kLineMarkLookBack = 29;
 
-bool IsLineMarkCode(uint8_t code)
-{
-    return code == 33 || code == 35 || code == 41 || code == 43 || code == 48;
-}
 
 bool MidiObjectsHidden()
 {
-    return CurrentDocument && (CurrentDocument->header.flags & 0x80);
+    return CurrentDocument && (CurrentDocument->header.flags & kScoreMidiObjectsHidden);
 }
 
 SystemNode* SystemOf(int32_t measure, uint16_t* index = nullptr)

@@ -93,7 +93,7 @@ void InitHeader(ScoreHeader& header)
     header.numbering[0] = PreferenceMeasureNumbers[0] & 2;
     memcpy(header.numbering + 1, PreferenceMeasureNumbers + 1, 4);
     header.numbering[3] = 1;
-    header.flags = 1;
+    header.flags = kScoreShowsStaffNames;
     header.options = PreferenceRestMask;
 }
 
@@ -193,15 +193,15 @@ void SetDefaultSpacingSettings(ScoreSettings& settings)
 void SetDefaultPlaybackSettings(ScoreSettings& settings)
 {
     static const uint8_t kVelocityRanges[8] = {31, 43, 55, 67, 79, 91, 103, 115};
-    memcpy(settings.velocityRanges, kVelocityRanges, sizeof kVelocityRanges);
-    settings.dynamicChange = 40;
-    settings.playbackSwitches = 0x40;
-    settings.accentVelocity = 40;
-    settings.articulationVelocity = 20;
-    settings.durationPercent[0] = 95;
-    settings.durationPercent[1] = 75;
-    settings.durationPercent[2] = 50;
-    settings.humanize = 0xFF;
+    memcpy(settings.PlaybackVelocities, kVelocityRanges, sizeof kVelocityRanges);
+    settings.HairpinChange = 40;
+    settings.PlaybackFlags = kPlayNoDynamicVelocity;
+    settings.StrongAccentAdd = 40;
+    settings.LightAccentAdd = 20;
+    settings.ArticulationPercent[0] = 95;
+    settings.ArticulationPercent[1] = 75;
+    settings.ArticulationPercent[2] = 50;
+    settings.HumanizeVelocities = 0xFF;
 }
 
 void InitNewDocument(int16_t slot)

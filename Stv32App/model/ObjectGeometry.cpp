@@ -100,10 +100,6 @@ int16_t Clamp16(int64_t value)
     return static_cast<int16_t>(value > 32767 ? 32767 : value < -32767 ? -32767 : value);
 }
 
-bool IsLineMarkCode(uint8_t code)
-{
-    return code == 33 || code == 35 || code == 41 || code == 43 || code == 48;
-}
 
 // The events of a staff and voice that times are taken from: live notes,
 // rests and raw notes that are not secondary chord notes.
@@ -380,7 +376,7 @@ void GetMarkRect(const uint8_t* mark, int16_t measure, RECT* rect)
             glyphs[1] = 0;   // drawn over the first glyph, right-aligned
         if (kind >= 49 && kind <= 64) {
             music = false;
-            const bool handwritten = CurrentDocument && (CurrentDocument->header.flags & 0x08);
+            const bool handwritten = CurrentDocument && (CurrentDocument->header.flags & kScoreHandwrittenMusic);
             const int face = handwritten ? kFaceInkScript : kind <= 53 || kind >= 57 ? kFaceTimes : kFaceTahoma;
             font = RequiredFaceIndexes[face] >= 0 ? RequiredFaceIndexes[face] : 0;
             size = kind >= 49 && kind <= 53 ? 11 : 10;
@@ -437,7 +433,7 @@ SystemNode* GetEventRect(uint8_t staff, uint8_t row, int16_t measure, RECT* rect
     view.currentEntry = entry;
     view.caretMeasure = static_cast<uint16_t>(measure);
     SetStaffGeometry(measure, entry);
-    if (row == 0 && (node->attr.flags & 0xD0))
+    if (row == 0 && (node->attr.flags & kMeasureEndingFlags))
         rect->top -= node->attr.endingDisplay[0] * entry->lineSpace / 2;
 
     const uint8_t staffByte = static_cast<uint8_t>((staff & 0x3F) | (row << 6));

@@ -4,6 +4,7 @@
 #include "model/ScoreModel.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "model/PageRows.h"
 
@@ -78,6 +79,13 @@ void CenterStaves(uint16_t pageIndex)
         return MeasurePageHeight(pageIndex, top, static_cast<int16_t>(systemGap), static_cast<int16_t>(staffGap)) <
                room;
     };
+    // The distances the page had, and how far down they reach.
+    std::vector<int16_t> before;
+    int32_t reachBefore = 0;
+    ForEachShownRow(page, [&](int, bool, SystemStaffEntry& e) {
+        before.push_back(e.rowDistance);
+        reachBefore += e.rowDistance;
+    });
 
     // Staff gap: the largest below the limit that fits (the limit itself
     // when every one below it fits), never below the smallest.
@@ -94,6 +102,13 @@ void CenterStaves(uint16_t pageIndex)
         }
     }
 
+    // The staff gap was found without system gaps; a page of several systems
+    // must still fit with the smallest system gap, or its last rows would run
+    // off the page: the staff gap comes down until it does, never below the
+    // smallest.
+    while (staffGap > kSmallestStaffGap && !fits(1, staffGap))
+        --staffGap;
+
     // System gap: the largest that fits; the distances of the last trial stay.
     int systemGap = 1;
     while (systemGap <= kLargestSystemGap && fits(systemGap, staffGap))
@@ -101,10 +116,17 @@ void CenterStaves(uint16_t pageIndex)
     if (systemGap > 1 && systemGap <= kLargestSystemGap) {
         fits(systemGap - 1, staffGap);
     } else if (systemGap == 1) {
-        // Not even the smallest gaps fit: every row moves up a little.
-        ForEachShownRow(page, [](int, bool, SystemStaffEntry& e) {
+        // Not even the smallest gaps fit: every row moves up a little, unless
+        // the page's own distances were closer still; those then stay.
+        int32_t reach = 0;
+        ForEachShownRow(page, [&](int, bool, SystemStaffEntry& e) {
             e.rowDistance = static_cast<int16_t>(e.rowDistance - 2);
+            reach += e.rowDistance;
         });
+        if (reachBefore < reach) {
+            size_t i = 0;
+            ForEachShownRow(page, [&](int, bool, SystemStaffEntry& e) { e.rowDistance = before[i++]; });
+        }
     }
 
     PositionPageStaves(CurrentView->currentPage);

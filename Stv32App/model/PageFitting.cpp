@@ -1,6 +1,6 @@
 // Page fitting for extracted parts: as many systems as fit three quarters of
-// the page's music area stay on the page, their rows spread down it, and the
-// systems per page move on to the following pages.
+// the page's music area stand on the page (taken from the pages after it, or
+// handed on to them), their rows spread down it.
 
 #include "model/ScoreModel.h"
 
@@ -98,7 +98,11 @@ void SpreadPageRowGaps(int32_t overhang, uint16_t pageIndex, int16_t count, cons
     }
     if (systems == 0)
         return;
-    int32_t extra = static_cast<int32_t>((frame->bottom - used) / (int64_t(systems) * rows));
+    // The rows are spread over the room below the place where the page's
+    // first row will stand (the first system's position and the first row's
+    // new distance), so that the last row stays inside the frame.
+    const int64_t start = int64_t(first->y) + (t - 40);
+    int32_t extra = static_cast<int32_t>((frame->bottom - used - start) / (int64_t(systems) * rows));
     for (int i = 0; i < systems; ++i) {
         SystemNode* system = SystemAt(page->firstSystem + i);
         for (int e = (i == 0 ? 1 : 0); e < rows; ++e) {
@@ -142,11 +146,22 @@ void FitImportedPages(uint16_t pageIndex)
     int fitted = 0;
     int32_t overhang = 0;
     bool full = false;
-    for (int i = 0; i < page->systemCount && !full; ++i) {
+    // The scan goes on past the page's own systems into those of the pages
+    // after it: a page takes as many systems as fit, from wherever they stand.
+    const int systems = int(CurrentDocument->header.systemCount) - page->firstSystem;
+    uint16_t measuredPage = pageIndex;
+    for (int i = 0; i < systems && !full; ++i) {
         const uint16_t index = static_cast<uint16_t>(page->firstSystem + i);
         SystemNode* system = SystemAt(index);
         if (!system)
             break;
+        // A system of a later page is measured where its own page places its
+        // rows (the rectangles are those of the view's current page).
+        if (system->page != measuredPage) {
+            measuredPage = system->page;
+            view.currentPage = measuredPage;
+            PositionPageStaves(measuredPage);
+        }
         for (int e = 0; e < rows; ++e) {
             SystemStaffEntry& entry = system->entries[e];
             if (!(entry.flags & 1))
@@ -163,6 +178,10 @@ void FitImportedPages(uint16_t pageIndex)
         }
         if (!full)
             ++fitted;
+    }
+    if (measuredPage != pageIndex) {
+        view.currentPage = pageIndex;
+        PositionPageStaves(pageIndex);
     }
     if (fitted < 1)
         fitted = 1;

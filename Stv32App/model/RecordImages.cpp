@@ -230,13 +230,13 @@ void Settings(Stream& io, ScoreSettings& s)
         io.I16(spacing);
     TextStyle(io, s.tabNumberStyle);
     io.U16(s.pageSetup);
-    io.Bytes(s.velocityRanges, sizeof s.velocityRanges);
-    io.U8(s.dynamicChange);
-    io.U8(s.playbackSwitches);
-    io.U8(s.accentVelocity);
-    io.U8(s.articulationVelocity);
-    io.Bytes(s.durationPercent, sizeof s.durationPercent);
-    io.U8(s.humanize);
+    io.Bytes(s.PlaybackVelocities, sizeof s.PlaybackVelocities);
+    io.U8(s.HairpinChange);
+    io.U8(s.PlaybackFlags);
+    io.U8(s.StrongAccentAdd);
+    io.U8(s.LightAccentAdd);
+    io.Bytes(s.ArticulationPercent, sizeof s.ArticulationPercent);
+    io.U8(s.HumanizeVelocities);
     io.U16(s.numberingOption);
     io.Bytes(s.unused21240, sizeof s.unused21240);
 }

@@ -586,8 +586,9 @@ void RewriteMeasureRun(int16_t first, int16_t last, int compress);
 // with `special` a piano staff, kind 3 with `special` voice and piano, else
 // `kind` single staves. 1, or 0 when a page or a staff could not be made.
 int CreateInitialLayout(uint16_t kind, int16_t measuresPerSystem, int16_t systemsPerPage, int special);
-// Part extraction's page fitting: the systems that fit three quarters of
-// the page's music area stay on it, their rows spread down the page.
+// Part extraction's page fitting: the page takes as many systems, from its
+// first on (also those of the pages after it), as fit three quarters of its
+// music area, their rows spread down the page.
 void FitImportedPages(uint16_t page);
 // Gives a page exactly `count` systems (at least 1), taking them from or
 // handing them to the pages after it.

@@ -145,13 +145,14 @@ struct ScoreSettings {
     int16_t measureSpacing[4];              // 21202 half spaces
     TextStyleRecord tabNumberStyle;         // 21210
     uint16_t pageSetup;                     // 21220 print margin code
-    uint8_t velocityRanges[8];              // 21222 softest first
-    uint8_t dynamicChange;                  // 21230
-    uint8_t playbackSwitches;               // 21231 each set bit turns a feature off
-    uint8_t accentVelocity;                 // 21232
-    uint8_t articulationVelocity;           // 21233
-    uint8_t durationPercent[3];             // 21234
-    uint8_t humanize;                       // 21237 0xFF off
+    // Playback (21222 to 21237).
+    uint8_t PlaybackVelocities[8];          // 21222 lower bounds of the eight dynamic levels, softest first
+    uint8_t HairpinChange;                  // 21230 low 7 bits: velocity change; bit 7: always by that amount
+    uint8_t PlaybackFlags;                  // 21231 each set bit turns a feature off (kPlayNo*)
+    uint8_t StrongAccentAdd;                // 21232 velocity added by strong accents
+    uint8_t LightAccentAdd;                 // 21233 velocity added by light accents
+    uint8_t ArticulationPercent[3];         // 21234 played length of the three articulation classes
+    uint8_t HumanizeVelocities;             // 21237 255 on, 0 off
     uint16_t numberingOption;               // 21238
     uint8_t unused21240[4];
 };
@@ -159,8 +160,18 @@ STV_ASSERT_SIZE(ScoreSettings, 21244);
 STV_ASSERT_OFFSET(ScoreSettings, lyricStyle, 21120);
 STV_ASSERT_OFFSET(ScoreSettings, beamStemLength, 21190);
 STV_ASSERT_OFFSET(ScoreSettings, tabNumberStyle, 21210);
-STV_ASSERT_OFFSET(ScoreSettings, velocityRanges, 21222);
+STV_ASSERT_OFFSET(ScoreSettings, PlaybackVelocities, 21222);
+STV_ASSERT_OFFSET(ScoreSettings, HumanizeVelocities, 21237);
 STV_ASSERT_OFFSET(ScoreSettings, numberingOption, 21238);
+
+// PlaybackFlags: each set bit turns a feature of playback and the exports off.
+constexpr uint8_t kPlayNoVolume = 0x01;         // no volume controller for dynamics
+constexpr uint8_t kPlayNoHairpins = 0x02;
+constexpr uint8_t kPlayNoForm = 0x04;           // repeats, endings and jumps: measures in written order
+constexpr uint8_t kPlayNoMarks = 0x08;          // accents and articulations
+constexpr uint8_t kPlayNoPedal = 0x10;
+constexpr uint8_t kPlayNoSlurs = 0x20;
+constexpr uint8_t kPlayNoDynamicVelocity = 0x40; // dynamics do not change note velocities
 
 // Colour choices (indexes into the 16 custom colours) and the custom colours.
 struct ColorSettings {
@@ -184,7 +195,7 @@ struct MeasureAttributes {
     int8_t leftOffset;        // 17
     uint8_t leftBarline;      // 18
     uint8_t rightBarline;     // 19
-    uint8_t flags;            // 20 0x80 ending starts, 0x40 ending stops, 0x04 pickup, 0x02 meter hidden
+    uint8_t flags;            // 20 kMeasure... flags below
     uint8_t endingPasses;     // 21 bits 0-5: passes 1-6
     int16_t contentWidth;     // 22
     uint8_t endingDisplay[2]; // 24
@@ -197,6 +208,16 @@ struct MeasureAttributes {
     uint8_t unused44[16];     // 44
 };
 STV_ASSERT_SIZE(MeasureAttributes, 56);
+
+// Measure flags (byte 20).
+constexpr uint8_t kMeasureShowsMeter = 0x01;      // the time signature is drawn at this measure
+constexpr uint8_t kMeasureMeterHidden = 0x02;
+constexpr uint8_t kMeasurePickup = 0x04;
+constexpr uint8_t kMeasureEndingInside = 0x10;    // inside an ending, neither its first nor its last measure
+constexpr uint8_t kMeasureEndingText = 0x20;      // the ending shows its own text instead of its numbers
+constexpr uint8_t kMeasureEndingStops = 0x40;     // last measure of an ending
+constexpr uint8_t kMeasureEndingStarts = 0x80;    // first measure of an ending
+constexpr uint8_t kMeasureEndingFlags = kMeasureEndingStarts | kMeasureEndingStops | kMeasureEndingInside;
 
 // One staff row of a system (30 bytes).
 struct SystemStaffEntry {
@@ -308,7 +329,7 @@ struct ScoreHeader {
     uint8_t unused54;          // 54
     uint8_t soloCount;         // 55
     uint8_t numbering[5];      // 56  measure-number options (bit 0 of the first: pickup)
-    uint8_t flags;             // 61  bit 3: handwritten music face
+    uint8_t flags;             // 61  kScore... flags below
     uint8_t modified;          // 62
     uint8_t options;           // 63  rest mask from the preferences
     SystemNode systemHead;     // 64  image: 32 bytes
@@ -317,6 +338,15 @@ struct ScoreHeader {
     DEVMODEW* printRecord;     // 190 image: 4 opaque bytes
     uint16_t printScale;       // 194
 };
+
+// Score header flags (byte 61).
+constexpr uint8_t kScoreShowsStaffNames = 0x01;
+constexpr uint8_t kScoreStaffNamesEveryPage = 0x02;   // else only on the score's first system
+constexpr uint8_t kScoreHandwrittenMusic = 0x08;      // the handwritten music face
+constexpr uint8_t kScoreCancellingNaturals = 0x10;    // naturals cancel the old key at key changes
+constexpr uint8_t kScoreNoCourtesyKeys = 0x20;
+constexpr uint8_t kScoreNoCourtesyMeters = 0x40;
+constexpr uint8_t kScoreMidiObjectsHidden = 0x80;
 
 constexpr size_t kScoreHeaderImageSize = 196;
 constexpr size_t kScoreHeaderFileSize = 194;

@@ -18,20 +18,12 @@
 
 namespace {
 
-// Measure flag bits (byte 20) and system flag bits used here.
-constexpr uint8_t kMeasureShowsMeter = 0x01;
-constexpr uint8_t kMeasureMeterHidden = 0x02;
+// System flag bits used here.
 constexpr uint8_t kSystemStartsWithMeter = 0x01;
 constexpr uint8_t kSystemKeyChangeFollows = 0x04;
 // Key event byte 6: the change stands at a system start.
 constexpr uint8_t kKeyAtSystemStart = 0x01;
 
-// Score header flags (byte 61).
-constexpr uint8_t kShowStaffNames = 0x01;
-constexpr uint8_t kStaffNamesEveryPage = 0x02;
-constexpr uint8_t kCancellingNaturals = 0x10;
-constexpr uint8_t kNoCourtesyKeys = 0x20;
-constexpr uint8_t kNoCourtesyMeters = 0x40;
 // Show and hide flags: no time signature at the first measure.
 constexpr uint16_t kNoFirstMeter = 0x04;
 
@@ -208,7 +200,7 @@ int CountKeyChangeAccidentals(uint16_t oldKey, uint16_t newKey)
 {
     const unsigned before = oldKey > 14 ? 0 : oldKey;
     const unsigned after = newKey > 14 ? 0 : newKey;
-    const bool naturals = CurrentDocument && (CurrentDocument->header.flags & kCancellingNaturals);
+    const bool naturals = CurrentDocument && (CurrentDocument->header.flags & kScoreCancellingNaturals);
     if (after == 0)
         return KeyAccidentals(before);
     if (after <= 7) {
@@ -291,9 +283,9 @@ void LayOutPageSystems(int which)
 
     auto TakeCourtesyRoom = [&](MeasureWidths& last, const MeasureNode* node, int keyChange, const Meter& current) {
         int courtesy = 0;
-        if (!(header.flags & kNoCourtesyKeys) && keyChange != 0)
+        if (!(header.flags & kScoreNoCourtesyKeys) && keyChange != 0)
             courtesy = 2 * keyChange + SpacingValue(kKeyRoom);
-        if (!(header.flags & kNoCourtesyMeters) && !MeterHidden(node) && MeterOf(node) != current)
+        if (!(header.flags & kScoreNoCourtesyMeters) && !MeterHidden(node) && MeterOf(node) != current)
             courtesy += MeterRoom(MeterOf(node));
         if (courtesy != 0 && last.node) {
             const int32_t w = (SpacingValue(kExtraRoom) + courtesy) * lineSpace / 2;
@@ -532,7 +524,7 @@ void MeasureStaffNames(int growOnly)
         return;
     ScoreHeader& header = CurrentDocument->header;
     int names = 0;
-    if (header.flags & kShowStaffNames) {
+    if (header.flags & kScoreShowsStaffNames) {
         wchar_t line[kMaxTextLineChars + 1];
         for (int staff = 0; staff < header.staffCount && staff < kMaxStaves; ++staff) {
             const wchar_t* name = CurrentStaves[staff].name;
@@ -561,7 +553,7 @@ void MeasureStaffNames(int growOnly)
         int indent = ComputeSystemIndent(s);
         const bool firstOfPage = s->page != previousPage;
         previousPage = s->page;
-        if ((header.flags & kShowStaffNames) && (firstOfScore || ((header.flags & kStaffNamesEveryPage) && firstOfPage)))
+        if ((header.flags & kScoreShowsStaffNames) && (firstOfScore || ((header.flags & kScoreStaffNamesEveryPage) && firstOfPage)))
             indent += names;
         if (EntryCount(s) > 0 && s->entries[0].size == 3)
             indent += 10;

@@ -16,10 +16,6 @@ namespace {
 
 const int kLetterSemitone[7] = {0, 2, 4, 5, 7, 9, 11};
 
-bool IsLineMarkCode(uint8_t code)
-{
-    return code == 33 || code == 35 || code == 41 || code == 43 || code == 48;
-}
 
 int AccidentalSemitones(uint8_t code)
 {
@@ -381,7 +377,7 @@ int16_t TransposeRange(uint8_t staff, uint8_t row, int16_t firstMeasure, int16_t
         }
         if (stopped)
             break;
-        if (keyMode && marksFlag && staff == 0 && row == 0 && (node->attr.flags & (0x80 | 0x40 | 0x10))) {
+        if (keyMode && marksFlag && staff == 0 && row == 0 && (node->attr.flags & kMeasureEndingFlags)) {
             int offset = node->attr.endingDisplay[0] + stepDelta;
             node->attr.endingDisplay[0] = static_cast<uint8_t>(offset < 0 ? 0 : (offset > 127 ? 127 : offset));
         }

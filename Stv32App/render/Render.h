@@ -162,6 +162,11 @@ void OpenScoreView(int show);
 // Scrolls the active score window so that the measure (0: the caret's own)
 // is visible, and redraws.
 void RevealCaret(int16_t measure);
+// Sends a message (wParam and lParam 0) to the window of a window-table entry
+// (a score window's entry is its document slot) and returns its answer, when
+// that window exists and the entry is open; otherwise sends nothing and
+// returns 1.
+LRESULT SendIfWindow(int index, UINT message);
 // Ends an in-place text or lyric entry in progress, storing its text.
 void EndTextEntry();
 // Takes the picks off a picked-events selection and empties the selection;

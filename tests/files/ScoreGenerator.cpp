@@ -7,6 +7,7 @@
 #include <cwchar>
 
 #include "frame/Frame.h"
+#include "model/EventKinds.h"
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
 
@@ -20,16 +21,14 @@ int16_t g_savedCount = 0;
 int16_t g_savedTimes = 0;
 bool g_installed = false;
 
-// Builds one event record of `length` bytes.
-std::vector<uint8_t> Record(uint8_t kind, uint8_t voice, uint8_t length, uint8_t staff, uint8_t row,
-                            uint16_t time)
+// Builds one event record of the kind's length in the table of event kinds
+// (for marks the code's), `extra` bytes of text or points longer.
+std::vector<uint8_t> Record(uint8_t kind, uint8_t code, uint8_t voice, uint8_t staff, uint8_t row, uint16_t time,
+                            size_t extra = 0)
 {
-    std::vector<uint8_t> r(length, 0);
-    SetEvU16(r.data(), 0, time);
-    r[2] = static_cast<uint8_t>(kind | voice);
-    r[3] = length;
-    r[4] = static_cast<uint8_t>(staff | (row << 6));
-    SetEvI16(r.data(), 10, static_cast<int16_t>(10 + time / 8));
+    std::vector<uint8_t> r(256, 0);
+    r.resize(MakeEventRecord(r.data(), r.size(), kind, code, time, voice, StaffRowByte(staff, row), extra));
+    SetEventX(r.data(), static_cast<int16_t>(10 + time / 8));
     return r;
 }
 
@@ -51,18 +50,15 @@ std::vector<uint8_t> MeasureArea(const GeneratedScoreShape& shape, int measure)
     std::vector<uint8_t> area;
     const uint16_t step = static_cast<uint16_t>(960 / (shape.notesPerStaff > 0 ? shape.notesPerStaff : 1));
     if (shape.everyKind) {
-        auto tempo = Record(KindTempo, 0, kTempoLength, 0, 0, 0);
+        auto tempo = Record(KindTempo, 0, 0, 0, 0, 0);
         SetEvI16(tempo.data(), 10, 96);
         Append(area, tempo);
-        auto clef = Record(KindClef, 0, kClefLength, 0, 1, 0);
-        clef[5] = 1;
+        auto clef = Record(KindClef, 1, 0, 0, 1, 0);
         Append(area, clef);
-        auto key = Record(KindKey, 0, kKeyLength, 0, 0, 0);
-        key[5] = 9;
+        auto key = Record(KindKey, 9, 0, 0, 0, 0);
         key[11] = 10;
         Append(area, key);
-        auto text = Record(KindMark, 0, kTextBlockLength, 0, 0, 0);
-        text[5] = kMarkTextBlock;
+        auto text = Record(KindMark, kMarkTextBlock, 0, 0, 0, 0);
         // Flagged to be measured: the layout fits its frame to its text. The
         // frame starts wide enough for the text on one line, above the row.
         text[7] = kEventTransient;
@@ -79,31 +75,26 @@ std::vector<uint8_t> MeasureArea(const GeneratedScoreShape& shape, int measure)
         const auto styled = StyledTextRecord(fonts, L"Allegro con brio");
         SetEvU16(text.data(), 32, TextPoolAdd(styled.data(), styled.size()));
         Append(area, text);
-        auto symbol = Record(KindMark, 0, 16, 0, 0, 0);
-        symbol[5] = 3;
+        auto symbol = Record(KindMark, 3, 0, 0, 0, 0);
         Append(area, symbol);
-        auto expression = Record(KindMark, 0, 38, 0, 0, 0);
-        expression[5] = 50;
+        auto expression = Record(KindMark, kMarkMetronome, 0, 0, 0, 0);
         SetEvU16(expression.data(), 32, 2);
         SetEvU16(expression.data(), 34, 14);
         Append(area, expression);
-        auto midiMark = Record(KindMark, 0, 36, 0, 0, 0);
-        midiMark[5] = 52;
+        auto midiMark = Record(KindMark, kMarkMidiEvent, 0, 0, 0, 0);
         SetEvU16(midiMark.data(), 30, 3);
         SetEvU16(midiMark.data(), 32, 10);
         Append(area, midiMark);
-        auto points = Record(KindMark, 0, 38, 0, 0, 0);
-        points[5] = 37;
+        auto points = Record(KindMark, kMarkPointList, 0, 0, 0, 0, 2 * 4);
         SetEvU16(points.data(), 28, 2);
         SetEvU16(points.data(), 30, 5);
         SetEvU16(points.data(), 34, 40);
         Append(area, points);
-        auto slur = Record(KindMark, 0, 28, 0, 0, 0);
-        slur[5] = 33;
+        auto slur = Record(KindMark, 33, 0, 0, 0, 0);
         SetEvU16(slur.data(), 14, 4);
         SetEvU16(slur.data(), 20, 60);
         Append(area, slur);
-        auto chord = Record(KindChordSymbol, 0, 24, 0, 0, 0);
+        auto chord = Record(KindChordSymbol, 0, 0, 0, 0, 0, 8);
         chord[6] = 1;
         PutText(chord, 16, L"Cm7");
         Append(area, chord);
@@ -111,9 +102,7 @@ std::vector<uint8_t> MeasureArea(const GeneratedScoreShape& shape, int measure)
     for (int n = 0; n < shape.notesPerStaff; ++n) {
         const uint16_t time = static_cast<uint16_t>(n * step);
         for (int staff = 0; staff < shape.staves; ++staff) {
-            auto note = Record(KindNote, static_cast<uint8_t>(n % 2), kNoteLength, static_cast<uint8_t>(staff), 0,
-                               time);
-            note[5] = 2;
+            auto note = Record(KindNote, 2, static_cast<uint8_t>(n % 2), static_cast<uint8_t>(staff), 0, time);
             note[12] = static_cast<uint8_t>(4 + n);
             note[15] = static_cast<uint8_t>(60 + n + staff);
             SetEvU16(note.data(), 16, step);
@@ -122,33 +111,28 @@ std::vector<uint8_t> MeasureArea(const GeneratedScoreShape& shape, int measure)
             Append(area, note);
         }
         if (shape.everyKind && n == 0) {
-            auto lyric = Record(KindLyric, 1, 28, 0, 0, time);
+            auto lyric = Record(KindLyric, 0, 1, 0, 0, time, 8);
             SetEvU16(lyric.data(), 12, 3);
             SetEvU16(lyric.data(), 14, 11);
             PutText(lyric, 20, L"la");
             Append(area, lyric);
-            auto tie = Record(KindTie, 0, kTieLength, 0, 0, time);
+            auto tie = Record(KindTie, 0, 0, 0, 0, time);
             SetEvU16(tie.data(), 12, 30);
             SetEvU16(tie.data(), 16, 240);
             Append(area, tie);
-            auto beam = Record(KindBeamGroup, 0, kBeamGroupHeadLength + 32, 0, 0, time);
-            beam[5] = 2;
+            auto beam = Record(KindBeamGroup, 2, 0, 0, 0, time);
             SetEvU16(beam.data(), 14, 7);
             SetEvU16(beam.data(), 30, 9);
             Append(area, beam);
-            auto rest = Record(KindRest, 2, kRestLength, 0, 1, time);
-            rest[5] = 2;
+            auto rest = Record(KindRest, 2, 2, 0, 1, time);
             Append(area, rest);
-            auto tab = Record(KindTabNote, 3, kTabNoteLength, 0, 1, time);
-            tab[5] = 3;
+            auto tab = Record(KindTabNote, 3, 3, 0, 1, time);
             Append(area, tab);
-            auto raw = Record(KindRawNote, 4, kNoteLength, 0, 1, time);
-            raw[5] = 3;
+            auto raw = Record(KindRawNote, 3, 4, 0, 1, time);
             raw[15] = 50;
             SetEvU16(raw.data(), 16, 200);
             Append(area, raw);
-            auto midi = Record(KindMidiData, 0, kMidiDataLength, 0, 0, time);
-            midi[5] = 0xB0;
+            auto midi = Record(KindMidiData, 0xB0, 0, 0, 0, time);
             Append(area, midi);
         }
     }

@@ -462,18 +462,49 @@ TEST_F(Geometry, ExtractedPartsKeepTheSystemsThatFitThreeQuartersOfThePage)
 {
     // Four staves: 96 points of rows a system; three quarters of the music
     // area (702 points below its top less 18) hold five systems.
+    // The page takes those five from wherever they stand: from its own
+    // systems, or from the pages after it.
+    struct Case {
+        std::vector<int> pages;
+        std::vector<int> after;
+    } cases[] = {
+        {{2, 2, 2}, {5, 1}},
+        {{1, 1, 1}, {3}},
+        {{2, 9}, {5, 6}},
+    };
+    for (const Case& c : cases) {
+        CloseAllDocuments();
+        ASSERT_EQ(OpenDocumentSlot(0), 1);
+        Build({1, 1, 1, 1}, c.pages, 1);
+        FitImportedPages(0);
+        std::vector<int> counts;
+        for (PageNode* p = CurrentDocument->header.pageHead.next; p; p = p->next)
+            counts.push_back(p->systemCount);
+        EXPECT_EQ(counts, c.after);
+    }
+    CloseAllDocuments();
+    ASSERT_EQ(OpenDocumentSlot(0), 1);
     Build({1, 1, 1, 1}, {6}, 1);
     FitImportedPages(0);
     std::vector<int> counts;
     for (PageNode* p = CurrentDocument->header.pageHead.next; p; p = p->next)
         counts.push_back(p->systemCount);
     EXPECT_EQ(counts, (std::vector<int>{5, 1}));
-    // Rows stand their height apart plus the spread of the room left:
-    // (720 - 24 - 19 x 24) / 20 = 12; the page's first row 5/2 staff heights.
+    // The page's first row stands 5/2 staff heights down; the other rows
+    // their height apart plus an even share of the room left below it, as
+    // much as keeps the last row inside the frame: less than two points a row
+    // are left over.
     EXPECT_EQ(GetSystemNode(0)->entries[0].rowDistance, 60);
-    EXPECT_EQ(GetSystemNode(0)->entries[1].rowDistance, 36);
-    EXPECT_EQ(GetSystemNode(4)->entries[0].rowDistance, 36);
+    const int distance = GetSystemNode(0)->entries[1].rowDistance;
+    EXPECT_GT(distance, 24);
+    for (int system = 0; system < 5; ++system)
+        for (int row = system == 0 ? 1 : 0; row < 4; ++row)
+            EXPECT_EQ(GetSystemNode(int16_t(system))->entries[row].rowDistance, distance) << system << "/" << row;
     EXPECT_EQ(CurrentView->currentPage, 0);
+    PositionPageStaves(0);
+    const int bottom = GetSystemNode(4)->entries[3].bottom;
+    EXPECT_LE(bottom, CurrentView->pageFrame[3]);
+    EXPECT_GT(bottom + 2 * 20, CurrentView->pageFrame[3]);
 }
 
 } // namespace

@@ -430,6 +430,22 @@ TEST_F(PageStaves, CenterStavesChoosesTheSystemGap)
     EXPECT_EQ(Entry(1, 0).top, 136 + 240);
 }
 
+TEST_F(PageStaves, CenterStavesKeepsSystemsOfOneRowOnThePage)
+{
+    // Four systems of one row: the page's first row at 136, each further one
+    // 6 × (d + s) below, the last 24 high, fitting below 350. Without system
+    // gaps a staff gap of 10 fits (160 + 18 × 10 = 340); with the smallest
+    // system gap only 9 does (160 + 18 × 10), and the rows stand 60 apart
+    // rather than running past the page.
+    SetStaves({1});
+    BuildPages({4});
+    CurrentView->pageFrame[3] = 32 + 350;
+    CenterStaves(0);
+    for (int system = 1; system < 4; ++system)
+        EXPECT_EQ(Entry(system, 0).rowDistance, 60) << "system " << system;
+    EXPECT_EQ(Entry(3, 0).bottom, 136 + 3 * 60 + 24);
+}
+
 TEST_F(PageStaves, CenterSystemsSpreadsTheSystems)
 {
     // Three systems of one normal row: the first row at 136, each 25 high

@@ -1,4 +1,4 @@
-// The cross-built XML parser: parses a real document from the corpus and reports malformed input.
+// The cross-built XML parser: parses a real document of the test material and reports malformed input.
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
@@ -31,12 +31,12 @@ int CountElements(const DOMNode* node, const wchar_t* name) {
     return n;
 }
 
-TEST_F(XmlParser, ReadsACorpusDocumentWithoutItsDtd) {
+TEST_F(XmlParser, ReadsASuiteDocumentWithoutItsDtd) {
     XercesDOMParser parser;
     parser.setValidationScheme(XercesDOMParser::Val_Never);
     parser.setLoadExternalDTD(false);
     parser.setDoSchema(false);
-    std::string path = STV_CORPUS_DIR "/musicxml/lilypond-suite/01a-Pitches-Pitches.xml";
+    std::string path = STV_TEST_DATA_DIR "/musicxml/lilypond-suite/01a-Pitches-Pitches.xml";
     std::wstring wpath(path.begin(), path.end());
     for (wchar_t& c : wpath)
         if (c == L'/') c = L'\\';
