@@ -3,6 +3,10 @@
 
 #include <cstdint>
 
+// Set to 1 by the object drag loops around their feedback drawing and cleared
+// after: while set, the smooth shapes and curves are drawn with plain GDI.
+extern uint8_t DragFeedbackFlag;
+
 // Removes the tie that starts (end 0) or ends (end 1) at a note: clears the
 // tie flags of both notes and flags the tie record deleted.
 void RemoveTieAt(int16_t measure, uint8_t* note, int end);

@@ -81,8 +81,8 @@ extern TextStyleRecord PreferenceTextStyles[kPrefTextStyleCount];
 
 // Writes an expression under "Expressions\<index>" of the preference root and
 // raises UserExpressionCount to index + 1 when it was below; nothing for an
-// index of 256 or more.
-void SaveExpressions(uint16_t index, const UserExpression* expression);
+// index of 256 or more. 1 when every value was written, else 0.
+int SaveExpressions(uint16_t index, const UserExpression* expression);
 
 // ---------------------------------------------------------------------------
 // Fonts found at start-up
@@ -104,6 +104,27 @@ extern int16_t RequiredFaceIndexes[kRequiredFaceCount];
 extern int16_t MusicFontIndex;
 // Text size of new documents in points.
 extern uint16_t DefaultTextSize;
+
+// ---------------------------------------------------------------------------
+// Pens and brushes made once at start-up and shared by every window
+
+// Dotted black pen of width 1.
+extern HPEN DottedPen;
+// Solid black pens by width: SolidPens[w - 1] is w units wide (1 to 5).
+constexpr int kSolidPenWidths = 5;
+extern HPEN SolidPens[kSolidPenWidths];
+// Solid light grey pen of width 1.
+extern HPEN GreyPen;
+// The stock brushes, never deleted.
+enum StockBrushIndex {
+    kNullBrush = 0, kBlackBrush, kWhiteBrush, kGrayBrush, kDarkGrayBrush, kLightGrayBrush,
+    kStockBrushCount
+};
+extern HBRUSH StockBrushes[kStockBrushCount];
+// Solid brush of the 3D face colour as it was at start-up.
+extern HBRUSH FaceBrush;
+// Makes the shared pens and brushes.
+void CreateDrawingTools();
 
 // ---------------------------------------------------------------------------
 // Palette state read by the model

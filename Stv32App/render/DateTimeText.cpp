@@ -6,13 +6,11 @@
 
 #include "frame/Frame.h"
 
-void FormatCurrentDate(wchar_t* out, size_t capacity)
+void FormatDateText(const SYSTEMTIME& when, wchar_t* out, size_t capacity)
 {
     if (!out || capacity == 0)
         return;
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    int d = now.wDay, m = now.wMonth, y = now.wYear % 100;
+    int d = when.wDay, m = when.wMonth, y = when.wYear % 100;
     int a = m, b = d, c = y;
     if (IntlSettings.dateOrder == 1) {
         a = d;
@@ -26,18 +24,30 @@ void FormatCurrentDate(wchar_t* out, size_t capacity)
     swprintf(out, capacity, L"%d%ls%02d%ls%02d", a, s, b, s, c);
 }
 
-void FormatCurrentTime(wchar_t* out, size_t capacity)
+void FormatTimeText(const SYSTEMTIME& when, wchar_t* out, size_t capacity)
 {
     if (!out || capacity == 0)
         return;
-    SYSTEMTIME now;
-    GetLocalTime(&now);
     const wchar_t* s = IntlSettings.timeSeparator;
     if (IntlSettings.clock == 1) {
-        swprintf(out, capacity, L"%02d%ls%02d%ls%02d", now.wHour, s, now.wMinute, s, now.wSecond);
+        swprintf(out, capacity, L"%02d%ls%02d%ls%02d", when.wHour, s, when.wMinute, s, when.wSecond);
         return;
     }
-    int hour = now.wHour % 12;
-    swprintf(out, capacity, L"%d%ls%02d%ls%02d %ls", hour == 0 ? 12 : hour, s, now.wMinute, s, now.wSecond,
-             now.wHour < 12 ? IntlSettings.morning : IntlSettings.afternoon);
+    int hour = when.wHour % 12;
+    swprintf(out, capacity, L"%d%ls%02d%ls%02d %ls", hour == 0 ? 12 : hour, s, when.wMinute, s, when.wSecond,
+             when.wHour < 12 ? IntlSettings.morning : IntlSettings.afternoon);
+}
+
+void FormatCurrentDate(wchar_t* out, size_t capacity)
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    FormatDateText(now, out, capacity);
+}
+
+void FormatCurrentTime(wchar_t* out, size_t capacity)
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    FormatTimeText(now, out, capacity);
 }

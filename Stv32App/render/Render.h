@@ -1,6 +1,7 @@
 // Notation rendering and score window: what this subsystem offers the rest of
-// the program: fonts selected by FontList index through the font cache, and
-// the current printer's device mode.
+// the program: fonts selected by FontList index through the font cache, music
+// glyphs, colours and the drawing primitives shared by the renderer, the
+// windows and the editing code, and the current printer's device mode.
 #pragma once
 
 #include <windows.h>
@@ -26,6 +27,104 @@ HFONT SelectScoreFont(int16_t font, HDC dc, int16_t size, uint16_t style);
 int GetGlyphWidth(HDC dc, uint16_t character);
 // Deletes every cached font and empties the cache.
 void FreeFontCache();
+// Draws one music glyph (the character 0xF000 + code of the music font) with
+// its reference point at (x, y), device units.
+void DrawMusicGlyph(HDC dc, int x, int y, uint8_t code);
+
+// ---------------------------------------------------------------------------
+// Device context set-up and GDI utilities
+
+// Selects the stock system font, black pen and black brush.
+void SelectStockObjects(HDC dc);
+// Baseline text alignment and a transparent background; unless keepMapping
+// is set, a mapping of one logical unit per device dot, enlarged or reduced by
+// the current score's print percent (MM_ANISOTROPIC at the device's larger
+// dots per inch).
+void SetPrinterMapping(HDC dc, int keepMapping);
+// Makes a rectangle (logical units) the clip region.
+void ClipToScoreRect(HDC dc, const RECT* rect);
+// Left/right and top/bottom in ascending order.
+void SetOrderedRect(RECT* rect, int x0, int y0, int x1, int y1);
+// Copies the whole bitmap to (x, y); nothing for a null bitmap.
+void BlitBitmap(HDC dc, HBITMAP bitmap, int x, int y, DWORD rop);
+// Loads a bitmap resource of the program, copies it to (x, y) and frees it.
+void DrawBitmapResource(HDC dc, uint16_t id, int x, int y, DWORD rop);
+// Draws the web-link picture (bitmap 2581) with its white pixels transparent.
+constexpr uint16_t kWebLinkBitmap = 2581;
+void DrawMaskedBitmap(HDC dc, int x, int y);
+// A logical palette of a bitmap's colour table (the stock default palette for
+// a bitmap without one); null when memory is short.
+HPALETTE CreateScorePalette(const BITMAPINFOHEADER* info);
+
+// ---------------------------------------------------------------------------
+// Colour display
+
+// On while the score is shown in its colours (the screen from start-up; the
+// print-in-colour option while printing).
+extern uint8_t ColorDisplayFlag;
+// Colour class bytes of the renderer (ColorSettings choices).
+constexpr int kColorInactiveVoice = 3;
+constexpr int kColorPageTexts = 4;
+constexpr int kColorTextBackground = 5;
+constexpr int kColorFirstStaffRow = 14;
+// The score colour of a colour class: colour 0 for a class past the choices
+// or a choice past the 16 colours (and black without a current score).
+COLORREF ScoreClassColor(int colorClass);
+// Drops a colour pen still selected; with apply, selects a pen, text colour
+// and background colour of the class (keeping the previous ones), without it
+// puts the kept text and background colours back.
+void SelectObjectColor(HDC dc, int colorClass, int apply);
+// After a coloured item: drops the colour pen and puts the kept text and
+// background colours back.
+void RestoreObjectColor(HDC dc);
+
+// ---------------------------------------------------------------------------
+// Antialiased shapes (plain GDI while the drag loops draw their feedback)
+
+// The outline of the ellipse in the box, one unit wide, black.
+void DrawSmoothEllipse(HDC dc, int left, int top, int right, int bottom);
+// Fills the rectangle in translucent red (edit handles).
+void FillSmoothRect(HDC dc, int left, int top, int right, int bottom);
+
+// ---------------------------------------------------------------------------
+// Slurs, ties and drawing primitives (device units unless said otherwise)
+
+// A slur or three-point line object given by start, control and end point in
+// page points; `handles` asks for the edit handles at its ends.
+void DrawSlur(HDC dc, const POINT points[3], const uint8_t* mark, int handles);
+// A tie record of the measure being drawn on the row being drawn.
+void DrawTie(HDC dc, const uint8_t* tie);
+// The curve through three device points: horizontal 1 a slur or tie, 0 a
+// vertical slur; its thickness grows with the row's size code.
+void DrawSlurCurve(HDC dc, const POINT points[3], int horizontal, int rowThickness);
+// A bar between two points, `thickness` down (mostly horizontal bars) or to
+// the right (mostly vertical ones), filled in the text colour.
+void FillSlantedBar(HDC dc, int x1, int y1, int x2, int y2, int thickness);
+// A beam bar above or below the line between two points.
+void DrawThickLine(HDC dc, int x1, int x2, int y1, int y2, int above, int thickness);
+// A dashed horizontal line in the current pen, starting `phase` into a dash.
+void DrawDashedLine(HDC dc, int x1, int x2, int y, int dash, int gap, int phase);
+// A quarter ellipse from P to Q below (or above) the chord PQ.
+void DrawQuarterArc(HDC dc, int below, int x1, int y1, int x2, int y2);
+// A filled triangle with its point at (x, y) pointing down (or up).
+void DrawArrowHead(HDC dc, int x, int y, int up);
+// A wavy line of music-font wave glyphs along a segment (x1, y1)-(x2, y2):
+// form 1 the trill waves, 0 the plain wavy line.
+void DrawWavyLine(HDC dc, int x1, int y1, int x2, int y2, int form);
+// The translucent square of an edit handle around a point.
+void DrawEditHandle(HDC dc, int x, int y);
+// A straight line in the current pen.
+void DrawLineSegment(HDC dc, int x1, int y1, int x2, int y2);
+// Frames (black) or inverts the rectangle with its right and bottom edges
+// included.
+void FrameRectInclusive(HDC dc, const RECT* rect);
+void InvertRectInclusive(HDC dc, const RECT* rect);
+// The inclusive frame with a one-pixel shadow right and below.
+void DrawShadowFrame(HDC dc, const RECT* rect);
+// Writes a text with its middle at x.
+void DrawTextString(HDC dc, int x, int y, const wchar_t* text);
+// Writes a number with its right end at x on the header bar's baseline.
+void DrawHeaderNumber(HDC dc, int number, int x);
 
 // ---------------------------------------------------------------------------
 // Music glyphs shared by drawing and by the object rectangles of the layout
@@ -174,6 +273,8 @@ void EndTextEntry();
 void ResetSelection(int repaint);
 
 // The current local date and time for the header tags, in the international
-// settings' order and separators.
+// settings' order and separators; the date and time given, for the others.
 void FormatCurrentDate(wchar_t* out, size_t capacity);
 void FormatCurrentTime(wchar_t* out, size_t capacity);
+void FormatDateText(const SYSTEMTIME& when, wchar_t* out, size_t capacity);
+void FormatTimeText(const SYSTEMTIME& when, wchar_t* out, size_t capacity);

@@ -10,6 +10,7 @@
 #include "model/EventKinds.h"
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
+#include "render/Render.h"
 
 const wchar_t* const kGeneratedFaces[8] = {L"Arial",       L"Courier New", L"Times New Roman", L"Tahoma",
                                            L"Verdana",     L"Georgia",     L"Trebuchet MS",    L"Lucida Console"};
@@ -289,4 +290,144 @@ void GenerateScore(const GeneratedScoreShape& shape)
         memcpy(MeasureEvents(node), area.data(), area.size());
     }
     h.modified = 1;
+}
+
+// ---------------------------------------------------------------------------
+// Laid-out scores
+
+namespace {
+
+constexpr uint16_t kQuarter = 240;
+
+uint8_t* AddLaidOutEvent(int measure, uint16_t time, uint8_t kind, uint8_t length, uint8_t staff)
+{
+    uint8_t* ev = OpenEventSpace(static_cast<int16_t>(measure), time, length);
+    if (!ev)
+        return nullptr;
+    SetEvU16(ev, 0, time);
+    ev[2] = kind;
+    ev[3] = length;
+    ev[4] = staff;
+    return ev;
+}
+
+// Horizontal place of a time before spacing: what spacing starts from.
+int16_t FirstX(uint16_t time) { return static_cast<int16_t>(8 + time / 10); }
+
+bool TiedToNextMeasure(const LaidOutScoreShape& shape, int measure)
+{
+    return shape.ties && measure % 2 == 1 && measure + 1 < shape.measures;
+}
+
+// A slur of three points, each a position from the left barline of its
+// measure and a staff step; the end `endMeasures` measures later.
+bool AddSlur(int measure, uint16_t time, uint8_t staff, uint8_t code, int16_t x0, int16_t h0, int16_t x1, int16_t h1,
+             uint16_t endMeasures, int16_t x2, int16_t h2)
+{
+    uint8_t* mark = AddLaidOutEvent(measure, time, KindMark, 28, staff);
+    if (!mark)
+        return false;
+    mark[5] = code;
+    SetEvI16(mark, kLineMarkStartX, x0);
+    SetEvI16(mark, kLineMarkStartHeight, h0);
+    SetEvI16(mark, kLineMarkControlX, x1);
+    SetEvI16(mark, kLineMarkControlHeight, h1);
+    SetEvU16(mark, kLineMarkEndMeasure, endMeasures);
+    SetEvI16(mark, kLineMarkEndX, x2);
+    SetEvI16(mark, kLineMarkEndHeight, h2);
+    SetEvU16(mark, kLineMarkControlMeasure, 0);
+    return true;
+}
+
+} // namespace
+
+int LaidOutNotePosition(int staff, int measure, int n)
+{
+    // Notes 2 and 3 share a position (tied); note 0 takes the previous
+    // measure's last position (tied over an odd measure's barline).
+    static const int kShape[4] = {2, 5, 8, 8};
+    const int base = 2 + (staff % 2) * 2;
+    if (n == 0 && measure > 0)
+        return LaidOutNotePosition(staff, measure - 1, 3);
+    return base + (kShape[n] + measure) % 6;
+}
+
+bool GenerateLaidOutScore(const LaidOutScoreShape& shape)
+{
+    if (!CreateInitialLayout(static_cast<uint16_t>(shape.staves), static_cast<int16_t>(shape.measuresPerSystem),
+                             static_cast<int16_t>(shape.systemsPerPage), 0))
+        return false;
+    if (!EnsureMeasure(static_cast<uint16_t>(shape.measures - 1)))
+        return false;
+    ComputePageMetrics();
+    ReflowSystems();
+
+    for (int m = 0; m < shape.measures; ++m) {
+        for (int s = 0; s < shape.staves; ++s) {
+            const uint8_t staff = static_cast<uint8_t>(s);
+            for (int n = 0; n < 4; ++n) {
+                const uint16_t time = static_cast<uint16_t>(n * kQuarter);
+                uint8_t* note = AddLaidOutEvent(m, time, KindNote, kNoteLength, staff);
+                if (!note)
+                    return false;
+                const int position = LaidOutNotePosition(s, m, n);
+                note[5] = 3;
+                SetEvI16(note, 10, FirstX(time));
+                note[12] = static_cast<uint8_t>(position);
+                note[15] = static_cast<uint8_t>(60 + position);
+                SetEvU16(note, 16, kQuarter);
+                note[18] = 80;
+                if (shape.ties) {
+                    if (n == 2 || (n == 3 && TiedToNextMeasure(shape, m)))
+                        note[6] |= kNoteTieStarts;
+                    if (n == 3 || (n == 0 && m > 0 && TiedToNextMeasure(shape, m - 1)))
+                        note[6] |= kNoteTieEnds;
+                }
+            }
+            if (!shape.ties)
+                continue;
+            // Note 2 to note 3, and note 3 over the barline to the next
+            // measure's note 0.
+            for (int into = 0; into < (TiedToNextMeasure(shape, m) ? 2 : 1); ++into) {
+                const uint16_t time = static_cast<uint16_t>((2 + into) * kQuarter);
+                uint8_t* tie = AddLaidOutEvent(m, time, KindTie, kTieLength, staff);
+                if (!tie)
+                    return false;
+                const int from = LaidOutNotePosition(s, m, 2 + into);
+                tie[5] = static_cast<uint8_t>(from < 6 ? -2 : 2);
+                tie[6] = into ? 0x80 : 0;
+                SetEvI16(tie, 10, FirstX(time));
+                SetEvI16(tie, 12, FirstX(into ? 0 : 3 * kQuarter));
+                tie[14] = tie[15] = static_cast<uint8_t>(from);
+                SetEvU16(tie, 16, into ? 0 : 3 * kQuarter);
+            }
+        }
+    }
+    if (shape.slurs) {
+        for (int m = 0; m < shape.measures; ++m) {
+            for (int s = 0; s < shape.staves; ++s) {
+                const uint8_t staff = static_cast<uint8_t>(s);
+                const int p0 = LaidOutNotePosition(s, m, 0), p1 = LaidOutNotePosition(s, m, 1);
+                const int top = (p0 > p1 ? p0 : p1) + 6;
+                // Over notes 0 and 1 of the measure.
+                if (!AddSlur(m, 0, staff, 33, FirstX(0), static_cast<int16_t>(p0 + 2), FirstX(120),
+                             static_cast<int16_t>(top), 0, FirstX(kQuarter), static_cast<int16_t>(p1 + 2)))
+                    return false;
+                // From note 1 over the barline (or the system break) to the
+                // next measure's note 1.
+                if (m % 2 == 1 && m + 1 < shape.measures &&
+                    !AddSlur(m, kQuarter, staff, 33, FirstX(kQuarter), -4, FirstX(3 * kQuarter), -8, 1,
+                             FirstX(kQuarter), -4))
+                    return false;
+            }
+        }
+        // A vertical slur beside the first staff's first note.
+        if (!AddSlur(0, 0, 0, 35, 4, 10, 0, 6, 0, 4, 0))
+            return false;
+    }
+    SpaceMeasures(0, static_cast<int16_t>(shape.staves - 1), 0, static_cast<int16_t>(shape.measures - 1), 0, 7, 0, 1,
+                  0, 0);
+    LayOutPageSystems(0);
+    PositionPageStaves(0);
+    return true;
 }

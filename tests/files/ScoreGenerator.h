@@ -29,3 +29,23 @@ void GenerateScore(const GeneratedScoreShape& shape);
 
 // A styled-text record of the given runs: each run one style of its own font.
 std::vector<uint8_t> StyledTextRecord(const std::vector<uint16_t>& fonts, const wchar_t* text);
+
+// A score laid out by the program itself: staves, pages and systems made as a
+// new score makes them, quarter notes in every measure of every staff, ties
+// and slurs between them, the measures spaced and the systems laid out.
+// Page 0 is positioned last.
+struct LaidOutScoreShape {
+    int staves = 2;
+    int measures = 8;
+    int measuresPerSystem = 4;
+    int systemsPerPage = 2;
+    bool ties = true;    // in every measure, over every barline after an odd measure
+    bool slurs = true;   // inside measures, over a barline and over a system break
+};
+
+// Notes of the laid-out score: staff position of note `n` (0-3) of a measure.
+int LaidOutNotePosition(int staff, int measure, int n);
+
+// Fills the current document, which must be new and empty; false when the
+// program could not make a piece of it.
+bool GenerateLaidOutScore(const LaidOutScoreShape& shape);
