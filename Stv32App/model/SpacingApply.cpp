@@ -103,8 +103,8 @@ void MapSpacedPositions(SpacingBuffers& buffers, int16_t measure, MeasureNode* n
             int16_t fontSize = 0, space = 0;
             GetStaffGlyphMetrics(rec, &fontSize, &space);
             position += space;
-            if (rec[21] & 7) {
-                const int column = std::min(7, ((rec[21] >> 3) & 7) + 2);
+            if (NoteAccidental(rec)) {
+                const int column = std::min(7, NoteAccidentalColumn(rec) + 2);
                 rec[21] = static_cast<uint8_t>((rec[21] & ~0x38) | column << 3);
             }
             rec[22] &= static_cast<uint8_t>(~1);

@@ -101,15 +101,15 @@ void CollectAttachedObjects(SpacingWork* work, int16_t measure, const uint8_t* r
     const int16_t x = EventX(rec);
     if (EventKind(rec) == KindNote) {
         const bool displaced = (rec[22] & 1) != 0;
-        if (rec[6] & kNoteTieStarts)
+        if (NoteStartsTie(rec))
             AddAttachedObject(work, FindTieRecord(rec, measure, 0, 0), key, -1, graceIndex, displaced);
-        if (rec[6] & kNoteTieEnds) {
+        if (NoteEndsTie(rec)) {
             uint8_t* tie = FindTieRecord(rec, measure, 1, 0);
             if (!tie && measure > 0)
                 tie = FindTieRecord(rec, static_cast<int16_t>(measure - 1), 1, 1);
             AddAttachedObject(work, tie, -1, key, graceIndex, displaced);
         }
-        if ((rec[6] & kNoteBeamed) && !(rec[6] & kNoteChordMember)) {
+        if (NoteBeamed(rec) && !NoteIsChordMember(rec)) {
             uint8_t* group = FindBeamGroupAtX(measure, EventStaff(rec), x, EventVoice(rec));
             if (group) {
                 const int32_t startKey = EvI16(group, 14) == x ? key : -1;

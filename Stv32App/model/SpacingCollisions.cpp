@@ -38,12 +38,12 @@ void DisplaceTimeGroup(uint8_t** notes, int count)
                 if (EventVoice(notes[k]) != voice)
                     continue;
                 notes[k][22] |= 1;
-                if (notes[k][21] & 7)
-                    smallest = std::min(smallest, (notes[k][21] >> 3) & 7);
+                if (NoteAccidental(notes[k]))
+                    smallest = std::min<int>(smallest, NoteAccidentalColumn(notes[k]));
             }
             if (smallest >= 2 && smallest < 8)
                 for (int k = start; k < end; ++k)
-                    if (EventVoice(notes[k]) == voice && (notes[k][21] & 7))
+                    if (EventVoice(notes[k]) == voice && NoteAccidental(notes[k]))
                         notes[k][21] = static_cast<uint8_t>(notes[k][21] - (2 << 3));
         }
         start = end;

@@ -61,7 +61,7 @@ void MeasureEventExtents(const uint8_t* record, int16_t* left, int16_t* right)
     GetStaffGlyphMetrics(record, &fontSize, &space);
     HFONT previous = SelectScoreFont(MusicFontIndex, dc, fontSize, 0);
 
-    const uint8_t code = record[5] & 0x0F, variant = record[5] >> 4;
+    const uint8_t code = EventDurationCode(record), variant = record[5] >> 4;
     int w;
     if (note)
         w = variant == 0 ? GlyphWidth(dc, code < 9 ? kHeadGlyphs[code] : kHeadGlyphs[8])
@@ -84,9 +84,9 @@ void MeasureEventExtents(const uint8_t* record, int16_t* left, int16_t* right)
             r += w;
             l = 0;
         }
-        const uint8_t accidental = record[21] & 7;
+        const uint8_t accidental = NoteAccidental(record);
         if (accidental) {
-            int column = (record[21] >> 3) & 7, extra = 1;
+            int column = NoteAccidentalColumn(record), extra = 1;
             if (column == 0 && ledger) {
                 column = 1;
                 extra = 0;
@@ -97,10 +97,10 @@ void MeasureEventExtents(const uint8_t* record, int16_t* left, int16_t* right)
             l = std::max(l, width);
         }
     }
-    if (const int dots = record[14] & 3)
+    if (const int dots = EventDots(record))
         r = ((record[14] & 0x20) ? 2 * space : space) + ((space + 1) / 2 + 1) * dots;
     if (note) {
-        if (!(record[20] & 0x80) && code > 3 && (!(record[6] & kNoteBeamed) || (record[6] & 0x08)))
+        if (!NoteStemDown(record) && code > 3 && (!NoteBeamed(record) || (record[6] & 0x08)))
             r = std::max(r, GlyphWidth(dc, kFlagGlyph));
         if (record[22] & 1)
             r += space;

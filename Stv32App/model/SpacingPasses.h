@@ -160,7 +160,7 @@ inline bool IsGrace(const uint8_t* ev)
 // Breve and whole rests stand for the whole measure and are centred.
 inline bool IsWholeMeasureRest(const uint8_t* ev)
 {
-    return EventKind(ev) == KindRest && (ev[5] & 0x0F) <= 1;
+    return EventKind(ev) == KindRest && EventDurationCode(ev) <= 1;
 }
 
 // A note whose head moves aside from a second in another voice.
