@@ -133,7 +133,7 @@ void InsertChordAtCursor()
         }
     }
     AutoBeamCurrentMeasure();
-    ResetSelection(1);
-    InvalidateScore();
+    Notifications.resetSelection(1);
+    Notifications.invalidateScore();
     KeepEventTimes = savedKeep;
 }

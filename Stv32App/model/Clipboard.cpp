@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "editing/Editing.h"
-#include "frame/Frame.h"
 #include "model/EventTypes.h"
 #include "model/NoteRules.h"
 #include "model/ScoreModel.h"
@@ -158,7 +157,7 @@ void PickPreviousNote(const uint8_t* previous, int16_t measure, uint16_t system)
         return;
     // interim: the score window's InvalidateVisibleRect, AddSelectionEntry, RevealCaret and SetCursorFromPoint
     // are not built; the whole pane is repainted and the selection entry and caret are set here
-    InvalidateScore();
+    Notifications.invalidateScore();
     const uint8_t staffByte = previous[4];
     SelectionRecord& selection = *CurrentSelection;
     selection.rangeCount = 0;
@@ -285,9 +284,7 @@ void ClearSelection()
     IteratorParams.measureCallback = TidySelectedMeasure;
     IteratorParams.voiceFilter = ViewVoiceFilter();
     ApplyToSelection(0);
-    if (ActiveScoreWindow)
-        if (HWND pane = GetDlgItem(ActiveScoreWindow, kDisplayPaneId))
-            InvalidateRect(pane, nullptr, FALSE);
+    Notifications.repaintScore();
 }
 
 void EditCutCopyClear(int mode)

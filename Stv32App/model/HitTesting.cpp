@@ -5,7 +5,6 @@
 
 #include "model/ScoreModel.h"
 
-#include "frame/Frame.h"
 #include "model/EventTypes.h"
 #include "model/LiveEvents.h"
 #include "render/Render.h"

@@ -164,10 +164,10 @@ void SpaceMeasures(int16_t firstStaff, int16_t lastStaff, int16_t firstMeasure, 
 
     if (adjustMeasuresPerSystem) {
         RefitMeasuresPerSystem(firstMeasure, lastMeasure);
-        InvalidateScore();
+        Notifications.invalidateScore();
     } else if (adjustWidths) {
         ComputeMeasureWeights(firstMeasure, lastMeasure);
         LayOutPageSystems(0);
-        InvalidateScore();
+        Notifications.invalidateScore();
     }
 }

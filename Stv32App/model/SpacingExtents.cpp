@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-#include "frame/Frame.h"
 #include "render/Render.h"
 
 namespace {

@@ -215,7 +215,7 @@ void AssignTablatureStrings(uint16_t lowestFret)
     CollectedCount() = 0;
     CollectionOverflowReported = false;
     ApplyToSelection(1);
-    InvalidateScore();
+    Notifications.invalidateScore();
 }
 
 void RebuildTablature(int16_t measure, uint8_t staff)
