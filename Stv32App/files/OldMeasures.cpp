@@ -22,6 +22,11 @@ constexpr size_t kOldBeamEntry = 10;
 constexpr size_t kBeamEntry = 16;
 constexpr size_t kPreColourBeamHead = 14;  // the current 16-byte head less the colour bytes
 constexpr size_t kLargestRecord = 254;     // lengths are one byte, and even
+// Below 0x420: notes and raw notes of 22 bytes and text blocks of 32, with the
+// colour bytes 24 and 34; widened on conversion.
+constexpr size_t kOlderNoteLength = 24;
+constexpr size_t kOlderTextBlockLength = 34;
+constexpr uint16_t kFirstWideChordVersion = 0x210;
 
 // Rebuilt length of a note, raw note or rest by its tie and slur groups
 // (bits 7 and 6 of byte 12).
@@ -98,6 +103,30 @@ uint16_t ReadOldMeasures(const uint8_t* area, size_t size, std::vector<uint8_t>*
         at += length;
     }
     return kFileOk;
+}
+
+size_t OlderEventShortest(const uint8_t* record, size_t available, uint16_t version)
+{
+    if (available < 6)
+        return kEventHeadLength;
+    // Lengths below are those of the layouts with the colour bytes.
+    const size_t colour = version >= kFirstColourBytesVersion ? 0 : 2;
+    const bool older = version < kFormatVersion;
+    size_t shortest = 0;
+    if (EventKind(record) == KindMark) {
+        const MarkCodeRow& mark = FindMarkCode(MarkCode(record));
+        shortest = mark.poolIndexAt && older ? kOlderTextBlockLength : mark.length;
+        const size_t countAt = mark.pointCountAt - colour;
+        if (mark.pointCountAt && available >= countAt + 2)
+            shortest = std::max<size_t>(shortest, mark.pointCountAt + 2u + 4u * EvU16(record, int(countAt)));
+    } else {
+        shortest = ShortestEventLength(record, available);
+        if (IsNoteOrRawNote(record) && older)
+            shortest = kOlderNoteLength;
+        else if (EventKind(record) == KindChordSymbol && version < kFirstWideChordVersion)
+            shortest -= 2;
+    }
+    return shortest - colour;
 }
 
 bool SwapEventRecordFields(uint8_t* record, size_t length, uint16_t version)

@@ -312,9 +312,15 @@ private:
             }
             records->assign(area, area + at);
         }
-        if (info_.otherOrder) {
-            for (size_t at = 0; at < records->size(); at += (*records)[at + 3])
-                SwapEventRecordFields(records->data() + at, (*records)[at + 3], info_.version);
+        // Every record as long as its kind in the file's layout; in the other
+        // byte order its counts are only read once swapped.
+        for (size_t at = 0; at < records->size(); at += (*records)[at + 3]) {
+            uint8_t* record = records->data() + at;
+            const size_t length = record[3];
+            if (info_.otherOrder && !SwapEventRecordFields(record, length, info_.version))
+                return kFileInvalidData;
+            if (length < OlderEventShortest(record, length, info_.version))
+                return kFileInvalidData;
         }
         return kFileOk;
     }

@@ -130,6 +130,12 @@ constexpr size_t kOldMeasureWorkArea = 32000;
 // Swaps the 16-bit fields of one event record of a version from big-endian.
 // False when the record is too short for a field its kind needs.
 bool SwapEventRecordFields(uint8_t* record, size_t length, uint16_t version);
+// The shortest record of its kind (and code and counts) in the event layout
+// of a version: the table of event kinds less what the older layouts lack
+// (the colour bytes below 0x307, the last bytes of notes and text blocks below
+// 0x420, two bytes of chord symbols below 0x210). `available` bytes of the
+// record may be looked at for its counts.
+size_t OlderEventShortest(const uint8_t* record, size_t available, uint16_t version);
 
 // The older sections, each converted into its current content.
 // TITL of 2060, 2380 or 2426 bytes into score settings that hold a new

@@ -31,6 +31,8 @@ constexpr uint16_t kFileEndOfFile = 38;
 constexpr uint16_t kFileExists = 80;
 constexpr uint16_t kFileDiskFull = 112;
 constexpr uint16_t kFileUnsupported = 0xFFFF;
+// A system error whose code does not fit the status (ERROR_GEN_FAILURE).
+constexpr uint16_t kFileSystemFailure = 31;
 
 // The calling thread's last system error as a file status: 3 becomes 2,
 // 183 becomes 80, every other code is returned unchanged.
@@ -329,3 +331,24 @@ void SaveStaffAsScore(int textFromAllStaves, int textFromStaff1, const ExtractPa
 // outside the staves).
 int ExtractPartAndSave(int16_t first, int16_t last, int allLyrics, int textFromAllStaves, int textFromStaff1,
                        int toTop, int compress);
+
+// ---------------------------------------------------------------------------
+// Exports
+//
+// The save dialog creates the export file, makes it the current document's
+// file and calls ExportFile; each writer opens the file, writes the current
+// document, closes it, and after a failure deletes it and shows the
+// disk-error box itself.
+
+// Runs the writer of the kind (kKindMidiFile, kKindSequencerFile or
+// kKindMusicXml) on the current file, then has the tempo window refresh
+// itself. The writer's result; 0 for any other kind.
+int ExportFile(int16_t kind);
+// Standard MIDI File (format 1) and sequencer file writers. 1 on success.
+int WriteMidiFile(CWinFile* file);
+int WriteSequencerFile(CWinFile* file);
+// Writes the current score as a MusicXML 1.1 partwise document, UTF-16
+// little-endian without a byte-order mark, into the existing file (an older,
+// longer file is cut where the document ends). 1 when the whole document was
+// written; 0 after a failure the user has been shown.
+int ExportMusicXml(CWinFile* file);

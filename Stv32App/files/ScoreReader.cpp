@@ -922,6 +922,8 @@ uint16_t InstallDrumMap(const DrumMap& stored, const DrumNameBlock& names)
     GlobalUnlock(table);
     *DrumNameTable = names;
     DrumNameTable->loadedMap = number;
+    // The map has no definition file: it keeps the names it brought.
+    KeepDrumMapNames(number, names);
     ++DrumMapCount;
     return number;
 }

@@ -47,6 +47,11 @@ uint16_t MapFileError()
     case ERROR_ALREADY_EXISTS:
         return kFileExists;
     default:
+        // A code that the 16-bit status cannot hold (one whose low bits are 0
+        // would read as success) or that reads as an unsupported version is a
+        // failure of the system all the same.
+        if (code >= kFileUnsupported)
+            return kFileSystemFailure;
         return static_cast<uint16_t>(code);
     }
 }
@@ -91,6 +96,8 @@ CWinFile* OpenWinFile(const wchar_t* path)
 
 uint16_t CWinFile::CreateNewFile(int readWrite)
 {
+    // A handle still open is closed first, not lost.
+    CloseWinFile();
     HANDLE handle = OpenPath(GetFilePath(), AccessFor(readWrite), CREATE_NEW);
     if (handle == INVALID_HANDLE_VALUE)
         return MapFileError();
@@ -107,6 +114,8 @@ uint16_t CWinFile::DeleteWinFile()
 
 uint16_t CWinFile::OpenExistingFile(int readWrite)
 {
+    // A handle still open is closed first, not lost.
+    CloseWinFile();
     HANDLE handle = OpenPath(GetFilePath(), AccessFor(readWrite), OPEN_EXISTING);
     if (handle == INVALID_HANDLE_VALUE)
         return MapFileError();

@@ -81,8 +81,8 @@ extern TextStyleRecord PreferenceTextStyles[kPrefTextStyleCount];
 
 // Writes an expression under "Expressions\<index>" of the preference root and
 // raises UserExpressionCount to index + 1 when it was below; nothing for an
-// index of 256 or more.
-void SaveExpressions(uint16_t index, const UserExpression* expression);
+// index of 256 or more. 1 when every value was written, else 0.
+int SaveExpressions(uint16_t index, const UserExpression* expression);
 
 // ---------------------------------------------------------------------------
 // Fonts found at start-up

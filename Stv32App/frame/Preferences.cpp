@@ -2,6 +2,7 @@
 // under the preference root.
 
 #include "frame/Frame.h"
+#include "frame/RegistrySeam.h"
 
 #include <cstdio>
 #include <cstring>
@@ -53,34 +54,53 @@ void FaceNameOf(uint16_t font, wchar_t* face, size_t capacity)
     GlobalUnlock(FontList);
 }
 
+RegistryWriteProc g_registryWrite = ::RegSetValueExW;
+
+bool WriteText(HKEY key, const wchar_t* name, const wchar_t* text)
+{
+    return g_registryWrite(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                           DWORD((wcslen(text) + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
+bool WriteNumber(HKEY key, const wchar_t* name, DWORD value)
+{
+    return g_registryWrite(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) ==
+           ERROR_SUCCESS;
+}
+
 } // namespace
 
-void SaveExpressions(uint16_t index, const UserExpression* expression)
+RegistryWriteProc SetRegistryWriteProc(RegistryWriteProc proc)
+{
+    const RegistryWriteProc previous = g_registryWrite;
+    g_registryWrite = proc ? proc : ::RegSetValueExW;
+    return previous;
+}
+
+int SaveExpressions(uint16_t index, const UserExpression* expression)
 {
     if (index >= kMaxUserExpressions || !expression)
-        return;
+        return 0;
     wchar_t keyName[80];
     swprintf(keyName, 80, L"%ls\\Expressions\\%u", kPreferenceRoot, unsigned(index));
+    // Only the right to set values: nothing else is done with the key.
     HKEY key;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, keyName, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr)
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, keyName, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr)
         != ERROR_SUCCESS)
-        return;
+        return 0;
 
     wchar_t text[65];
     memcpy(text, expression->text, sizeof expression->text);
     text[64] = 0;
-    RegSetValueExW(key, L"Text", 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                   DWORD((wcslen(text) + 1) * sizeof(wchar_t)));
     wchar_t face[LF_FACESIZE];
     FaceNameOf(expression->font, face, LF_FACESIZE);
-    RegSetValueExW(key, L"Font", 0, REG_SZ, reinterpret_cast<const BYTE*>(face),
-                   DWORD((wcslen(face) + 1) * sizeof(wchar_t)));
-    DWORD size = static_cast<int16_t>(expression->size);
-    DWORD style = static_cast<int16_t>(expression->style);
-    RegSetValueExW(key, L"Size", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&size), sizeof size);
-    RegSetValueExW(key, L"Style", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&style), sizeof style);
+    const DWORD size = static_cast<int16_t>(expression->size);
+    const DWORD style = static_cast<int16_t>(expression->style);
+    const bool written = WriteText(key, L"Text", text) && WriteText(key, L"Font", face) &&
+                         WriteNumber(key, L"Size", size) && WriteNumber(key, L"Style", style);
     RegCloseKey(key);
 
     if (index >= UserExpressionCount)
         UserExpressionCount = index + 1;
+    return written ? 1 : 0;
 }

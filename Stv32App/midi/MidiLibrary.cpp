@@ -2,6 +2,8 @@
 
 #include "midi/MidiServices.h"
 
+#include <cwchar>
+
 MidiFunctionTable MidiFunctions = {};
 HMODULE MidiLibrary = nullptr;
 NoteInputRecord NoteInputBuffer = {};
@@ -15,22 +17,40 @@ static_assert(sizeof kExportNames / sizeof kExportNames[0] == 44, "one name per 
 
 } // namespace
 
-int BindMidiLibrary()
+int BindMidiLibraryFile(const wchar_t* name)
 {
-    // Windows versions outside the NT family take the other timing library.
-    bool nt = (GetVersion() & 0x80000000u) == 0;
-    MidiLibrary = LoadLibraryW(nt ? L"Pulse32.dll" : L"Relay32.dll");
-    if (!MidiLibrary)
+    // The program's own library, from the program's own folder: a library of
+    // that name elsewhere on the search path is never taken.
+    wchar_t path[MAX_PATH + 1];
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH + 1);
+    if (length == 0 || length > MAX_PATH)
+        return -1;
+    wchar_t* folderEnd = wcsrchr(path, L'\\');
+    if (!folderEnd || !name || (folderEnd - path) + 1 + wcslen(name) > MAX_PATH)
+        return -1;
+    wcscpy(folderEnd + 1, name);
+    HMODULE library = LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!library)
         return -1;
     MidiFunctionTable bound = {};
     FARPROC* slots = reinterpret_cast<FARPROC*>(&bound);
     for (int i = 0; i < 44; ++i) {
-        slots[i] = GetProcAddress(MidiLibrary, kExportNames[i]);
-        if (!slots[i])
+        slots[i] = GetProcAddress(library, kExportNames[i]);
+        if (!slots[i]) {
+            FreeLibrary(library);
             return -1;
+        }
     }
+    MidiLibrary = library;
     MidiFunctions = bound;
     return 0;
+}
+
+int BindMidiLibrary()
+{
+    // Windows versions outside the NT family take the other timing library.
+    const bool nt = (GetVersion() & 0x80000000u) == 0;
+    return BindMidiLibraryFile(nt ? L"Pulse32.dll" : L"Relay32.dll");
 }
 
 int CurrentPlaybackMode()

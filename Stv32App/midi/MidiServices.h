@@ -62,9 +62,12 @@ static_assert(sizeof(MidiFunctionTable) == 44 * sizeof(void*), "44 entry-point s
 extern MidiFunctionTable MidiFunctions;
 extern HMODULE MidiLibrary;
 
-// Loads the MIDI timing library and binds its 44 entry points by name.
-// 0 on success; -1 when the library or one of its entry points is missing.
+// Loads the MIDI timing library from the program's own folder, by its full
+// path, and binds its 44 entry points by name. 0 on success; -1 when the
+// library or one of its entry points is missing, and then nothing stays loaded.
 int BindMidiLibrary();
+// The same for the library of the given file name in the program's folder.
+int BindMidiLibraryFile(const wchar_t* name);
 
 // The library's playback mode: 0 stopped, 1 playing, 2 recording; 0 while the
 // library is not bound.
@@ -104,9 +107,14 @@ static_assert(sizeof(DrumNameBlock) == 8258, "the drum-name block is 8258 bytes"
 extern DrumNameBlock* DrumNameTable;
 
 // Makes DrumNameTable hold the note names of drum map `map` from its
-// definition file. Nothing happens when it holds them already, when the
-// number names no loaded map or when there is no table.
+// definition file; a map that has no definition file of its number (one a
+// score file brought) takes the names it brought. Nothing happens when the
+// table holds them already, when the number names no loaded map or when
+// there is no table.
 void LoadDrumMap(int map);
+// Keeps the names a score file brought with drum map `map`, installed under
+// that number; false when memory is short.
+bool KeepDrumMapNames(int map, const DrumNameBlock& names);
 
 // ---------------------------------------------------------------------------
 // Performance: how the score is played rather than written. Playback and the
@@ -309,3 +317,9 @@ void AddMidiDataEvent(TranscriptionState& state, int16_t measure, int16_t tick, 
 // 1 when the Record Setup keeps messages of this type (high nibble of the
 // status) and first data byte; All Notes Off is never kept.
 int AcceptRecordedMessage(uint8_t status, uint8_t data1);
+
+// The full path of device definition file number `device` (an INI file whose
+// [DEVICE] section names the programs under the keys "1" to "128") into a
+// destination of MAX_PATH (260) characters; a number outside the list gives
+// the first definition's path, and an empty text means no definition file.
+void GetDeviceFilePath(int device, wchar_t* destination);

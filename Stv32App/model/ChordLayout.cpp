@@ -44,8 +44,8 @@ struct MarkTableData {
 bool PreferenceNoColumns() { return (PreferenceFlags & 0x08) != 0; }
 int Position(const uint8_t* n) { return EventStaffPosition(n); }
 bool SameRow(const uint8_t* a, const uint8_t* b) { return EventRow(a) == EventRow(b); }
-bool ShowsAccidental(const uint8_t* n) { return (n[21] & 7) != 0; }
-int Column(const uint8_t* n) { return (n[21] >> 3) & 7; }
+bool ShowsAccidental(const uint8_t* n) { return NoteAccidental(n) != 0; }
+int Column(const uint8_t* n) { return NoteAccidentalColumn(n); }
 void SetColumn(uint8_t* n, int column) { n[21] = static_cast<uint8_t>((n[21] & ~0x38) | ((column & 7) << 3)); }
 
 // Bottom note first; a lower row counts as lower than any position of the row above.
@@ -89,7 +89,7 @@ int PositionInRow(const uint8_t* note, const uint8_t* stemNote, int16_t measure,
 // Stem length of a chord in steps (steps 6 and 7 of the layout).
 int StemLength(uint8_t* const* notes, int count, const uint8_t* stemNote, bool up, int16_t measure, uint8_t staff)
 {
-    int code = stemNote[5] & 0x0F;
+    int code = EventDurationCode(stemNote);
     if (code < 2)
         return 0;
     int bottom = PositionInRow(notes[0], stemNote, measure, staff);
@@ -258,13 +258,13 @@ void SetChordStemDirection(uint8_t staff, int16_t measure, int16_t position, uin
         if (EventDeleted(r) || !IsNoteOrRawNote(r) || EventStaff(r) != staff || EventVoice(r) != voice ||
             EventX(r) != position || EventLength(r) < kNoteLength || count >= kMaxChordNotes)
             continue;
-        if (r[6] & kNoteBeamed) {
+        if (NoteBeamed(r)) {
             ++beamed;
             beamUp = IsUp(r);
         }
         r[21] = static_cast<uint8_t>(r[21] & ~(kHeadShiftedRight | kHeadShiftedLeft));
         r[6] = static_cast<uint8_t>(r[6] & ~kNoteChordMember);
-        dotted = dotted || (r[14] & 3);
+        dotted = dotted || EventDots(r);
         (r[6] & 0x20 ? cue : normal) = true;
         notes[count++] = r;
     }
@@ -294,7 +294,7 @@ void SetChordStemDirection(uint8_t staff, int16_t measure, int16_t position, uin
         if (n != stemNote) {
             SetStem(n, up, keepLengths ? n[20] & 0x3F : 0);
             n[6] |= kNoteChordMember;
-            n[5] = static_cast<uint8_t>((n[5] & 0xF0) | (stemNote[5] & 0x0F));
+            n[5] = static_cast<uint8_t>((n[5] & 0xF0) | EventDurationCode(stemNote));
         }
         if (columns)
             SetColumn(n, 0);
@@ -347,7 +347,7 @@ void NormalizeChordStem(uint8_t* note, int16_t measure)
             continue;
         r[6] = static_cast<uint8_t>(r[6] & ~kNoteChordMember);
         r[21] = static_cast<uint8_t>(r[21] & ~(kHeadShiftedRight | kHeadShiftedLeft));
-        dotted = dotted || (r[14] & 3);
+        dotted = dotted || EventDots(r);
         (r[6] & 0x20 ? cue : normal) = true;
         notes[count++] = r;
     }
@@ -359,7 +359,7 @@ void NormalizeChordStem(uint8_t* note, int16_t measure)
     for (int i = 0; i < count; ++i) {
         if (notes[i] != stemNote) {
             notes[i][6] |= kNoteChordMember;
-            notes[i][5] = static_cast<uint8_t>((notes[i][5] & 0xF0) | (stemNote[5] & 0x0F));
+            notes[i][5] = static_cast<uint8_t>((notes[i][5] & 0xF0) | EventDurationCode(stemNote));
         }
         notes[i][22] = static_cast<uint8_t>((notes[i][22] & ~0x02) | (cue && normal ? 0x02 : 0));
     }
@@ -405,7 +405,7 @@ void PlaceArticulation(uint8_t* note, int request, uint8_t code)
         above = code != 0;
     }
     const MarkTableRow& used = MarkTable(placed);
-    const int duration = note[5] & 0x0F;
+    const int duration = EventDurationCode(note);
     auto longStemOffset = [&](int base) {
         return base + (duration > 4 ? 1 : 0) + (duration > 5 ? 1 : 0) + (duration > 6 ? 4 : 0);
     };
@@ -469,7 +469,7 @@ void NormalizeSelectedNote(uint8_t* event, uint16_t argument)
     if (EventKind(event) != KindNote)
         return;
     const int16_t measure = IteratorParams.measure;
-    const bool beamed = (event[6] & kNoteBeamed) != 0;
+    const bool beamed = NoteBeamed(event);
     const int16_t x = EventX(event);
     const uint8_t voice = EventVoice(event);
     const uint8_t staff = EventStaff(event);

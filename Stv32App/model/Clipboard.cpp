@@ -42,7 +42,7 @@ void MarkForCopy(uint8_t* event, uint16_t argument)
     if (!node)
         return;
     event[7] |= kEventTransient;
-    if ((event[6] & kNoteBeamed) && !(event[6] & kNoteChordMember)) {
+    if (NoteBeamed(event) && !NoteIsChordMember(event)) {
         if (uint8_t* group = FindBeamGroupAtX(measure, EventStaff(event), EventX(event), EventVoice(event)))
             group[7] |= kEventTransient;
         else
@@ -138,7 +138,7 @@ void CopyBlockText(uint8_t* copy)
         CurrentTextPool = documentPool;
     }
     if (index == kNone16)
-        copy[7] |= kEventDeleted;
+        MarkEventDeleted(copy);
     else
         SetEvU16(copy, 32, index);
 }

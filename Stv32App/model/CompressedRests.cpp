@@ -5,13 +5,14 @@
 
 #include <cstring>
 
+#include "model/EventKinds.h"
 #include "model/EventTypes.h"
 
 namespace {
 
 bool IsWholeRest(const uint8_t* r)
 {
-    return EventKind(r) == KindRest && (r[5] & 0x0F) == 1;
+    return EventKind(r) == KindRest && EventDurationCode(r) == 1;
 }
 
 // Every live event passes the test.
@@ -118,26 +119,21 @@ int ResetMeasureRests(int16_t measure, int16_t count)
         }
     }
     static const uint8_t kRowVoice[4] = {0, 4, 6, 7};
-    const int16_t x = static_cast<int16_t>(node->attr.contentWidth / 2);
+    // Centred on the width that times map to, as spacing places rests.
+    const int16_t x = static_cast<int16_t>(node->attr.timeWidth / 2);
     for (int staff = 0; staff < CurrentDocument->header.staffCount && staff < kMaxStaves; ++staff) {
         int rows = CurrentStaves[staff].rows;
         for (int row = 0; row < rows && row < 4; ++row) {
             uint8_t* rest = OpenEventSpace(measure, 0, kRestLength);
             if (!rest)
                 return held;
-            SetEvU16(rest, 0, 0);
-            rest[2] = static_cast<uint8_t>(KindRest | kRowVoice[row]);
-            rest[3] = kRestLength;
-            rest[4] = static_cast<uint8_t>(staff | (row << 6));
-            SetEvI16(rest, 10, x);
-            rest[12] = 6;
-            if (count < 1) {
-                rest[5] = 1;
-            } else {
-                rest[5] = 0x20;
+            const uint8_t code = count < 1 ? 1 : kRestCompressed << 4;
+            MakeEventRecord(rest, kRestLength, KindRest, code, 0, kRowVoice[row], StaffRowByte(staff, row));
+            SetEventX(rest, x);
+            SetEventStaffPosition(rest, 6);
+            if (count >= 1)
                 rest[15] = static_cast<uint8_t>(count);
-            }
-            SetEvU16(rest, 16, GetEventTicks(rest));
+            SetNotePlayedTicks(rest, GetEventTicks(rest));
         }
     }
     return held;

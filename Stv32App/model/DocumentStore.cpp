@@ -139,8 +139,12 @@ void SelectDocument(uint16_t slot)
         GlobalUnlock(DocumentSlots[CurrentDocumentIndex]);
 
     ScoreDocument* doc = static_cast<ScoreDocument*>(GlobalLock(DocumentSlots[slot]));
-    if (!doc)
+    if (!doc) {
+        // The old document's block is unlocked now: nothing may point into it.
+        ClearReferences();
+        CurrentDocumentIndex = kNone16;
         return;
+    }
 
     doc->header.printRecord = DocumentPrintRecord(doc);
     PointReferencesAt(doc);

@@ -7,6 +7,11 @@ uint32_t LowMemoryThreshold = 0;
 
 namespace {
 
+void* HeapTake(size_t size) { return HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, size); }
+void HeapGiveBack(void* block) { HeapFree(GetProcessHeap(), 0, block); }
+
+HeapBlockProcs g_heap = {HeapTake, HeapGiveBack};
+
 // Available virtual memory in bytes, never negative.
 int64_t AvailableMemory()
 {
@@ -46,7 +51,7 @@ void* AllocHeapBlock(int32_t size)
 {
     if (size < 1)
         return nullptr;
-    void* block = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, static_cast<SIZE_T>(size));
+    void* block = g_heap.alloc(static_cast<size_t>(size));
     if (!block)
         LowMemoryFlag = 1;
     return block;
@@ -55,5 +60,13 @@ void* AllocHeapBlock(int32_t size)
 void FreeHeapBlock(void* block)
 {
     if (block)
-        HeapFree(GetProcessHeap(), 0, block);
+        g_heap.free(block);
+}
+
+HeapBlockProcs SetHeapBlockProcs(HeapBlockProcs procs)
+{
+    const HeapBlockProcs previous = g_heap;
+    g_heap.alloc = procs.alloc ? procs.alloc : HeapTake;
+    g_heap.free = procs.free ? procs.free : HeapGiveBack;
+    return previous;
 }

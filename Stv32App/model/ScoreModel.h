@@ -78,6 +78,13 @@ int HasFreeMemory(int32_t byteCount);
 // Process-heap block, zero-filled; null for a size below 1 or when short.
 void* AllocHeapBlock(int32_t size);
 void FreeHeapBlock(void* block);
+// Test seam: the calls that take a zero-filled block from the process heap
+// and give it back (null restores the heap's own). Returns the previous pair.
+struct HeapBlockProcs {
+    void* (*alloc)(size_t size);
+    void (*free)(void* block);
+};
+HeapBlockProcs SetHeapBlockProcs(HeapBlockProcs procs);
 
 // ---------------------------------------------------------------------------
 // User expressions

@@ -283,7 +283,7 @@ int BeamedNoteFound = 0;
 void FindBeamedNote(uint8_t* event, uint16_t argument)
 {
     (void)argument;
-    if (EventKind(event) == KindNote && (event[6] & kNoteBeamed))
+    if (EventKind(event) == KindNote && NoteBeamed(event))
         BeamedNoteFound = 1;
 }
 

@@ -160,7 +160,7 @@ bool IsGrace(const uint8_t* ev)
 // Breve and whole rests stand for the whole measure and are centred.
 bool IsWholeMeasureRest(const uint8_t* ev)
 {
-    return EventKind(ev) == KindRest && (ev[5] & 0x0F) <= 1;
+    return EventKind(ev) == KindRest && EventDurationCode(ev) <= 1;
 }
 
 // The proportional position of a time in the measure as it was before spacing.
@@ -335,15 +335,15 @@ void CollectAttachedObjects(SpacingWork* work, int16_t measure, const uint8_t* r
     const int16_t x = EventX(rec);
     if (EventKind(rec) == KindNote) {
         const bool displaced = (rec[22] & 1) != 0;
-        if (rec[6] & kNoteTieStarts)
+        if (NoteStartsTie(rec))
             AddAttachedObject(work, FindTieRecord(rec, measure, 0, 0), key, -1, graceIndex, displaced);
-        if (rec[6] & kNoteTieEnds) {
+        if (NoteEndsTie(rec)) {
             uint8_t* tie = FindTieRecord(rec, measure, 1, 0);
             if (!tie && measure > 0)
                 tie = FindTieRecord(rec, static_cast<int16_t>(measure - 1), 1, 1);
             AddAttachedObject(work, tie, -1, key, graceIndex, displaced);
         }
-        if ((rec[6] & kNoteBeamed) && !(rec[6] & kNoteChordMember)) {
+        if (NoteBeamed(rec) && !NoteIsChordMember(rec)) {
             uint8_t* group = FindBeamGroupAtX(measure, EventStaff(rec), x, EventVoice(rec));
             if (group) {
                 const int32_t startKey = EvI16(group, 14) == x ? key : -1;
@@ -635,12 +635,12 @@ void DisplaceTimeGroup(uint8_t** notes, int count)
                 if (EventVoice(notes[k]) != voice)
                     continue;
                 notes[k][22] |= 1;
-                if (notes[k][21] & 7)
-                    smallest = std::min(smallest, (notes[k][21] >> 3) & 7);
+                if (NoteAccidental(notes[k]))
+                    smallest = std::min<int>(smallest, NoteAccidentalColumn(notes[k]));
             }
             if (smallest >= 2 && smallest < 8)
                 for (int k = start; k < end; ++k)
-                    if (EventVoice(notes[k]) == voice && (notes[k][21] & 7))
+                    if (EventVoice(notes[k]) == voice && NoteAccidental(notes[k]))
                         notes[k][21] = static_cast<uint8_t>(notes[k][21] - (2 << 3));
         }
         start = end;
@@ -937,8 +937,8 @@ void MapSpacedPositions(SpacingBuffers& buffers, int16_t measure, MeasureNode* n
             int16_t fontSize = 0, space = 0;
             GetStaffGlyphMetrics(rec, &fontSize, &space);
             position += space;
-            if (rec[21] & 7) {
-                const int column = std::min(7, ((rec[21] >> 3) & 7) + 2);
+            if (NoteAccidental(rec)) {
+                const int column = std::min(7, NoteAccidentalColumn(rec) + 2);
                 rec[21] = static_cast<uint8_t>((rec[21] & ~0x38) | column << 3);
             }
             rec[22] &= static_cast<uint8_t>(~1);
@@ -1097,7 +1097,7 @@ void MeasureEventExtents(const uint8_t* record, int16_t* left, int16_t* right)
     GetStaffGlyphMetrics(record, &fontSize, &space);
     HFONT previous = SelectScoreFont(MusicFontIndex, dc, fontSize, 0);
 
-    const uint8_t code = record[5] & 0x0F, variant = record[5] >> 4;
+    const uint8_t code = EventDurationCode(record), variant = record[5] >> 4;
     int w;
     if (note)
         w = variant == 0 ? GlyphWidth(dc, code < 9 ? kHeadGlyphs[code] : kHeadGlyphs[8])
@@ -1120,9 +1120,9 @@ void MeasureEventExtents(const uint8_t* record, int16_t* left, int16_t* right)
             r += w;
             l = 0;
         }
-        const uint8_t accidental = record[21] & 7;
+        const uint8_t accidental = NoteAccidental(record);
         if (accidental) {
-            int column = (record[21] >> 3) & 7, extra = 1;
+            int column = NoteAccidentalColumn(record), extra = 1;
             if (column == 0 && ledger) {
                 column = 1;
                 extra = 0;
@@ -1133,10 +1133,10 @@ void MeasureEventExtents(const uint8_t* record, int16_t* left, int16_t* right)
             l = std::max(l, width);
         }
     }
-    if (const int dots = record[14] & 3)
+    if (const int dots = EventDots(record))
         r = ((record[14] & 0x20) ? 2 * space : space) + ((space + 1) / 2 + 1) * dots;
     if (note) {
-        if (!(record[20] & 0x80) && code > 3 && (!(record[6] & kNoteBeamed) || (record[6] & 0x08)))
+        if (!NoteStemDown(record) && code > 3 && (!NoteBeamed(record) || (record[6] & 0x08)))
             r = std::max(r, GlyphWidth(dc, kFlagGlyph));
         if (record[22] & 1)
             r += space;

@@ -146,6 +146,7 @@ void TextPoolCompact()
         if ((!index && count > pool->count) || (!items && total > size_t(pool->total))) {
             // Split shared records need more room than the old blocks have.
             FreeHeapBlock(items);
+            FreeHeapBlock(index);
             FreeHeapBlock(work);
             return;
         }

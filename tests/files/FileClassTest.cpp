@@ -36,6 +36,9 @@ TEST(FileStatus, MapsSystemErrors)
         {ERROR_SUCCESS, 0},       {ERROR_FILE_NOT_FOUND, 2}, {ERROR_PATH_NOT_FOUND, 2},
         {ERROR_ACCESS_DENIED, 5}, {ERROR_FILE_EXISTS, 80},   {ERROR_ALREADY_EXISTS, 80},
         {ERROR_DISK_FULL, 112},   {ERROR_SHARING_VIOLATION, 32},
+        // Codes the 16-bit status cannot hold are failures, never success.
+        {0x10000, kFileSystemFailure}, {0x1000D, kFileSystemFailure}, {0xFFFF, kFileSystemFailure},
+        {0xFFFE, 0xFFFE},
     };
     for (const auto& row : rows) {
         SetLastError(row.system);
@@ -251,6 +254,20 @@ TEST(WinFile, FilesAreNotShared)
     EXPECT_EQ(second.ReadFileHead(), 0);
     EXPECT_EQ(ClassifyFileKind(&second), 0);
     EXPECT_EQ(second.CloseWinFile(), 0);
+}
+
+TEST(WinFile, OpeningAgainClosesTheHandleItHeld)
+{
+    TempFolder folder;
+    const std::wstring path = folder.WriteFile(L"twice.stv", {'S', 'C', 'O', 'W', 0, 0, 0, 0});
+    CWinFile file(path.c_str());
+    ASSERT_EQ(file.OpenExistingFile(0), 0);
+    ASSERT_EQ(file.OpenExistingFile(1), 0);
+    ASSERT_EQ(file.CloseWinFile(), 0);
+    // Files are opened without sharing: a handle left open would refuse this.
+    CWinFile other(path.c_str());
+    EXPECT_EQ(other.OpenExistingFile(0), 0);
+    EXPECT_EQ(other.CloseWinFile(), 0);
 }
 
 TEST(SanitizeFileName, MakesLegalFileNameParts)

@@ -11,3 +11,21 @@ BOOL WINAPI WriteNothingDiskFull(HANDLE, LPCVOID, DWORD, LPDWORD written, LPOVER
     SetLastError(ERROR_DISK_FULL);
     return FALSE;
 }
+
+namespace {
+unsigned g_writesLeft = 0;
+}
+
+void ArmWriteFailure(unsigned writes)
+{
+    g_writesLeft = writes;
+}
+
+BOOL WINAPI FailAfterArmedWrites(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written,
+                                 LPOVERLAPPED overlapped)
+{
+    if (g_writesLeft == 0)
+        return WriteNothingDiskFull(file, buffer, count, written, overlapped);
+    --g_writesLeft;
+    return WriteFile(file, buffer, count, written, nullptr);
+}

@@ -11,6 +11,12 @@ BOOL WINAPI WriteHalf(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written,
 BOOL WINAPI WriteNothingDiskFull(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written,
                                  LPOVERLAPPED overlapped);
 
+// Lets the next `writes` writes through, then refuses every later one as a
+// full disk does (ERROR_DISK_FULL); armed anew by each call.
+void ArmWriteFailure(unsigned writes);
+BOOL WINAPI FailAfterArmedWrites(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written,
+                                 LPOVERLAPPED overlapped);
+
 // Puts a stand-in under the writes for as long as it lives.
 class WriteSeamScope {
 public:

@@ -614,7 +614,7 @@ TEST(OldVersionsTest, Version262ColoursGiveTheEventsTheirVoiceColour)
         SCOPED_TRACE(Hex(version));
         OldScoreShape shape;
         shape.version = version;
-        shape.measures = {Join({OldestRecord(0, KindNote | 2, 11, 0), OldestRecord(0, KindChordSymbol, 6, 0)})};
+        shape.measures = {Join({OldestRecord(0, KindNote | 2, 11, 0), OldestRecord(0, KindChordSymbol, 7, 0)})};
         CurrentScoreImage image;
         Convert(shape, &image);
         ASSERT_FALSE(HasFatalFailure());
@@ -730,6 +730,47 @@ size_t SectionsOffset(const std::vector<uint8_t>& file)
 
 // Every byte of each older layout changed, and the file cut at many lengths: the
 // conversion either fails with a status or gives a sound current image.
+// A record shorter than its kind in the layout of its version is refused,
+// before any converter widens it; one of the shortest length is taken.
+TEST(OldVersionsTest, RecordsShorterThanTheirKindInTheirLayoutAreRefused)
+{
+    struct Row {
+        const char* what;
+        uint16_t version;
+        uint8_t kind;
+        uint8_t code;
+        size_t shortest;
+    };
+    const Row rows[] = {
+        {"note without colour bytes", 0x300, KindNote, 2, 22},
+        {"note with colour bytes", 0x310, KindNote, 2, 24},
+        {"note of a 0x420 revision 2 file", 0x420, KindNote, 2, 28},
+        {"raw note", 0x300, KindRawNote, 3, 22},
+        {"tie", 0x300, KindTie, 0, 16},
+        {"tie with colour bytes", 0x310, KindTie, 0, 18},
+        {"clef", 0x300, KindClef, 1, 14},
+        {"text block", 0x300, KindMark, 30, 32},
+        {"text block with colour bytes", 0x310, KindMark, 30, 34},
+        {"slur", 0x300, KindMark, 33, 26},
+        {"metronome mark", 0x310, KindMark, 50, 38},
+        {"chord symbol", 0x300, KindChordSymbol, 0, 14},
+        {"rest", 0x300, KindRest, 2, 16},
+    };
+    for (const Row& row : rows) {
+        for (bool big : {false, true}) {
+            SCOPED_TRACE(std::string(row.what) + (big ? ", big-endian" : ""));
+            OldScoreShape shape;
+            shape.version = row.version;
+            shape.revision = 2;
+            shape.bigEndian = big;
+            shape.measures = {Record(0, row.kind, row.shortest, {{5, row.code}})};
+            EXPECT_EQ(0, ConvertStatus(BuildOldScore(shape)));
+            shape.measures = {Record(0, row.kind, row.shortest - 2, {{5, row.code}})};
+            EXPECT_EQ(kFileInvalidData, ConvertStatus(BuildOldScore(shape)));
+        }
+    }
+}
+
 TEST(OldVersionsTest, MutatedOlderFilesNeverGiveADamagedImage)
 {
     std::vector<OldScoreShape> shapes(4);

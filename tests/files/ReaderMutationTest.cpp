@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "OldVersionFixtures.h"
+#include "OtherOrderImage.h"
 #include "ReaderFixture.h"
 
 namespace {
@@ -28,12 +29,44 @@ bool IsClearStatus(uint16_t status)
            status == kFileEndOfFile || status == kFileUnsupported;
 }
 
-std::vector<uint8_t> Mutate(const std::vector<uint8_t>& valid, std::mt19937& random)
+// A file to start from, with where the length bytes of its event records
+// stand (none for older layouts).
+struct Original {
+    std::vector<uint8_t> bytes;
+    std::vector<size_t> lengthBytes;
+};
+
+Original CurrentOriginal(std::vector<uint8_t> bytes)
 {
-    std::vector<uint8_t> bytes = valid;
+    Original original{std::move(bytes), {}};
+    const std::vector<uint8_t>& b = original.bytes;
+    const FileLayout layout = FindLayout(b);
+    size_t at = layout.firstMeasure;
+    for (size_t m = 0; at < layout.afterMeasures; ++m) {
+        const size_t capacity = LittleU32(b, at + 4);
+        const size_t area = at + kFrameSize + kMeasureAttributesFileSize;
+        for (size_t r = 0; size_t length = EventRecordAt(b.data() + area, capacity, r); r += length)
+            original.lengthBytes.push_back(area + r + 3);
+        at = area + capacity;
+    }
+    return original;
+}
+
+std::vector<uint8_t> Mutate(const Original& original, std::mt19937& random)
+{
+    std::vector<uint8_t> bytes = original.bytes;
     auto below = [&](size_t n) { return n ? std::uniform_int_distribution<size_t>(0, n - 1)(random) : 0; };
-    const int kind = static_cast<int>(below(4));
-    if (kind == 0) {
+    int kind = static_cast<int>(below(5));
+    if (kind == 4 && original.lengthBytes.empty())
+        kind = 0;
+    if (kind == 4) {
+        // A record's length cut by 2 to its length less 2, in steps of 2:
+        // the record ends early and the next one starts inside it.
+        const size_t at = original.lengthBytes[below(original.lengthBytes.size())];
+        const size_t length = bytes[at];
+        if (length >= 4)
+            bytes[at] = static_cast<uint8_t>(length - 2 * (1 + below((length - 2) / 2)));
+    } else if (kind == 0) {
         // Flip a few bits anywhere.
         for (size_t i = 0, n = 1 + below(8); i < n; ++i)
             bytes[below(bytes.size())] ^= static_cast<uint8_t>(1u << below(8));
@@ -68,27 +101,28 @@ TEST_F(ReaderFixture, MutatedFilesAreReadOrRefusedWithAClearStatus)
     const unsigned long seed = EnvironmentNumber("STV_READER_SEED", 20261217);
     std::mt19937 random(seed);
 
-    // Valid files of a few shapes to start from.
-    std::vector<std::vector<uint8_t>> originals;
+    // Valid files of a few shapes to start from, in both byte orders.
+    std::vector<Original> originals;
     GeneratedScoreShape small;
     small.staves = 1;
     small.measures = 2;
     GeneratedScoreShape mixed;
     for (const GeneratedScoreShape& shape : {small, mixed}) {
         const std::wstring path = SaveGenerated(shape, L"original.stv");
-        originals.push_back(TempFolder::ReadAll(path));
+        originals.push_back(CurrentOriginal(TempFolder::ReadAll(path)));
         CloseAllDocuments();
     }
+    originals.push_back({OtherOrderFile(originals[1].bytes), originals[1].lengthBytes});
     // And files of older layouts, which are converted before they are read.
     for (uint16_t version : {0x294, 0x300}) {
         OldScoreShape old;
         old.version = version;
-        originals.push_back(BuildOldScore(old));
+        originals.push_back({BuildOldScore(old), {}});
     }
 
     unsigned long opened = 0, refused = 0;
     for (unsigned long i = 0; i < count; ++i) {
-        const std::vector<uint8_t>& original = originals[i % originals.size()];
+        const Original& original = originals[i % originals.size()];
         const std::vector<uint8_t> bytes = Mutate(original, random);
         const std::wstring path = folder.WriteFile(L"mutated.stv", bytes);
         ASSERT_EQ(OpenDocumentSlot(0), 1);

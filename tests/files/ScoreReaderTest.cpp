@@ -577,22 +577,32 @@ public:
     static DrumMap* Lock() { return static_cast<DrumMap*>(GlobalLock(DrumMapTable)); }
 };
 
-TEST_F(ReaderFixture, DrumMapsOfTheFileAreMatchedOrInstalled)
+class DrumMapReading : public ReaderFixture {
+protected:
+    // Saves a score whose staff 1 is a percussion staff of drum map 1.
+    std::wstring SavePercussionScore(const wchar_t* name)
+    {
+        GeneratedScoreShape shape;
+        shape.measures = 1;
+        shape.everyKind = false;
+        const std::wstring path = SaveGeneratedWith(shape, name, [] {
+            // A percussion clef at the start of staff 1: the first system's
+            // entry holds it, the layout gives it to the staff.
+            SystemNode* first = GetSystemNode(0);
+            for (int e = 0; e < CurrentDocument->header.rowCount; ++e)
+                if (first->entries[e].staffRow == 1)
+                    first->entries[e].clef = 7;
+            CurrentStaves[1].drumMap = 1;
+        });
+        CloseAllDocuments();
+        return path;
+    }
+};
+
+TEST_F(DrumMapReading, DrumMapsOfTheFileAreMatchedOrInstalled)
 {
     DrumMapsLoaded loaded;
-    GeneratedScoreShape shape;
-    shape.measures = 1;
-    shape.everyKind = false;
-    const std::wstring path = SaveGeneratedWith(shape, L"drums.stv", [] {
-        // A percussion clef at the start of staff 1: the first system's entry
-        // holds it, the layout gives it to the staff.
-        SystemNode* first = GetSystemNode(0);
-        for (int e = 0; e < CurrentDocument->header.rowCount; ++e)
-            if (first->entries[e].staffRow == 1)
-                first->entries[e].clef = 7;
-        CurrentStaves[1].drumMap = 1;
-    });
-    CloseAllDocuments();
+    const std::wstring path = SavePercussionScore(L"drums.stv");
 
     // The same map loaded: the staff names it again.
     ASSERT_EQ(ReadPath(path), 1) << FileStatus;
@@ -624,6 +634,45 @@ TEST_F(ReaderFixture, DrumMapsOfTheFileAreMatchedOrInstalled)
     EXPECT_EQ(ReadPath(folder.WriteFile(L"size.stv", badSize)), 0);
     EXPECT_EQ(FileStatus, kFileInvalidData);
     EXPECT_EQ(OpenDocumentCount, 0);
+}
+
+TEST_F(DrumMapReading, ADrumMapInstalledFromAFileKeepsItsNamesThroughSavingAndReading)
+{
+    DrumMapsLoaded loaded;
+    // Map 1 has a definition file with names of its own.
+    const std::wstring definition = folder.Path(L"kit.ini");
+    WritePrivateProfileStringW(L"MAP", L"36", L"Kick,1,5,1", definition.c_str());
+    WritePrivateProfileStringW(L"MAP", L"38", L"Snare,1,5,1", definition.c_str());
+    wcscpy(DrumMapPaths[1], definition.c_str());
+    const std::wstring path = SavePercussionScore(L"kit.stv");
+    const std::vector<uint8_t> saved = TempFolder::ReadAll(path);
+    const size_t names = FindLayout(saved).Section("DRUM") + 8 + 2;
+    ASSERT_EQ(saved[names + 66 + 64 * 36 - 2], 'K');
+
+    // The loaded map has changed since: the file's map comes in as map 2,
+    // which has no definition file. Map 1's names are loaded after it.
+    DrumMapsLoaded::Lock()[1].entry[36][0] = 2;
+    GlobalUnlock(DrumMapTable);
+    ASSERT_EQ(ReadPath(path), 1) << FileStatus;
+    ASSERT_EQ(CurrentStaves[1].drumMap, 2);
+    LoadDrumMap(1);
+    const std::vector<uint8_t> again = TempFolder::ReadAll(SaveCurrentAs(L"again.stv"));
+    CloseAllDocuments();
+
+    const size_t againNames = FindLayout(again).Section("DRUM") + 8 + 2;
+    EXPECT_EQ(again[againNames - 2], 2) << "the map's number as it stood when saving";
+    for (size_t b = 0; b < kDrumNameBlockSize - 2; ++b)
+        ASSERT_EQ(again[againNames + b], saved[names + b]) << "name byte " << b;
+
+    // Read again, the score finds map 2 and its names.
+    ASSERT_EQ(ReadPath(folder.WriteFile(L"third.stv", again)), 1) << FileStatus;
+    EXPECT_EQ(CurrentStaves[1].drumMap, 2);
+    LoadDrumMap(1);
+    LoadDrumMap(2);
+    EXPECT_STREQ(DrumNameTable->noteNames[36], L"Kick");
+    EXPECT_STREQ(DrumNameTable->noteNames[38], L"Snare");
+    EXPECT_STREQ(DrumNameTable->noteNames[40], L"UnMapped");
+    DrumMapPaths[1][0] = 0;
 }
 
 // Files of older layouts come through their conversion and then read like a

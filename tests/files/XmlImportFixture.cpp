@@ -1,10 +1,12 @@
 #include "XmlImportFixture.h"
 
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwchar>
 
 std::wstring TestDataPath(const std::wstring& relative)
 {
@@ -61,6 +63,52 @@ const DOMElement* XmlSnippet::Find(const wchar_t* name) const
         return nullptr;
     xercesc::DOMNodeList* found = root->getElementsByTagName(name);
     return found && found->getLength() > 0 ? static_cast<const DOMElement*>(found->item(0)) : nullptr;
+}
+
+WalkedXml::WalkedXml(const std::string& text) : XmlSnippet(text)
+{
+    if (!root)
+        return;
+    reader.root = const_cast<DOMElement*>(root);
+    if (std::wcscmp(root->getTagName(), L"score-timewise") == 0)
+        reader.partwise = 0;
+    ReadScoreHeader(root, reader);
+}
+
+const MusicXML::MusicXMLPart& WalkedXml::Part(size_t index) const
+{
+    static const MusicXML::MusicXMLPart none{MusicXmlText()};
+    EXPECT_LT(index, reader.score.parts.size()) << "no part " << index;
+    return index < reader.score.parts.size() ? *reader.score.parts[index] : none;
+}
+
+const MusicXmlMeasure& WalkedXml::Measure(size_t index, size_t part) const
+{
+    static const MusicXmlMeasure none;
+    const MusicXML::MusicXMLPart& entry = Part(part);
+    EXPECT_LT(index, entry.measures.size()) << "no measure " << index << " in part " << part;
+    return index < entry.measures.size() ? entry.measures[index] : none;
+}
+
+MusicXML::MusicXMLPart& EnterMeasure(MusicXmlReader& reader, int32_t measureIndex,
+                                     int32_t timeCursor)
+{
+    if (reader.score.parts.empty())
+        reader.score.parts.push_back(std::make_unique<MusicXML::MusicXMLPart>(MusicXmlText()));
+    reader.partIndex = 0;
+    reader.measureIndex = measureIndex;
+    reader.timeCursor = timeCursor;
+    return *reader.score.parts[0];
+}
+
+void XmlPlatformHeld::SetUpTestSuite()
+{
+    xercesc::XMLPlatformUtils::Initialize();
+}
+
+void XmlPlatformHeld::TearDownTestSuite()
+{
+    xercesc::XMLPlatformUtils::Terminate();
 }
 
 std::string Partwise(const std::string& parts)

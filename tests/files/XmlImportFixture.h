@@ -6,6 +6,8 @@
 
 #include "TempFolder.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +36,27 @@ struct XmlSnippet {
     const DOMElement* Find(const wchar_t* name) const;
     MusicXmlReader reader;
     const DOMElement* root = nullptr;
+};
+
+// A document parsed from text and walked into the reader's model as an import walks a file.
+struct WalkedXml : XmlSnippet {
+    explicit WalkedXml(const std::string& text);
+    const MusicXML::MusicXMLPart& Part(size_t index = 0) const;
+    // The measure entry of a part; fails the test (and gives an empty entry) when there is none.
+    const MusicXmlMeasure& Measure(size_t index, size_t part = 0) const;
+};
+
+// Puts a snippet's reader where a measure's content is read: one part (index 0), the given
+// measure index and time cursor. Returns that part.
+MusicXML::MusicXMLPart& EnterMeasure(MusicXmlReader& reader, int32_t measureIndex,
+                                     int32_t timeCursor);
+
+// Holds the parser's platform open for a whole test suite, so each document's parser starts
+// quickly: derive a test fixture from it.
+class XmlPlatformHeld : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
 };
 
 // A partwise document with the given part elements and nothing else.

@@ -10,6 +10,7 @@
 #include "common/ByteStream.h"
 #include "files/ScoreFiles.h"
 #include "frame/Frame.h"
+#include "frame/RegistrySeam.h"
 #include "model/ScoreModel.h"
 #include "OpenScoreFixture.h"
 #include "render/Render.h"
@@ -124,6 +125,36 @@ TEST_F(DocumentStore, ClosingSlotZeroOfZeroAndThreeMakesThreeCurrent)
 
     CloseCurrentDocument();   // nothing open: nothing happens
     EXPECT_EQ(OpenDocumentCount, 0);
+}
+
+TEST_F(DocumentStore, ADocumentThatCannotBeLockedLeavesNoReferenceIntoTheOldOne)
+{
+    ASSERT_EQ(OpenDocumentSlot(0), 1);
+    ASSERT_EQ(OpenDocumentSlot(0), 1);
+    ASSERT_EQ(CurrentDocumentIndex, 1);
+    // A block whose memory was discarded cannot be locked.
+    HGLOBAL discarded = GlobalAlloc(GMEM_MOVEABLE | GMEM_DISCARDABLE, 64);
+    ASSERT_NE(discarded, nullptr);
+    discarded = GlobalDiscard(discarded);
+    ASSERT_NE(discarded, nullptr);
+    ASSERT_EQ(GlobalLock(discarded), nullptr);
+    HGLOBAL kept = DocumentSlots[0];
+    DocumentSlots[0] = discarded;
+
+    SelectDocument(0);
+    EXPECT_EQ(CurrentDocumentIndex, kNone16);
+    EXPECT_EQ(CurrentDocument, nullptr);
+    EXPECT_EQ(CurrentStaves, nullptr);
+    EXPECT_EQ(CurrentView, nullptr);
+    EXPECT_EQ(CurrentTextPool, nullptr);
+    EXPECT_EQ(CurrentFileSlot, nullptr);
+
+    DocumentSlots[0] = kept;
+    GlobalFree(discarded);
+    SelectDocument(1);
+    ASSERT_NE(CurrentDocument, nullptr);
+    EXPECT_EQ(CurrentDocumentIndex, 1);
+    EXPECT_EQ(CurrentView, &CurrentDocument->view);
 }
 
 TEST_F(DocumentStore, NewDocumentHeaderImage)
@@ -461,6 +492,33 @@ TEST_F(UserExpressions, AppendsAndStoresInThePreferences)
     ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, L"SOFTWARE\\Wexa\\Stavio\\5.0\\Expressions\\1", L"Size",
                            RRF_RT_REG_DWORD, nullptr, &size, &bytes), ERROR_SUCCESS);
     EXPECT_EQ(size, 16u);
+}
+
+// The registry refusing the write of one value name.
+const wchar_t* g_refusedValue = nullptr;
+LSTATUS APIENTRY RefusingWrite(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size)
+{
+    if (g_refusedValue && name && wcscmp(name, g_refusedValue) == 0)
+        return ERROR_ACCESS_DENIED;
+    return RegSetValueExW(key, name, reserved, type, data, size);
+}
+
+TEST_F(UserExpressions, AnExpressionIsStoredOnlyWhenEveryValueIsWritten)
+{
+    const UserExpression e = Make(L"rit.", 12, 2);
+    const struct {
+        const wchar_t* refused;
+        int result;
+    } rows[] = {{L"Text", 0}, {L"Font", 0}, {L"Size", 0}, {L"Style", 0}, {nullptr, 1}};
+    const RegistryWriteProc previous = SetRegistryWriteProc(RefusingWrite);
+    for (const auto& row : rows) {
+        g_refusedValue = row.refused;
+        EXPECT_EQ(SaveExpressions(4, &e), row.result) << (row.refused ? row.refused : L"none refused");
+        EXPECT_EQ(UserExpressionCount, 5) << "the key was made: the list reaches the index";
+    }
+    SetRegistryWriteProc(previous);
+    g_refusedValue = nullptr;
+    EXPECT_EQ(SaveExpressions(256, &e), 0);
 }
 
 TEST_F(UserExpressions, AFullTableRefusesWithoutChange)

@@ -316,6 +316,28 @@ TEST_F(CompressedRests, CompressAndExpandARunOfEmptyMeasures)
     EXPECT_EQ(CountRests(5, 0x20), 0);
 }
 
+TEST_F(CompressedRests, RestsStandInTheMiddleOfTheWidthTimesMapTo)
+{
+    BuildScore();
+    MeasureNode* node = GetMeasureNode(5);
+    node->attr.contentWidth = 100;
+    node->attr.timeWidth = 180;
+    RewriteMeasureRun(5, 9, 1);
+    node = GetMeasureNode(5);
+    const uint8_t* area = MeasureEvents(node);
+    int rests = 0;
+    for (size_t at = 0; size_t length = EventRecordAt(area, node->attr.capacity, at); at += length) {
+        const uint8_t* r = area + at;
+        if (EventDeleted(r) || EventKind(r) != KindRest)
+            continue;
+        ++rests;
+        EXPECT_EQ(EventX(r), 90) << "half of 180, not of the spaced width 100";
+        EXPECT_EQ(EventStaffPosition(r), 6);
+        EXPECT_EQ(EventVoice(r), EventRow(r) == 0 ? 0 : 4);
+    }
+    EXPECT_EQ(rests, 2);
+}
+
 TEST_F(CompressedRests, AClefChangeEndsTheRun)
 {
     BuildScore();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,72 @@ TEST_F(TextPoolTest, AFullPoolRefusesAndIndexesFromOutsideAreNotFollowed)
     TextPoolCompact();
     EXPECT_EQ(EvU16(Blocks()[0], 32), kNone16) << "marked invalid, never followed";
     EXPECT_EQ(CurrentTextPool->count, 0);
+}
+
+// Heap blocks taken through the model's heap calls and not given back, with
+// the n-th block asked for refused.
+struct TrackedHeap {
+    static inline std::set<void*> live;
+    static inline int asked = 0;
+    static inline int refuse = 0;
+    static void* Take(size_t size)
+    {
+        if (++asked == refuse)
+            return nullptr;
+        void* block = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, size);
+        live.insert(block);
+        return block;
+    }
+    static void GiveBack(void* block)
+    {
+        live.erase(block);
+        HeapFree(GetProcessHeap(), 0, block);
+    }
+};
+
+TEST_F(TextPoolTest, CompactionThatCannotHaveItsBlocksLeavesThePoolAndLeaksNothing)
+{
+    // One record shared by two blocks: compaction splits it and needs more
+    // room than the pool has.
+    const struct {
+        const char* block;
+        int refuse;   // 1 the work block, 2 the items, 3 the index
+        bool compacted;
+    } rows[] = {
+        {"work block", 1, false},
+        {"items", 2, false},
+        {"index", 3, false},
+        {"none", 0, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.block);
+        FreeDocumentBuffers();
+        ASSERT_EQ(EnsureMeasure(1), 1);
+        std::vector<uint8_t> r = Styled(u"shared");
+        ASSERT_EQ(TextPoolAdd(r.data(), r.size()), 0);
+        AddBlock(0, 0, 0);
+        AddBlock(1, 0, 0);
+        const uint8_t* oldItems = CurrentTextPool->items;
+
+        TrackedHeap::live.clear();
+        TrackedHeap::asked = 0;
+        TrackedHeap::refuse = row.refuse;
+        const HeapBlockProcs previous = SetHeapBlockProcs({TrackedHeap::Take, TrackedHeap::GiveBack});
+        TextPoolCompact();
+        SetHeapBlockProcs(previous);
+        LowMemoryFlag = 0;
+
+        std::set<void*> leaked = TrackedHeap::live;
+        leaked.erase(CurrentTextPool->items);
+        leaked.erase(CurrentTextPool->index);
+        EXPECT_TRUE(leaked.empty()) << leaked.size() << " blocks leaked";
+        EXPECT_EQ(CurrentTextPool->count, row.compacted ? 2 : 1);
+        EXPECT_EQ(CurrentTextPool->items == oldItems, !row.compacted);
+        const std::vector<uint8_t*> blocks = Blocks();
+        ASSERT_EQ(blocks.size(), 2u);
+        EXPECT_EQ(EvU16(blocks[1], 32), row.compacted ? 1 : 0);
+        EXPECT_EQ(TextOf(TextPoolRecord(EvU16(blocks[1], 32))), u"shared");
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // MusicXML import inside the files subsystem: the parser, the reader state of one import and
-// the document walk down to the children of a measure. The element readers and what they share
-// are in XmlReaderFrame.h; the model they fill is in XmlImportModel.h.
+// the document walk down to the children of a measure. What the element readers share is in
+// XmlReaderFrame.h, the readers themselves in XmlElementReaders.h; the model they fill is in
+// XmlImportModel.h.
 #pragma once
 
 #include "files/musicxml/XmlImportModel.h"

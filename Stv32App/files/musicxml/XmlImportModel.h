@@ -168,6 +168,13 @@ struct MusicXmlScaling {
     double tenths = kNotGivenNum;
 };
 
+struct MusicXmlPageMargins {
+    double left = kNotGivenNum;
+    double right = kNotGivenNum;
+    double top = kNotGivenNum;
+    double bottom = kNotGivenNum;
+};
+
 struct MusicXmlPageLayout {
     double pageHeight = kNotGivenNum;
     double pageWidth = kNotGivenNum;
@@ -175,6 +182,11 @@ struct MusicXmlPageLayout {
     double rightMargin = kNotGivenNum;
     double topMargin = kNotGivenNum;
     double bottomMargin = kNotGivenNum;
+};
+
+struct MusicXmlSystemMargins {
+    double left = kNotGivenNum;
+    double right = kNotGivenNum;
 };
 
 struct MusicXmlSystemLayout {
@@ -301,6 +313,11 @@ struct MusicXmlEnding {
     int32_t type = 0;
     MusicXmlText number;
     MusicXmlText text;
+};
+
+struct MusicXmlRepeat {
+    int32_t direction = 0;   // 0 forward, 1 backward
+    int32_t times = kNotGiven;
 };
 
 struct MusicXmlBarline {

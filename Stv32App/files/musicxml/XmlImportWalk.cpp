@@ -1,7 +1,7 @@
 // The walk over a MusicXML document down to the children of a measure: the score header, parts
 // and measures of partwise and timewise documents, and the measure content handed to the
 // element readers.
-#include "files/musicxml/XmlReaderFrame.h"
+#include "files/musicxml/XmlElementReaders.h"
 
 #include <utility>
 

@@ -177,6 +177,12 @@ int32_t ReadStartStopAttr(const DOMElement* e)
     return AttrCode(e, L"type", {{L"start", 0}, {L"stop", 1}, {L"continue", 2}}, kStartStopOther);
 }
 
+void DropAttrs(const DOMElement* e, std::initializer_list<const wchar_t*> names)
+{
+    for (const wchar_t* name : names)
+        AttrText(e, name);
+}
+
 PositionAttrs ReadPositionAttrs(const DOMElement* e)
 {
     return {AttrText(e, L"default-x"), AttrText(e, L"default-y"), AttrText(e, L"relative-x"),

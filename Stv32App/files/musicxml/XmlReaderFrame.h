@@ -63,6 +63,9 @@ int32_t ReadPlacementAttr(const DOMElement* e);
 constexpr int32_t kStartStopOther = 3;
 int32_t ReadStartStopAttr(const DOMElement* e);
 
+// Reads the named attributes as texts and drops them: for attributes a reader accepts and ignores.
+void DropAttrs(const DOMElement* e, std::initializer_list<const wchar_t*> names);
+
 // The attribute groups.
 PositionAttrs ReadPositionAttrs(const DOMElement* e);
 FontAttrs ReadFontAttrs(const DOMElement* e);
@@ -180,27 +183,3 @@ MusicXmlHammerOnPullOff* PairHammerOn(MusicXmlReader& reader,
                                       std::unique_ptr<MusicXmlHammerOnPullOff> record);
 MusicXmlHammerOnPullOff* PairPullOff(MusicXmlReader& reader,
                                      std::unique_ptr<MusicXmlHammerOnPullOff> record);
-
-// ---------------------------------------------------------------------------
-// The element readers that the document walk calls.
-
-MusicXmlWork ReadWork(const DOMElement* e);
-MusicXmlIdentification ReadIdentification(const DOMElement* e);
-MusicXmlDefaults ReadDefaults(const DOMElement* e);
-// Appends one entry per `credit-words` of the credit.
-void ReadCredit(const DOMElement* e, std::vector<MusicXmlCreditWords>& creditWords);
-// Fills the score's part groups and score parts.
-void ReadPartList(const DOMElement* e, MusicXML::MusicXMLScore& score);
-// Places the note into the measure's chord groups and moves the time cursor.
-void ReadNote(const DOMElement* e, std::vector<MusicXmlChordGroup>& chordGroups,
-              MusicXmlReader& reader);
-MusicXmlDirection ReadDirection(const DOMElement* e, MusicXmlReader& reader);
-MusicXmlAttributes ReadAttributes(const DOMElement* e, MusicXmlReader& reader);
-MusicXmlBarline ReadBarline(const DOMElement* e, MusicXmlReader& reader);
-MusicXmlSound ReadSound(const DOMElement* e);
-void ReadHarmony(const DOMElement* e);
-void ReadFiguredBass(const DOMElement* e);
-void ReadPrint(const DOMElement* e);
-void ReadGrouping(const DOMElement* e);
-void ReadLink(const DOMElement* e);
-void ReadBookmark(const DOMElement* e);
