@@ -2,6 +2,12 @@
 // accidental columns of chords, and the two articulation slots of a note.
 #pragma once
 
+// A header of the model's own; other subsystems include the model's public
+// record layer (see model/ScoreModel.h).
+#ifndef STV_MODEL_INTERNALS
+#error "model-internal header: include model/ScoreModel.h or another header of the record layer"
+#endif
+
 #include <cstdint>
 
 constexpr int kMarkTableRows = 128;

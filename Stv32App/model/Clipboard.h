@@ -2,6 +2,12 @@
 // with the staff, measure, time and position range they cover.
 #pragma once
 
+// A header of the model's own; other subsystems include the model's public
+// record layer (see model/ScoreModel.h).
+#ifndef STV_MODEL_INTERNALS
+#error "model-internal header: include model/ScoreModel.h or another header of the record layer"
+#endif
+
 // Edit > Cut (0), Copy (1) and Clear (2). Cut deletes only what it copied.
 void EditCutCopyClear(int mode);
 // Copies the selected events into the clipboard chain (at most 24576 bytes

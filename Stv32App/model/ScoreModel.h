@@ -6,6 +6,19 @@
 // every other part of the program reads and edits the current score through
 // them. Geometry is in points (72 to the inch), time in ticks (240 to the
 // quarter note).
+//
+// The model's public record layer: the other subsystems include only
+//   model/ScoreModel.h   its services and the program-wide state (this file),
+//   model/ScoreTypes.h   the document's records (header, staves, measures,
+//                        systems, pages, selection, undo, settings),
+//   model/EventTypes.h   the layout of event records and their field accessors,
+//   model/EventKinds.h   the table of event kinds (lengths, fields, texts),
+//   model/LiveEvents.h   the walk over a measure's live records,
+//   model/NoteRules.h    durations, pitch, spelling and transposition rules,
+//   model/DrumMaps.h     the drum maps,
+//   model/LabelTexts.h   label texts and name look-ups.
+// The other headers of the folder are the model's own: they compile only
+// inside the model library and its tests (STV_MODEL_INTERNALS).
 #pragma once
 
 #include "model/ScoreTypes.h"

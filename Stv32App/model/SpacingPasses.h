@@ -7,6 +7,12 @@
 // spacing files of the model.
 #pragma once
 
+// A header of the model's own; other subsystems include the model's public
+// record layer (see model/ScoreModel.h).
+#ifndef STV_MODEL_INTERNALS
+#error "model-internal header: include model/ScoreModel.h or another header of the record layer"
+#endif
+
 #include <windows.h>
 
 #include <cstddef>

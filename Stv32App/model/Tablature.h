@@ -3,6 +3,12 @@
 // pitch), made from selected notes and placed on the strings of the setup.
 #pragma once
 
+// A header of the model's own; other subsystems include the model's public
+// record layer (see model/ScoreModel.h).
+#ifndef STV_MODEL_INTERNALS
+#error "model-internal header: include model/ScoreModel.h or another header of the record layer"
+#endif
+
 #include <cstdint>
 
 // Make Tablature over the selection from a lowest fret (operation 34).
