@@ -4,11 +4,11 @@
 
 void ShowPleaseWait(int textNumber)
 {
-    // interim: the Please Wait dialog
+    // interim: the modeless Please Wait box is not built and nothing is shown; the dialogs' Please Wait box completes this
     (void)textNumber;
 }
 
 void ClosePleaseWait()
 {
-    // interim: the Please Wait dialog
+    // interim: no Please Wait box is ever open; the dialogs' Please Wait box completes this
 }

@@ -4,7 +4,7 @@
 
 int WriteMidiFile(CWinFile* file)
 {
-    // interim: the Standard MIDI File writer (header chunk, conductor and staff tracks) is not built; nothing is written
+    // interim: the Standard MIDI File writer (header chunk, conductor and staff tracks) is not built and nothing is written; the Standard MIDI File export completes this
     (void)file;
     return 0;
 }

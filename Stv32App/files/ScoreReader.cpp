@@ -1192,8 +1192,7 @@ void ReleaseReadBuffer()
 
 void ClampStaffListIndex()
 {
-    // interim: the MIDI device definitions are not loaded yet, so their count
-    // is unknown and no staff's device index is changed
+    // interim: the count of MIDI device definitions is unknown until they are loaded, so no staff's index changes; the device definitions complete this
 }
 
 int ReadScoreFile(CWinFile* file, int revert, int mode)

@@ -152,8 +152,7 @@ int RevertScore()
     }
     const int16_t kind = ClassifyFileKind(CurrentFile);
     if (!IsNativeKind(kind)) {
-        // interim: scores imported from other formats are not read again
-        // until the import dispatcher is built; they stay as they are
+        // interim: scores imported from other formats are not imported again and stay as they are; the import dispatcher (ImportFile) completes this
         return 0;
     }
     if (!ReadScoreFile(CurrentFile, 1, 0))

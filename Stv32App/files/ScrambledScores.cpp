@@ -20,8 +20,10 @@ struct KeyStream {
 
 KeyStream g_keyStream;
 
-// The key material of the program's own scrambled scores. It is not part of
-// this build; until it is, scrambled scores are refused as unsupported.
+// gap: the key material of the program's own scrambled scores (key table,
+// start position, row steps and lane order) is not given; without it,
+// scrambled scores are read through their temporary copy and refused as
+// unsupported.
 const ScrambleKey* ProgramScrambleKey()
 {
     return nullptr;

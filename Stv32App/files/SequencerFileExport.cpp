@@ -4,7 +4,7 @@
 
 int WriteSequencerFile(CWinFile* file)
 {
-    // interim: the sequencer file writer (header, master track, staff tracks) is not built; nothing is written
+    // interim: the sequencer file writer (header, master track, staff tracks) is not built and nothing is written; the sequencer file export completes this
     (void)file;
     return 0;
 }

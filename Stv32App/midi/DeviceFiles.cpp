@@ -4,7 +4,7 @@
 
 void GetDeviceFilePath(int device, wchar_t* destination)
 {
-    // interim: the Devices folders are not scanned yet; no definition has a path
+    // interim: the Devices folders are not scanned and no definition has a path; the device definitions complete this
     (void)device;
     if (destination)
         destination[0] = 0;

@@ -19,7 +19,7 @@ constexpr int kEndingCount = 6;
 // Extra plays of a measure.
 int MeasureRepeatCount(const MeasureNode* measure)
 {
-    // interim: the stored measure header has no repeat-count field yet; every measure plays once
+    // gap: the stored measure header has no byte for the repeat count and nothing writes one; every measure plays once
     (void)measure;
     return 0;
 }

@@ -85,7 +85,8 @@ int PositionInRow(const uint8_t* note, const uint8_t* stemNote, int16_t measure,
     return 2 * (stem->lyricLine - y) / stem->lineSpace;
 }
 
-// Stem length of a chord in steps (steps 6 and 7 of the layout).
+// Stem length of a chord in steps: the distance from the stem note to the
+// far end of the chord and the duration's own length.
 int StemLength(uint8_t* const* notes, int count, const uint8_t* stemNote, bool up, int16_t measure, uint8_t staff)
 {
     int code = EventDurationCode(stemNote);

@@ -155,8 +155,9 @@ void PickPreviousNote(const uint8_t* previous, int16_t measure, uint16_t system)
     MeasureNode* node = DocumentMeasure(measure);
     if (!node || !CurrentSelection || !CurrentView)
         return;
-    // interim: the score window's InvalidateVisibleRect, AddSelectionEntry, RevealCaret and SetCursorFromPoint
-    // are not built; the whole pane is repainted and the selection entry and caret are set here
+    // interim: no InvalidateVisibleRect, AddSelectionEntry or RevealCaret; the score window's selection display completes this
+    // Until then the whole pane is repainted, and the selection entry and the caret are set here; the caret goes
+    // through SetCursorFromPoint once the selection display places the note's page point.
     Notifications.invalidateScore();
     const uint8_t staffByte = previous[4];
     SelectionRecord& selection = *CurrentSelection;

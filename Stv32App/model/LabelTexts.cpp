@@ -36,7 +36,7 @@ std::wstring ProgramName(uint8_t device, int program)
 {
     (void)device;
     (void)program;
-    // interim: device definition files (GetDeviceTitle of the MIDI devices) are not built; no program names yet
+    // interim: no program names until the MIDI device definitions (GetDeviceTitle) are loaded; the device definitions complete this
     return std::wstring();
 }
 

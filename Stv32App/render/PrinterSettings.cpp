@@ -20,8 +20,7 @@ constexpr uint16_t kMarginsSetByUser = 0xFF;
 
 void ComputePageMetrics()
 {
-    // interim: the printer's device context is not asked; every score gets
-    // the page of a machine without a printer
+    // interim: the printer is not asked and every score gets the page of a machine without one; printing and page setup complete this
     if (!CurrentDocument || !CurrentSettings || !CurrentView)
         return;
     if (CurrentSettings->pageSetup == kMarginsSetByUser)
@@ -39,6 +38,6 @@ void ComputePageMetrics()
 
 void ReadPaperList(DEVMODEW* printRecord)
 {
-    // interim: the printer's paper list is not read
+    // interim: the printer's paper list is not read; printing and page setup complete this
     (void)printRecord;
 }

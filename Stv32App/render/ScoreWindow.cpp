@@ -19,13 +19,13 @@ void InvalidateScore()
 
 void LayoutScoreWindow(int structureEdit)
 {
-    // interim: the score window's pane layout and scroll ranges are not built yet
+    // interim: the display pane's layout and scroll ranges are not built; the score window completes this
     (void)structureEdit;
 }
 
 void UpdateToolCursor(int tool)
 {
-    // interim: the tool cursors, caret and header buttons of the score window
+    // interim: the tool cursors, caret and header buttons are not built; the score window completes this
     (void)tool;
 }
 
@@ -51,19 +51,19 @@ void ResetSelection(int repaint)
 
 void OpenScoreView(int show)
 {
-    // interim: the score window is not built; the document stays without one
+    // interim: no score window is made and the document stays without one; the score window completes this
     (void)show;
 }
 
 void RevealCaret(int16_t measure)
 {
-    // interim: the score window is not built; there is nothing to scroll
+    // interim: there is no score window to scroll; the score window completes this
     (void)measure;
 }
 
 void EndTextEntry()
 {
-    // interim: in-place text entry is not built; no entry can be in progress
+    // interim: no in-place text or lyric entry can be in progress; the in-place lyric entry completes this
 }
 
 namespace {

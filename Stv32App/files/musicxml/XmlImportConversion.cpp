@@ -3,6 +3,6 @@
 
 uint16_t ConvertMusicXmlScore(const MusicXML::MusicXMLScore&)
 {
-    // interim: nothing is converted yet (no staves, measures, notes or texts); result 0
+    // interim: nothing is converted (no staves, measures, notes or texts) and the result is 0; the MusicXML conversion completes this
     return 0;
 }
