@@ -284,6 +284,9 @@ uint16_t MeasureToSystemIndex(int16_t measure);
 // 0 when the row has no key record in the measure, else 1; deletes the record
 // when its key equals the code.
 int DeleteKeyEventAt(int16_t measure, uint8_t staff, uint8_t row, uint8_t key);
+// Opens a key change at time 0 of a measure for a staff row (staff-and-row byte); nothing when no
+// space can be had.
+void InsertKeyRecord(int16_t measure, uint8_t staffByte, uint8_t key);
 // Sets a key from a measure on and transposes what follows.
 void ChangeKeySignature(uint8_t staff, uint8_t row, int16_t measure, uint16_t key, uint16_t direction,
                         int passThrough);
