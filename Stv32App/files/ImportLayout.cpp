@@ -23,22 +23,6 @@ int ImportSystemsPerPage(int staves)
     return perPage < 1 ? 1 : perPage;
 }
 
-// The heads of the system and page lists as a new score's layout sets them up.
-void SetUpLayoutTemplates(ScoreHeader& header)
-{
-    SystemNode& model = header.systemHead;
-    model.size = kSystemNodeStoredSize;
-    model.leftIndent = 0;
-    model.y = 40;
-    model.rightIndent = 0;
-    model.firstMeasure = 0;
-    model.measureCount = kImportMeasuresPerSystem;
-    model.flags |= 1;
-    model.entries = nullptr;
-    header.pageHead.firstSystem = 0;
-    header.pageHead.systemCount = 0;
-}
-
 // Inserts pages from the front, each with as many systems as the one before and more up to the
 // systems-per-page value, counting three measures a system, until the measures are counted.
 // Pages that were there before end up behind them, where reflow takes away what is not needed.
@@ -73,7 +57,7 @@ int LayoutImportedScore(int16_t staves, uint8_t withRows)
     const int count = staves < 1 ? 1 : staves > kMaxStaves ? kMaxStaves : staves;
     const int systemsPerPage = ImportSystemsPerPage(staves);
 
-    SetUpLayoutTemplates(header);
+    PrepareLayoutHeads(kImportMeasuresPerSystem);
     header.staffCount = static_cast<uint8_t>(count);
     if (!InsertImportPages(systemsPerPage))
         return 0;

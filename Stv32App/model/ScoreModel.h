@@ -592,6 +592,11 @@ int FindEmptyMeasureRun(int16_t start, int16_t* first, int16_t* last);
 void ProcessEmptyMeasureRuns();
 int ResetMeasureRests(int16_t measure, int16_t count);
 void RewriteMeasureRun(int16_t first, int16_t last, int compress);
+// The heads of the system and page lists made ready for a fresh layout: the system head becomes
+// the template of every system inserted into an empty list (32 bytes, no staff entries,
+// vertical position 40, no indents, first measure 0, `measuresPerSystem` measures, the time
+// signature shown), the page head counts no systems.
+void PrepareLayoutHeads(int16_t measuresPerSystem);
 // Builds the first page, its systems and the staves of a new score: kind 2
 // with `special` a piano staff, kind 3 with `special` voice and piano, else
 // `kind` single staves. 1, or 0 when a page or a staff could not be made.

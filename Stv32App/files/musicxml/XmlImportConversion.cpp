@@ -12,6 +12,7 @@
 namespace {
 
 constexpr int16_t kFrameSystems = 4;
+constexpr int16_t kFrameMeasuresPerSystem = 4;
 constexpr uint16_t kImportZoomPercent = 125;
 constexpr uint8_t kNormalStaffSize = 2;
 constexpr uint8_t kBraceGroupStart = 10;   // brace, the group starts at this row
@@ -19,21 +20,11 @@ constexpr uint8_t kBraceGroupInside = 2;   // brace, neither start nor end
 constexpr uint8_t kBraceGroupEnd = 6;      // brace, the group ends at this row
 constexpr size_t kStaffNameChars = 1023;
 
-// The list heads prepared for a fresh layout, and one page of four systems made from them.
+// The list heads prepared for a fresh layout, and one page of four systems of four measures made
+// from them.
 bool MakeLayoutFrame()
 {
-    ScoreHeader& header = CurrentDocument->header;
-    SystemNode& model = header.systemHead;
-    model.size = kSystemNodeStoredSize;
-    // The vertical position and the indent after it; every system made from the head sets both
-    // again.
-    model.y = 32;
-    model.rightIndent = 40;
-    model.firstMeasure = 0;
-    model.measureCount = 4;
-    model.flags |= 1;
-    header.pageHead.firstSystem = 0;
-    header.pageHead.systemCount = 0;
+    PrepareLayoutHeads(kFrameMeasuresPerSystem);
     return InsertPage(0, kFrameSystems) != nullptr;
 }
 
