@@ -1,6 +1,8 @@
 // The per-block relay between the host and the panel.
 #include "BlockRelay.h"
 
+#include "LinkClock.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -114,14 +116,14 @@ void WriteSilenceToPanel(PanelLink* link)
 
 bool DeadlinePassed(DWORD deadline)
 {
-    return static_cast<LONG>(GetTickCount() - deadline) > 0;
+    return static_cast<LONG>(CurrentLinkClock().Milliseconds() - deadline) > 0;
 }
 
 void Wait(HostRequests* requests, bool expectPlaying, DWORD milliseconds)
 {
     requests->waitingForHost = true;
     requests->expectPlaying = expectPlaying;
-    requests->deadline = GetTickCount() + milliseconds;
+    requests->deadline = CurrentLinkClock().Milliseconds() + milliseconds;
 }
 
 void RunHostRequests(HostRequests* requests, const HostBlockInput* input, HostBlockOutput* output)

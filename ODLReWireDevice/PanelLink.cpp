@@ -1,6 +1,8 @@
 // The device's side of the panel link protocol.
 #include "PanelLink.h"
 
+#include "LinkClock.h"
+
 #include <cstring>
 
 namespace {
@@ -75,7 +77,7 @@ void CloseHandleOnce(HANDLE* handle, int* result)
 
 DWORD NewStamp()
 {
-    DWORD stamp = GetTickCount();
+    DWORD stamp = CurrentLinkClock().Milliseconds();
     if (stamp == 0 || stamp == g_lastStamp)
         stamp = g_lastStamp + 1 == 0 ? 1 : g_lastStamp + 1;
     g_lastStamp = stamp;
@@ -186,7 +188,7 @@ bool LinkAlive(PanelLink* link)
     if (device == 0 || device != stamp->panel)
         return false;
     if (link->handshake == kHandshakeWaiting) {
-        link->lastHandshakeTick = GetTickCount();   // the watchdog counts from the joining
+        link->lastHandshakeTick = CurrentLinkClock().Milliseconds();   // the watchdog counts from the joining
         int waiting = kHandshakeWaiting;
         link->handshake.compare_exchange_strong(waiting, kHandshakeAlive);
     }
@@ -252,8 +254,8 @@ int RunLinkHandshake(PanelLink* link)
 
     if (ReleaseLinkSemaphore(link->panelTurn) != 0)
         return -1;
-    link->lastHandshakeTick = GetTickCount();
-    if (WaitForSingleObject(link->deviceTurn, INFINITE) != WAIT_OBJECT_0)
+    link->lastHandshakeTick = CurrentLinkClock().Milliseconds();
+    if (!CurrentLinkClock().WaitForTurn(link->deviceTurn))
         return -1;
     if (link->handshake != kHandshakeAlive) {
         // Released by the watchdog: the panel may still be in its turn, so its queue and
@@ -277,7 +279,7 @@ int RunLinkHandshake(PanelLink* link)
 void RunLinkWatchdog(PanelLink* link)
 {
     if (link->handshake != kHandshakeAlive ||
-        GetTickCount() - link->lastHandshakeTick <= static_cast<DWORD>(kWatchdogMilliseconds))
+        CurrentLinkClock().Milliseconds() - link->lastHandshakeTick <= static_cast<DWORD>(kWatchdogMilliseconds))
         return;
     int alive = kHandshakeAlive;
     if (!link->handshake.compare_exchange_strong(alive, kHandshakeNone))

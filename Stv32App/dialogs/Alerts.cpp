@@ -1,4 +1,5 @@
-// Message boxes for problems and disk errors.
+// Message boxes for problems, disk errors and the questions asked before
+// edits that cannot be undone; every box goes through the message-box seam.
 
 #include "dialogs/Dialogs.h"
 #include "dialogs/MessageBoxSeam.h"
@@ -13,6 +14,8 @@ namespace {
 
 constexpr UINT kProgramNameString = 10212;
 constexpr UINT kNoUndoQuestionString = 10318;
+constexpr UINT kUndoRefusedString = 10316;
+constexpr UINT kRecordUndoRefusedString = 10317;
 
 MessageBoxProc g_messageBox = ::MessageBoxW;
 
@@ -112,6 +115,23 @@ int ConfirmNoUndo()
     if (!LoadStringW(instance, kProgramNameString, caption, 64))
         caption[0] = 0;
     MessageBeep(MB_ICONQUESTION);
-    int answer = MessageBoxW(WindowTable[kFrameWindow].window, text, caption, MB_YESNO | MB_ICONQUESTION);
+    int answer = g_messageBox(WindowTable[kFrameWindow].window, text, caption, MB_YESNO | MB_ICONQUESTION);
     return answer == IDYES ? 0 : 1;
+}
+
+int ConfirmEditWithoutUndo(uint16_t operation)
+{
+    const bool recorded = operation == 6 || operation == 7;
+    wchar_t text[128];
+    if (!LoadStringW(GetModuleHandleW(nullptr), recorded ? kRecordUndoRefusedString : kUndoRefusedString, text, 128))
+        text[0] = 0;
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    MessageBeep(MB_ICONQUESTION);
+    return g_messageBox(WindowTable[kFrameWindow].window, text, nullptr, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+void ConnectDialogNotifications()
+{
+    Notifications.confirmNoUndo = ConfirmNoUndo;
+    Notifications.confirmEditWithoutUndo = ConfirmEditWithoutUndo;
 }

@@ -9,6 +9,14 @@
 // Asks whether to go on with an operation that cannot be undone (Yes/No box
 // owned by the frame window). 0 when the user answers Yes, 1 otherwise.
 int ConfirmNoUndo();
+// Asks whether an edit may go on although its undo snapshot could not be
+// taken (string 10317 for recording, operations 6 and 7, else 10316; Yes/No
+// box owned by the frame window). 1 when the user answers Yes, 0 otherwise.
+int ConfirmEditWithoutUndo(uint16_t operation);
+// Fills the dialogs' entries of the model's notifications: the two questions
+// above. Start-up calls it with ConnectScoreWindowNotifications and
+// ConnectFrameNotifications.
+void ConnectDialogNotifications();
 
 // Verbs of the disk-error box.
 constexpr int kDiskErrorLoading = 0;

@@ -9,7 +9,7 @@ void CollectBeamedNotes(int16_t measure, uint8_t* group)
     // interim: the group's notes keep their beamed flags and chord layout; only the group goes
     (void)measure;
     if (group)
-        group[7] |= kEventDeleted;
+        MarkEventDeleted(group);
 }
 
 void RebuildScoreBeams()

@@ -503,7 +503,7 @@ void ValidateTextBlocks()
                 StoreTextBlock(r, storeFlag);
                 ScoreReading.textCompaction = 0;
             } else {
-                r[7] |= kEventDeleted;
+                MarkEventDeleted(r);
             }
             // Storing may have grown the pool, never the measure.
             area = MeasureEvents(m);

@@ -1,13 +1,18 @@
 // Application frame and tool windows: what this subsystem offers the rest of
-// the program: the window table, menu state, the preference values that new
-// scores copy, the font list and the user-expression store.
+// the program: the window table, menu state, the user-expression store and the
+// shared pens and brushes. The values it fills at start-up and keeps up to
+// date for the others are declared by their readers: the font list and the
+// international settings by the renderer (render/Render.h), the preferences
+// that new documents copy and the palette modes by the model
+// (model/ScoreModel.h).
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 
-#include "model/ScoreTypes.h"
+#include "model/ScoreModel.h"
+#include "render/Render.h"
 
 // ---------------------------------------------------------------------------
 // Window table: every window of the program has a fixed index.
@@ -42,6 +47,11 @@ void InvalidateStaffSheet();
 // Repaints the Color palette panel (without erasing) when it is open.
 void InvalidateColorPanel();
 
+// Fills the frame's entries of the model's notifications (the menus, the
+// Staff Sheet, the Color panel and the expression store); start-up calls it
+// with ConnectScoreWindowNotifications and ConnectDialogNotifications.
+void ConnectFrameNotifications();
+
 // ---------------------------------------------------------------------------
 // Menu state
 
@@ -53,57 +63,16 @@ void EnableScoreMenus(int enable);
 void UpdateUndoMenuItem();
 
 // ---------------------------------------------------------------------------
-// Preferences that new scores copy
+// Preferences
 
-// Options byte: 0x01 control points, 0x02 page margin, 0x04 rhythm staff line,
-// 0x08 no automatic accidental columns, 0x10 follow playback,
-// 0x20 auto guess/beam, 0x40 auto space.
-extern uint8_t PreferenceFlags;
 // Display byte: 0x08 centimetres, 0x10 MIDI events when printing, 0x20 colour
 // when printing, 0x40 background, 0x80 handwritten music symbols.
 extern uint8_t PreferenceDisplay;
-// Rest mask that new scores take (bit v hides the rests of voice v + 1).
-extern uint8_t PreferenceRestMask;
-// Measure numbering of new scores, in the order of the score header's bytes.
-extern uint8_t PreferenceMeasureNumbers[5];
-// Open strings of new tablature staves.
-extern TablatureSetup PreferenceTablature;
-
-// The thirty text style records of the preferences, in this order.
-enum PreferenceTextStyle {
-    kPrefLyric = 0, kPrefChord, kPrefStaff, kPrefMeasure,
-    kPrefTitle1,                               // 4: the 20 score text items follow
-    kPrefCoda = kPrefTitle1 + kScoreTextItems, // 24
-    kPrefEnding, kPrefRest, kPrefTab, kPrefMidi, kPrefTempo,
-    kPrefTextStyleCount
-};
-extern TextStyleRecord PreferenceTextStyles[kPrefTextStyleCount];
 
 // Writes an expression under "Expressions\<index>" of the preference root and
 // raises UserExpressionCount to index + 1 when it was below; nothing for an
 // index of 256 or more. 1 when every value was written, else 0.
 int SaveExpressions(uint16_t index, const UserExpression* expression);
-
-// ---------------------------------------------------------------------------
-// Fonts found at start-up
-
-// Moveable block of LOGFONTW records, one per installed family; the position
-// of a record is its font index.
-extern HGLOBAL FontList;
-extern int16_t FontListCount;
-
-enum RequiredFace {
-    kFaceCorvina = 0, kFaceFretsA, kFaceFretsB, kFaceFretsC, kFaceTimes,
-    kFaceTahoma, kFaceInkMusic, kFaceInkScript, kFaceInkScriptCased,
-    kRequiredFaceCount
-};
-// FontList indexes of the faces the program needs (-1 when missing; the
-// Times New Roman and Tahoma entries fall back to 0).
-extern int16_t RequiredFaceIndexes[kRequiredFaceCount];
-// Font index of the music font in use.
-extern int16_t MusicFontIndex;
-// Text size of new documents in points.
-extern uint16_t DefaultTextSize;
 
 // ---------------------------------------------------------------------------
 // Pens and brushes made once at start-up and shared by every window
@@ -125,24 +94,3 @@ extern HBRUSH StockBrushes[kStockBrushCount];
 extern HBRUSH FaceBrush;
 // Makes the shared pens and brushes.
 void CreateDrawingTools();
-
-// ---------------------------------------------------------------------------
-// Palette state read by the model
-
-// Tool value set by the palette panels; 9 shows a new chord symbol's diagram.
-extern uint16_t PaletteToolValue;
-// While set, accidentals put on notes are parenthesised and always shown.
-extern uint8_t CautionaryAccidentalMode;
-
-// ---------------------------------------------------------------------------
-// International settings read at start-up ([intl] section of the profile)
-
-struct IntlSettingsRecord {
-    uint8_t dateOrder;           // 0 month-day-year, 1 day-month-year, 2 year-month-day
-    uint8_t clock;               // 1: 24-hour clock
-    wchar_t dateSeparator[2];
-    wchar_t timeSeparator[2];
-    wchar_t morning[5];
-    wchar_t afternoon[5];
-};
-extern IntlSettingsRecord IntlSettings;

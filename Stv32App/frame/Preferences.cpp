@@ -1,5 +1,6 @@
-// Preference values that new scores copy, and the store of user expressions
-// under the preference root.
+// The display preferences and the store of user expressions under the
+// preference root. The preferences that new scores copy are the model's
+// values (model/ScoreModel.h); loading and saving them is built here.
 
 #include "frame/Frame.h"
 #include "frame/RegistrySeam.h"
@@ -9,32 +10,7 @@
 
 #include "model/ScoreModel.h"
 
-uint8_t PreferenceFlags = 0x74;
 uint8_t PreferenceDisplay = 0;
-uint8_t PreferenceRestMask = 0xEE;
-uint8_t PreferenceMeasureNumbers[5] = {0, 0, 0, 0, 0};
-TablatureSetup PreferenceTablature = {6, {52, 57, 62, 67, 71, 76, 88, 88}};
-
-// Font 0 until the font list is known; the line height equals the size.
-TextStyleRecord PreferenceTextStyles[kPrefTextStyleCount] = {
-    {0, 9, 0, 0, 9},    // Lyric: Times New Roman 9
-    {0, 12, 0, 0, 12},  // Chord
-    {0, 12, 0, 0, 12},  // Staff
-    {0, 9, 0, 0, 9},    // Measure: Tahoma 9
-    {0, 24, 0, 0, 24}, {0, 24, 0, 0, 24}, {0, 24, 0, 0, 24},                      // Title1-3
-    {0, 12, 0, 0, 12}, {0, 12, 0, 0, 12}, {0, 12, 0, 0, 12},                      // LCredit1-3
-    {0, 12, 0, 0, 12}, {0, 12, 0, 0, 12}, {0, 12, 0, 0, 12}, {0, 12, 0, 0, 12},   // RCredit1-4
-    {0, 12, 0, 0, 12}, {0, 12, 0, 0, 12},                                         // Header1-2
-    {0, 12, 0, 0, 12}, {0, 12, 0, 0, 12},                                         // Footer1-2
-    {0, 9, 0, 0, 9}, {0, 9, 0, 0, 9}, {0, 9, 0, 0, 9},
-    {0, 9, 0, 0, 9}, {0, 9, 0, 0, 9}, {0, 9, 0, 0, 9},                            // Copyright1-6: Tahoma 9
-    {0, 12, 2, 0, 12},  // Coda: italic
-    {0, 16, 1, 0, 16},  // Ending: bold
-    {0, 26, 0, 0, 26},  // Rest: the music face
-    {0, 10, 0, 0, 10},  // Tab: Tahoma 10
-    {0, 9, 0, 0, 9},    // MIDI: Tahoma 9
-    {0, 9, 0, 0, 9},    // Tempo: Tahoma 9
-};
 
 namespace {
 

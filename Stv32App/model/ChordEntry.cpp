@@ -123,7 +123,7 @@ void InsertChordAtCursor()
             if (EventDeleted(r) || EventKind(r) != KindNote || r[4] != Pending.head[4] || EventVoice(r) != voice ||
                 EventX(r) != static_cast<int16_t>(view.caretPosition))
                 continue;
-            uint8_t shown = r[21] & 7;
+            uint8_t shown = NoteAccidental(r);
             if (shown == 0 || shown == kAccNatural)
                 continue;
             if (!firstShown)
@@ -133,7 +133,7 @@ void InsertChordAtCursor()
         }
     }
     AutoBeamCurrentMeasure();
-    ResetSelection(1);
-    InvalidateScore();
+    Notifications.resetSelection(1);
+    Notifications.invalidateScore();
     KeepEventTimes = savedKeep;
 }

@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "editing/Editing.h"
-#include "frame/Frame.h"
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
 
@@ -44,8 +43,8 @@ struct MarkTableData {
 bool PreferenceNoColumns() { return (PreferenceFlags & 0x08) != 0; }
 int Position(const uint8_t* n) { return EventStaffPosition(n); }
 bool SameRow(const uint8_t* a, const uint8_t* b) { return EventRow(a) == EventRow(b); }
-bool ShowsAccidental(const uint8_t* n) { return (n[21] & 7) != 0; }
-int Column(const uint8_t* n) { return (n[21] >> 3) & 7; }
+bool ShowsAccidental(const uint8_t* n) { return NoteAccidental(n) != 0; }
+int Column(const uint8_t* n) { return NoteAccidentalColumn(n); }
 void SetColumn(uint8_t* n, int column) { n[21] = static_cast<uint8_t>((n[21] & ~0x38) | ((column & 7) << 3)); }
 
 // Bottom note first; a lower row counts as lower than any position of the row above.
@@ -89,7 +88,7 @@ int PositionInRow(const uint8_t* note, const uint8_t* stemNote, int16_t measure,
 // Stem length of a chord in steps (steps 6 and 7 of the layout).
 int StemLength(uint8_t* const* notes, int count, const uint8_t* stemNote, bool up, int16_t measure, uint8_t staff)
 {
-    int code = stemNote[5] & 0x0F;
+    int code = EventDurationCode(stemNote);
     if (code < 2)
         return 0;
     int bottom = PositionInRow(notes[0], stemNote, measure, staff);
@@ -241,6 +240,46 @@ void ShiftChordSeconds(uint8_t** notes, int count, bool up)
     LayOutSeconds(notes, count, up, false, true);
 }
 
+namespace {
+
+// The live notes of one chord, with what their layout asks of them.
+struct ChordNotes {
+    uint8_t* notes[kMaxChordNotes];
+    int count = 0;
+    int beamed = 0;         // notes flagged beamed
+    bool beamUp = true;     // stem direction of the last beamed note
+    bool dotted = false;
+    bool cue = false;       // a cue-size note
+    bool normal = false;    // a normal-size note
+};
+
+// Collects the live notes (and raw notes, with rawNotes) at a position of a
+// staff and voice of the measure, at most kMaxChordNotes, and takes their
+// chord-member and shifted-head flags off: their layout sets them again.
+void CollectChordNotes(MeasureNode* node, uint8_t staff, uint8_t voice, int16_t position, bool rawNotes,
+                       ChordNotes* chord)
+{
+    uint8_t* area = MeasureEvents(node);
+    for (size_t at = 0; size_t length = EventRecordAt(area, node->attr.capacity, at); at += length) {
+        uint8_t* r = area + at;
+        const bool kind = rawNotes ? IsNoteOrRawNote(r) : EventKind(r) == KindNote;
+        if (EventDeleted(r) || !kind || EventStaff(r) != staff || EventVoice(r) != voice || EventX(r) != position ||
+            EventLength(r) < kNoteLength || chord->count >= kMaxChordNotes)
+            continue;
+        if (NoteBeamed(r)) {
+            ++chord->beamed;
+            chord->beamUp = IsUp(r);
+        }
+        r[21] = static_cast<uint8_t>(r[21] & ~(kHeadShiftedRight | kHeadShiftedLeft));
+        r[6] = static_cast<uint8_t>(r[6] & ~kNoteChordMember);
+        chord->dotted = chord->dotted || EventDots(r);
+        (r[6] & 0x20 ? chord->cue : chord->normal) = true;
+        chord->notes[chord->count++] = r;
+    }
+}
+
+} // namespace
+
 void SetChordStemDirection(uint8_t staff, int16_t measure, int16_t position, uint8_t voice, int keepDirection,
                            int followBeam, int keepLengths, int keepColumns)
 {
@@ -249,25 +288,11 @@ void SetChordStemDirection(uint8_t staff, int16_t measure, int16_t position, uin
         return;
     bool keep = keepDirection || (voice & 3) || CurrentStaves[staff].kind == 2;
 
-    uint8_t* notes[kMaxChordNotes];
-    int count = 0, beamed = 0;
-    bool beamUp = true, dotted = false, cue = false, normal = false;
-    uint8_t* area = MeasureEvents(node);
-    for (size_t at = 0; size_t length = EventRecordAt(area, node->attr.capacity, at); at += length) {
-        uint8_t* r = area + at;
-        if (EventDeleted(r) || !IsNoteOrRawNote(r) || EventStaff(r) != staff || EventVoice(r) != voice ||
-            EventX(r) != position || EventLength(r) < kNoteLength || count >= kMaxChordNotes)
-            continue;
-        if (r[6] & kNoteBeamed) {
-            ++beamed;
-            beamUp = IsUp(r);
-        }
-        r[21] = static_cast<uint8_t>(r[21] & ~(kHeadShiftedRight | kHeadShiftedLeft));
-        r[6] = static_cast<uint8_t>(r[6] & ~kNoteChordMember);
-        dotted = dotted || (r[14] & 3);
-        (r[6] & 0x20 ? cue : normal) = true;
-        notes[count++] = r;
-    }
+    ChordNotes chord;
+    CollectChordNotes(node, staff, voice, position, true, &chord);
+    uint8_t** notes = chord.notes;
+    const int count = chord.count, beamed = chord.beamed;
+    const bool beamUp = chord.beamUp, dotted = chord.dotted, cue = chord.cue, normal = chord.normal;
     if (count == 0)
         return;
     SortChord(notes, count);
@@ -294,7 +319,7 @@ void SetChordStemDirection(uint8_t staff, int16_t measure, int16_t position, uin
         if (n != stemNote) {
             SetStem(n, up, keepLengths ? n[20] & 0x3F : 0);
             n[6] |= kNoteChordMember;
-            n[5] = static_cast<uint8_t>((n[5] & 0xF0) | (stemNote[5] & 0x0F));
+            n[5] = static_cast<uint8_t>((n[5] & 0xF0) | EventDurationCode(stemNote));
         }
         if (columns)
             SetColumn(n, 0);
@@ -336,21 +361,11 @@ void NormalizeChordStem(uint8_t* note, int16_t measure)
     MeasureNode* node = DocumentMeasure(measure);
     if (!node || !note)
         return;
-    uint8_t* notes[kMaxChordNotes];
-    int count = 0;
-    bool dotted = false, cue = false, normal = false;
-    uint8_t* area = MeasureEvents(node);
-    for (size_t at = 0; size_t length = EventRecordAt(area, node->attr.capacity, at); at += length) {
-        uint8_t* r = area + at;
-        if (EventDeleted(r) || EventKind(r) != KindNote || EventStaff(r) != EventStaff(note) ||
-            EventVoice(r) != EventVoice(note) || EventX(r) != EventX(note) || count >= kMaxChordNotes)
-            continue;
-        r[6] = static_cast<uint8_t>(r[6] & ~kNoteChordMember);
-        r[21] = static_cast<uint8_t>(r[21] & ~(kHeadShiftedRight | kHeadShiftedLeft));
-        dotted = dotted || (r[14] & 3);
-        (r[6] & 0x20 ? cue : normal) = true;
-        notes[count++] = r;
-    }
+    ChordNotes chord;
+    CollectChordNotes(node, EventStaff(note), EventVoice(note), EventX(note), false, &chord);
+    uint8_t** notes = chord.notes;
+    const int count = chord.count;
+    const bool dotted = chord.dotted, cue = chord.cue, normal = chord.normal;
     if (count == 0)
         return;
     SortChord(notes, count);
@@ -359,7 +374,7 @@ void NormalizeChordStem(uint8_t* note, int16_t measure)
     for (int i = 0; i < count; ++i) {
         if (notes[i] != stemNote) {
             notes[i][6] |= kNoteChordMember;
-            notes[i][5] = static_cast<uint8_t>((notes[i][5] & 0xF0) | (stemNote[5] & 0x0F));
+            notes[i][5] = static_cast<uint8_t>((notes[i][5] & 0xF0) | EventDurationCode(stemNote));
         }
         notes[i][22] = static_cast<uint8_t>((notes[i][22] & ~0x02) | (cue && normal ? 0x02 : 0));
     }
@@ -405,7 +420,7 @@ void PlaceArticulation(uint8_t* note, int request, uint8_t code)
         above = code != 0;
     }
     const MarkTableRow& used = MarkTable(placed);
-    const int duration = note[5] & 0x0F;
+    const int duration = EventDurationCode(note);
     auto longStemOffset = [&](int base) {
         return base + (duration > 4 ? 1 : 0) + (duration > 5 ? 1 : 0) + (duration > 6 ? 4 : 0);
     };
@@ -469,7 +484,7 @@ void NormalizeSelectedNote(uint8_t* event, uint16_t argument)
     if (EventKind(event) != KindNote)
         return;
     const int16_t measure = IteratorParams.measure;
-    const bool beamed = (event[6] & kNoteBeamed) != 0;
+    const bool beamed = NoteBeamed(event);
     const int16_t x = EventX(event);
     const uint8_t voice = EventVoice(event);
     const uint8_t staff = EventStaff(event);

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "editing/Editing.h"
-#include "frame/Frame.h"
 #include "model/EventTypes.h"
 #include "model/NoteRules.h"
 #include "model/ScoreModel.h"
@@ -42,7 +41,7 @@ void MarkForCopy(uint8_t* event, uint16_t argument)
     if (!node)
         return;
     event[7] |= kEventTransient;
-    if ((event[6] & kNoteBeamed) && !(event[6] & kNoteChordMember)) {
+    if (NoteBeamed(event) && !NoteIsChordMember(event)) {
         if (uint8_t* group = FindBeamGroupAtX(measure, EventStaff(event), EventX(event), EventVoice(event)))
             group[7] |= kEventTransient;
         else
@@ -138,7 +137,7 @@ void CopyBlockText(uint8_t* copy)
         CurrentTextPool = documentPool;
     }
     if (index == kNone16)
-        copy[7] |= kEventDeleted;
+        MarkEventDeleted(copy);
     else
         SetEvU16(copy, 32, index);
 }
@@ -158,7 +157,7 @@ void PickPreviousNote(const uint8_t* previous, int16_t measure, uint16_t system)
         return;
     // interim: the score window's InvalidateVisibleRect, AddSelectionEntry, RevealCaret and SetCursorFromPoint
     // are not built; the whole pane is repainted and the selection entry and caret are set here
-    InvalidateScore();
+    Notifications.invalidateScore();
     const uint8_t staffByte = previous[4];
     SelectionRecord& selection = *CurrentSelection;
     selection.rangeCount = 0;
@@ -285,9 +284,7 @@ void ClearSelection()
     IteratorParams.measureCallback = TidySelectedMeasure;
     IteratorParams.voiceFilter = ViewVoiceFilter();
     ApplyToSelection(0);
-    if (ActiveScoreWindow)
-        if (HWND pane = GetDlgItem(ActiveScoreWindow, kDisplayPaneId))
-            InvalidateRect(pane, nullptr, FALSE);
+    Notifications.repaintScore();
 }
 
 void EditCutCopyClear(int mode)

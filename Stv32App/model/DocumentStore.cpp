@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "files/ScoreFiles.h"
-#include "frame/Frame.h"
 #include "render/Render.h"
 
 HGLOBAL DocumentSlots[kMaxDocuments];
@@ -121,13 +120,13 @@ int OpenDocumentSlot(int reuseCurrent)
         DocumentSlots[slot] = block;
         ++OpenDocumentCount;
         if (OpenDocumentCount == 1)
-            EnableScoreMenus(1);
+            Notifications.enableScoreMenus(1);
     }
 
     InitNewDocument(static_cast<int16_t>(slot));
     SelectDocument(slot);
-    InvalidateStaffSheet();
-    UpdateUndoMenuItem();
+    Notifications.invalidateStaffSheet();
+    Notifications.updateUndoMenuItem();
     return 1;
 }
 
@@ -152,7 +151,7 @@ void SelectDocument(uint16_t slot)
 
     MusicFontIndex = (doc->header.flags & kScoreHandwrittenMusic) ? RequiredFaceIndexes[kFaceInkMusic]
                                                 : RequiredFaceIndexes[kFaceCorvina];
-    InvalidateColorPanel();
+    Notifications.invalidateColorPanel();
     SetZoomScale(static_cast<int16_t>(doc->view.zoom));
 }
 
@@ -179,14 +178,14 @@ void CloseCurrentDocument()
     for (uint16_t i = 0; i < kMaxDocuments; ++i) {
         if (DocumentSlots[i]) {
             SelectDocument(i);
-            InvalidateStaffSheet();
-            UpdateUndoMenuItem();
+            Notifications.invalidateStaffSheet();
+            Notifications.updateUndoMenuItem();
             if (CurrentView)
                 PositionPageStaves(CurrentView->currentPage);
             return;
         }
     }
-    EnableScoreMenus(0);
+    Notifications.enableScoreMenus(0);
 }
 
 void ResizeDocument()
@@ -242,13 +241,7 @@ int ActivateDocumentByPath(const wchar_t* path)
         // Windows paths do not tell letter case apart: one file must never
         // be open in two windows that would save over each other.
         if (filePath && CompareStringOrdinal(filePath, -1, path, -1, TRUE) == CSTR_EQUAL) {
-            HWND window = WindowTable[slot].window;
-            if (window) {
-                BringWindowToTop(window);
-                if (IsIconic(window))
-                    ShowWindow(window, SW_RESTORE);
-                SetFocus(window);
-            }
+            Notifications.activateScoreWindow(static_cast<uint16_t>(slot));
             found = 1;
         }
         GlobalUnlock(DocumentSlots[slot]);

@@ -124,7 +124,7 @@ int StaffDiffersFromDrumMap(uint8_t staff)
             if (SlotHolds(*map, position)) {
                 const uint8_t entry = map->entry[r[15] & 0x7F][0];
                 const bool entryUp = (entry & 0x80) != 0;
-                const bool noteDown = (r[20] & 0x80) != 0;
+                const bool noteDown = NoteStemDown(r);
                 if (static_cast<int8_t>(r[12]) != position || head != (entry & 0x0F) || noteDown == entryUp)
                     return 1;
             } else if (head != 15) {

@@ -48,12 +48,8 @@ void StretchMarkPoints(uint8_t* mark, uint16_t measureOffset, int newWidth, int 
 // Beam groups: entry i (one per beam, the count in byte 5) starts at
 // 14 + 16 i with its start x, end x at + 2 and its flags at + 6; entry 0 is
 // the main beam, whose ends are the group's first and last position.
-constexpr int kBeamEntryFirst = 14;
-constexpr int kBeamEntryStride = 16;
 constexpr uint8_t kBeamEntryStartsNext = 0x10;   // its start lies in the next measure
 constexpr uint8_t kBeamEntryEndsNext = 0x20;     // its end lies in the next measure
-
-bool GroupContinues(const uint8_t* group) { return (group[6] & 3) == 3; }
 
 // Stretches the entry ends of a beam group that lie in the stretched measure:
 // for a group of the measure itself those not in the next measure, for a group
@@ -61,7 +57,7 @@ bool GroupContinues(const uint8_t* group) { return (group[6] & 3) == 3; }
 void StretchBeamEntries(uint8_t* group, bool ofPrevious, int newWidth, int oldWidth, int shift)
 {
     for (int i = 0; i < group[5]; ++i) {
-        int at = kBeamEntryFirst + kBeamEntryStride * i;
+        int at = BeamSegmentAt(i);
         if (at + 4 > EventLength(group))
             break;
         uint8_t flags = at + 6 < EventLength(group) ? group[at + 6] : 0;
@@ -207,7 +203,7 @@ void StretchNeighbours(int16_t measure, const StretchFilter& filter, int oldLeft
                 StretchLineMarkPoint(r, kLineMarkControlX, oldLeft, newWidth, oldWidth);
             if (LineMarkEndMeasure(r) == 1 && !IsAttached(attached, r, kLineMarkEndX))
                 StretchLineMarkPoint(r, kLineMarkEndX, oldLeft, newWidth, oldWidth);
-        } else if (EventKind(r) == KindBeamGroup && GroupContinues(r))
+        } else if (EventKind(r) == KindBeamGroup && BeamContinues(r))
             StretchBeamEntries(r, true, newWidth, oldWidth, shift);
     });
 }

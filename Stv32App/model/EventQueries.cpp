@@ -11,8 +11,6 @@
 
 namespace {
 
-bool GroupContinues(const uint8_t* group) { return (group[6] & 3) == 3; }
-bool TieContinues(const uint8_t* tie) { return (tie[6] & 0x80) != 0; }
 
 } // namespace
 
@@ -22,12 +20,12 @@ uint8_t* FindBeamGroupAtX(int16_t measure, uint8_t staff, int16_t position, uint
         return EventKind(r) == KindBeamGroup && EventStaff(r) == staff && EventVoice(r) == voice;
     };
     uint8_t* group = FindLive(DocumentMeasure(measure), [&](const uint8_t* r) {
-        return ofVoice(r) && ((EvI16(r, 14) <= position && EvI16(r, 16) >= position) || GroupContinues(r));
+        return ofVoice(r) && ((BeamStartX(r) <= position && BeamEndX(r) >= position) || BeamContinues(r));
     });
     if (group || measure <= 0)
         return group;
     return FindLive(DocumentMeasure(static_cast<int16_t>(measure - 1)), [&](const uint8_t* r) {
-        return ofVoice(r) && GroupContinues(r) && EvI16(r, 16) >= position;
+        return ofVoice(r) && BeamContinues(r) && BeamEndX(r) >= position;
     });
 }
 
@@ -36,15 +34,15 @@ uint8_t* FindTieRecord(const uint8_t* note, int16_t measure, int end, int fromPr
     if (!note)
         return nullptr;
     int16_t x = EventX(note);
-    uint8_t position = note[12];
+    const int8_t position = EventStaffPosition(note);
     return FindLive(DocumentMeasure(measure), [&](const uint8_t* tie) {
         if (EventKind(tie) != KindTie || tie[4] != note[4] || EventVoice(tie) != EventVoice(note))
             return false;
         if (end == 0)
-            return EvI16(tie, 10) == x && tie[14] == position;
+            return TieStartX(tie) == x && TieStartPosition(tie) == position;
         if (fromPrevious)
-            return TieContinues(tie) && tie[15] == position;
-        return EvI16(tie, 12) == x && tie[15] == position && EvI16(tie, 10) < x;
+            return TieIntoNextMeasure(tie) && TieEndPosition(tie) == position;
+        return TieEndX(tie) == x && TieEndPosition(tie) == position && TieStartX(tie) < x;
     });
 }
 
@@ -53,11 +51,11 @@ uint8_t* FindTiedNextNote(const uint8_t* tie, int16_t measure, int direction)
     if (!tie)
         return nullptr;
     const uint8_t flag = direction == 0 ? kNoteTieEnds : kNoteTieStarts;
-    const int16_t x = EvI16(tie, direction == 0 ? 12 : 10);
-    const uint8_t position = tie[direction == 0 ? 15 : 14];
+    const int16_t x = direction == 0 ? TieEndX(tie) : TieStartX(tie);
+    const int8_t position = direction == 0 ? TieEndPosition(tie) : TieStartPosition(tie);
     auto matches = [&](const uint8_t* r) {
         return IsNoteOrRawNote(r) && r[4] == tie[4] && EventVoice(r) == EventVoice(tie) && (r[6] & flag) &&
-               EventX(r) == x && r[12] == position;
+               EventX(r) == x && EventStaffPosition(r) == position;
     };
     if (uint8_t* note = FindLive(DocumentMeasure(measure), matches))
         return note;
@@ -78,6 +76,20 @@ uint16_t MeasureToSystemIndex(int16_t measure)
     return index;
 }
 
+SystemNode* SystemOfMeasure(int32_t measure, uint16_t* index)
+{
+    const bool inRange = CurrentDocument && measure >= 0 && measure <= 32767;
+    const uint16_t i = inRange ? MeasureToSystemIndex(static_cast<int16_t>(measure)) : 0;
+    if (index)
+        *index = i;
+    if (!inRange || !DocumentMeasure(measure))
+        return nullptr;
+    SystemNode* system = GetSystemNode(static_cast<int16_t>(i));
+    if (!system || system == &CurrentDocument->header.systemHead || !system->entries)
+        return nullptr;
+    return system;
+}
+
 int DeleteKeyEventAt(int16_t measure, uint8_t staff, uint8_t row, uint8_t key)
 {
     uint8_t* record = FindLive(DocumentMeasure(measure), [&](const uint8_t* r) {
@@ -86,7 +98,7 @@ int DeleteKeyEventAt(int16_t measure, uint8_t staff, uint8_t row, uint8_t key)
     if (!record)
         return 0;
     if (record[5] == key) {
-        record[7] |= kEventDeleted;
+        MarkEventDeleted(record);
         if (CurrentDocument)
             CurrentDocument->header.modified = 1;
     }
@@ -183,7 +195,7 @@ SystemStaffEntry* FindRowEntry(SystemNode* system, uint8_t staff, uint8_t row)
 {
     if (!system || !system->entries || !CurrentDocument)
         return nullptr;
-    uint8_t wanted = static_cast<uint8_t>((staff & 0x3F) | (row << 6));
+    uint8_t wanted = StaffRowByte(staff, row);
     for (int i = 0; i < CurrentDocument->header.rowCount; ++i)
         if (system->entries[i].staffRow == wanted)
             return &system->entries[i];
@@ -247,7 +259,7 @@ int CollectLineMarksAtNote(LineMarkRef* out, const uint8_t* note, int16_t measur
         from += space;
     else if (shift & 0x80)
         from -= space;
-    int to = from + space + 1 + ((note[5] & 0x0F) == 0 ? space : 0);
+    int to = from + space + 1 + (EventDurationCode(note) == 0 ? space : 0);
 
     auto sameRow = [&](const uint8_t* r) {
         return IsLineMark(r) && r[4] == note[4] && EventVoice(r) == EventVoice(note);

@@ -210,13 +210,13 @@ void DeleteEvent(uint8_t* event, int16_t measure, uint8_t staff)
 
     switch (EventKind(event)) {
     case KindNote: {
-        if (event[6] & kNoteBeamed) {
+        if (NoteBeamed(event)) {
             if (uint8_t* group = FindBeamGroupAtX(measure, staff, EventX(event), EventVoice(event)))
                 group[7] |= kEventTransient;
         }
         RemoveTieAt(measure, event, 0);
         RemoveTieAt(measure, event, 1);
-        event[7] |= kEventDeleted;
+        MarkEventDeleted(event);
         if (HasChordPartner(measure, staff, event))
             SetChordStemDirection(staff, measure, EventX(event), EventVoice(event), 0, 1, 0, 0);
         else if (!KeepEventTimes)
@@ -226,10 +226,10 @@ void DeleteEvent(uint8_t* event, int16_t measure, uint8_t staff)
     case KindRawNote:
         RemoveTieAt(measure, event, 0);
         RemoveTieAt(measure, event, 1);
-        event[7] |= kEventDeleted;
+        MarkEventDeleted(event);
         break;
     case KindRest: {
-        event[7] |= kEventDeleted;
+        MarkEventDeleted(event);
         if (!KeepEventTimes)
             ShiftGroupRecordsAfter(-static_cast<int>(GetEventTicks(event)), event, measure);
         if ((event[5] >> 4) == 2 && node) {
@@ -240,7 +240,7 @@ void DeleteEvent(uint8_t* event, int16_t measure, uint8_t staff)
                 uint8_t* other = area + offset;
                 if (other != event && !EventDeleted(other) && EventKind(other) == KindRest &&
                     (other[5] >> 4) == 2) {
-                    other[7] |= kEventDeleted;
+                    MarkEventDeleted(other);
                     if (CurrentSelection)
                         CurrentSelection->changed = 1;
                 }
@@ -255,7 +255,7 @@ void DeleteEvent(uint8_t* event, int16_t measure, uint8_t staff)
         UnlinkTieRecord(measure, event);
         break;
     case KindClef: {
-        event[7] |= kEventDeleted;
+        MarkEventDeleted(event);
         TransposeRangeLastMeasure = 9999;
         TransposeRange(EventStaff(event), EventRow(event), measure, EventX(event), 0, 0, kNone16,
                        event[5], 0);
@@ -264,7 +264,7 @@ void DeleteEvent(uint8_t* event, int16_t measure, uint8_t staff)
         break;
     }
     case KindMark:
-        event[7] |= kEventDeleted;
+        MarkEventDeleted(event);
         if (event[5] == kMarkTextBlock && CurrentTextPool)
             CurrentTextPool->changed = 1;
         break;
@@ -272,7 +272,7 @@ void DeleteEvent(uint8_t* event, int16_t measure, uint8_t staff)
     case KindTempo:
         break;
     default:
-        event[7] |= kEventDeleted;
+        MarkEventDeleted(event);
         break;
     }
     SetModified();

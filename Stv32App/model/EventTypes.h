@@ -119,6 +119,8 @@ inline void SetEventKindAndVoice(uint8_t* ev, uint8_t kind, uint8_t voice)
 inline uint8_t EventLength(const uint8_t* ev) { return ev[3]; }
 inline uint8_t EventStaff(const uint8_t* ev) { return ev[4] & 0x3F; }
 inline uint8_t EventRow(const uint8_t* ev) { return ev[4] >> 6; }
+// The staff-and-row byte as a whole: the index of per-row tables.
+inline uint8_t EventStaffRowByte(const uint8_t* ev) { return ev[4]; }
 inline uint8_t StaffRowByte(int staff, int row) { return static_cast<uint8_t>((staff & 0x3F) | ((row & 3) << 6)); }
 inline void SetEventStaffRow(uint8_t* ev, int staff, int row) { ev[4] = StaffRowByte(staff, row); }
 inline uint8_t EventCode(const uint8_t* ev) { return ev[5]; }
@@ -196,10 +198,23 @@ inline int16_t TempoChangeValue(const uint8_t* ev) { return EvI16(ev, 10); }
 inline void SetTempoChangeValue(uint8_t* ev, int16_t tempo) { SetEvI16(ev, 10, tempo); }
 inline int16_t TempoChangeX(const uint8_t* ev) { return EvI16(ev, 12); }
 
-// ---- Clefs (16 bytes) and keys (14 bytes; the position at 12) ----
+// ---- Clefs (16 bytes) and keys (14 bytes: the key before the change at 10,
+// the position at 12; flag byte 6 bit 0: the change stands at a system
+// start) ----
+constexpr int kKeyPrevious = 10;
+constexpr uint8_t kKeyAtSystemStart = 0x01;
 inline uint8_t ClefCode(const uint8_t* ev) { return ev[5]; }
 inline uint8_t KeyCode(const uint8_t* ev) { return ev[5]; }
 inline int16_t KeyChangeX(const uint8_t* ev) { return EvI16(ev, 12); }
+// Whether the record is long enough to hold the key it replaces.
+inline bool KeyHoldsPrevious(const uint8_t* ev) { return EventLength(ev) > kKeyPrevious; }
+inline uint8_t KeyPreviousCode(const uint8_t* ev) { return ev[kKeyPrevious]; }
+inline void SetKeyPreviousCode(uint8_t* ev, uint8_t code) { ev[kKeyPrevious] = code; }
+inline bool KeyAtSystemStart(const uint8_t* ev) { return (ev[6] & kKeyAtSystemStart) != 0; }
+inline void SetKeyAtSystemStart(uint8_t* ev, bool atStart)
+{
+    ev[6] = static_cast<uint8_t>(atStart ? ev[6] | kKeyAtSystemStart : ev[6] & ~kKeyAtSystemStart);
+}
 
 // ---- Ties (18 bytes) ----
 constexpr int kTieStartX = 10;

@@ -5,7 +5,6 @@
 
 #include "model/ScoreModel.h"
 
-#include "frame/Frame.h"
 #include "model/EventTypes.h"
 #include "model/LiveEvents.h"
 #include "render/Render.h"
@@ -15,23 +14,9 @@ namespace {
 constexpr int kCurveSteps = 16;
 constexpr int kLineMarkLookBack = 29;
 
-
 bool MidiObjectsHidden()
 {
     return CurrentDocument && (CurrentDocument->header.flags & kScoreMidiObjectsHidden);
-}
-
-SystemNode* SystemOf(int32_t measure, uint16_t* index = nullptr)
-{
-    if (!CurrentDocument || measure < 0 || measure > 32767 || !DocumentMeasure(measure))
-        return nullptr;
-    const uint16_t i = MeasureToSystemIndex(static_cast<int16_t>(measure));
-    SystemNode* system = GetSystemNode(static_cast<int16_t>(i));
-    if (!system || system == &CurrentDocument->header.systemHead || !system->entries)
-        return nullptr;
-    if (index)
-        *index = i;
-    return system;
 }
 
 // The cubic through P0, C1, C2, P3 cut into straight pieces; 1 when one of
@@ -155,7 +140,7 @@ int GetEventPagePoint(uint8_t* mark, int16_t measure, int split, POINT points[6]
         points[i] = POINT{0, 0};
     if (!mark || !CurrentView || EventLength(mark) < 26)
         return 0;
-    SystemNode* system = SystemOf(measure);
+    SystemNode* system = SystemOfMeasure(measure);
     const SystemStaffEntry* entry = system ? FindRowEntry(system, EventStaff(mark), EventRow(mark)) : nullptr;
     if (!entry)
         return 0;
@@ -165,7 +150,7 @@ int GetEventPagePoint(uint8_t* mark, int16_t measure, int split, POINT points[6]
         points[i] = start;
 
     const int32_t controlMeasure = int32_t(measure) + LineMarkControlMeasure(mark);
-    SystemNode* controlSystem = SystemOf(controlMeasure);
+    SystemNode* controlSystem = SystemOfMeasure(controlMeasure);
     const SystemStaffEntry* controlEntry =
         controlSystem ? FindRowEntry(controlSystem, EventStaff(mark), EventRow(mark)) : nullptr;
     if (!controlEntry)
@@ -183,7 +168,7 @@ int GetEventPagePoint(uint8_t* mark, int16_t measure, int split, POINT points[6]
     points[1] = control;
 
     const int32_t endMeasure = int32_t(measure) + LineMarkEndMeasure(mark);
-    SystemNode* endSystem = SystemOf(endMeasure);
+    SystemNode* endSystem = SystemOfMeasure(endMeasure);
     const SystemStaffEntry* endEntry = endSystem ? FindRowEntry(endSystem, EventStaff(mark), EventRow(mark)) : nullptr;
     if (!endEntry)
         return result;
@@ -227,8 +212,8 @@ int HitTestCurve(const uint8_t* record, int16_t measure, POINT point)
     uint8_t* mark = const_cast<uint8_t*>(record);
     GetEventPagePoint(mark, measure, 1, p);
     const uint16_t page = CurrentView->currentPage;
-    SystemNode* startSystem = SystemOf(measure);
-    SystemNode* endSystem = SystemOf(int32_t(measure) + LineMarkEndMeasure(record));
+    SystemNode* startSystem = SystemOfMeasure(measure);
+    SystemNode* endSystem = SystemOfMeasure(int32_t(measure) + LineMarkEndMeasure(record));
     const bool twoPieces = p[5].x != 0 || p[5].y != 0;
     if (startSystem && startSystem->page == page && PieceNear(record[5], p, point))
         return 1;

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "files/ScoreFiles.h"
-#include "frame/Frame.h"
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
 #include "render/Render.h"
@@ -335,19 +334,7 @@ int SetScoreWindowTitle()
 {
     if (!CurrentDocument || CurrentDocumentIndex >= kMaxDocuments)
         return 0;
-    const WindowEntry& entry = WindowTable[CurrentDocumentIndex];
-    if (!entry.window)
-        return 0;
     const CWinFile* file = CurrentDocument->file;
-    const wchar_t* path = file ? file->GetFilePath() : nullptr;
-    std::wstring title;
-    if (path && path[0]) {
-        title = path;
-    } else {
-        wchar_t untitled[64];
-        FormatString(untitled, 64, LoadText(10209).c_str(), entry.untitledNumber + 1);
-        title = untitled;
-    }
-    title += TitleSuffix(file);
-    return SetWindowTextW(entry.window, title.c_str()) ? 1 : 0;
+    return Notifications.titleScoreWindow(CurrentDocumentIndex, file ? file->GetFilePath() : nullptr,
+                                          TitleSuffix(file).c_str());
 }

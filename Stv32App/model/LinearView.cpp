@@ -144,7 +144,7 @@ void ToggleLinearView()
 {
     if (!CurrentDocument || !CurrentView)
         return;
-    ResetSelection(0);
+    Notifications.resetSelection(0);
     if (!CurrentView->linearView) {
         // A score without a page or system has nothing to show on one line.
         if (!CurrentDocument->header.pageHead.next || !CurrentDocument->header.systemHead.next)

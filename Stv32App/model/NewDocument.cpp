@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frame/Frame.h"
 #include "render/Render.h"
 
 namespace {

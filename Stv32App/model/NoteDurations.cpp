@@ -21,8 +21,8 @@ uint16_t CodeTicks(uint8_t code)
 
 uint16_t GetEventTicks(const uint8_t* event)
 {
-    uint16_t ticks = CodeTicks(event[5] & 0x0F);
-    switch (event[14] & 3) {
+    uint16_t ticks = CodeTicks(EventDurationCode(event));
+    switch (EventDots(event)) {
     case 1:
         ticks = static_cast<uint16_t>(ticks * 3 / 2);
         break;

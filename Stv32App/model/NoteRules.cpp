@@ -9,7 +9,6 @@
 #include <map>
 
 #include "editing/Editing.h"
-#include "frame/Frame.h"
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
 
@@ -79,13 +78,6 @@ struct KeyTables {
     }
 };
 
-uint8_t StaffByte(uint8_t staff, uint8_t row)
-{
-    return static_cast<uint8_t>((staff & 0x3F) | (row << 6));
-}
-
-bool EndsTie(const uint8_t* note) { return (note[6] & kNoteTieEnds) != 0; }
-
 // Drum map of a percussion row, or null.
 const DrumMap* RowDrumMap(uint8_t staff, uint8_t row)
 {
@@ -125,7 +117,7 @@ void SetAccidental(uint8_t* note, uint8_t code)
 // The note at the other end of a tie that starts at `note`, with its measure.
 uint8_t* NextTiedNote(uint8_t* note, int16_t measure, int16_t* nextMeasure)
 {
-    if (!(note[6] & kNoteTieStarts))
+    if (!NoteStartsTie(note))
         return nullptr;
     uint8_t* tie = FindTieRecord(note, measure, 0, 0);
     if (!tie)
@@ -202,7 +194,7 @@ void GetClefAndKeyAt(uint8_t row, uint8_t staff, int16_t measure, int16_t x, uin
             c = CurrentStaves[staff].clef[row];
         }
         if (measure != 0 || x != 0) {
-            const uint8_t wanted = StaffByte(staff, row);
+            const uint8_t wanted = StaffRowByte(staff, row);
             bool done = false;
             for (int j = start; j <= measure && !done; ++j) {
                 MeasureNode* node = DocumentMeasure(j);
@@ -363,7 +355,7 @@ int MoveNoteSteps(uint8_t* note, uint8_t staff, int16_t measure, int steps)
     uint8_t* current = note;
     int16_t m = measure;
     for (int links = 0; current && links < 32766; ++links) {
-        if ((current[6] & kNoteBeamed) && !(current[6] & kNoteChordMember)) {
+        if (NoteBeamed(current) && !NoteIsChordMember(current)) {
             if (uint8_t* group = FindBeamGroupAtX(m, staff, EventX(current), EventVoice(current))) {
                 if (EvI16(group, 14) == EventX(current))
                     group[18] = static_cast<uint8_t>(group[18] + steps);
@@ -375,7 +367,7 @@ int MoveNoteSteps(uint8_t* note, uint8_t staff, int16_t measure, int steps)
         }
         int16_t nextMeasure = m;
         uint8_t* next = NextTiedNote(current, m, &nextMeasure);
-        if (current[6] & kNoteTieStarts) {
+        if (NoteStartsTie(current)) {
             if (uint8_t* tie = FindTieRecord(current, m, 0, 0)) {
                 tie[14] = static_cast<uint8_t>(tie[14] + steps);
                 tie[15] = static_cast<uint8_t>(tie[15] + steps);
@@ -391,7 +383,7 @@ int MoveNoteSteps(uint8_t* note, uint8_t staff, int16_t measure, int steps)
 int PositionNoteFromPitch(uint8_t* note, uint8_t staff, int16_t measure, unsigned clef, unsigned key, int offset,
                           int fromPitch)
 {
-    if (!note || EndsTie(note))
+    if (!note || NoteEndsTie(note))
         return 0;
     const uint8_t row = EventRow(note);
     const int pitch = note[15];
@@ -399,7 +391,7 @@ int PositionNoteFromPitch(uint8_t* note, uint8_t staff, int16_t measure, unsigne
     if (fromPitch) {
         p = PitchToStaffPosition(staff, row, pitch, clef, key);
         const int pc = pitch % 12;
-        const uint8_t shown = note[21] & 7;
+        const uint8_t shown = NoteAccidental(note);
         static const bool kDoubleSharp[12] = {0, 1, 1, 0, 1, 0, 1, 1, 0, 1, 0, 1};
         static const bool kDoubleFlat[12] = {1, 0, 1, 1, 0, 1, 0, 1, 0, 1, 1, 0};
         if (shown == kAccDoubleSharp && kDoubleSharp[pc])
@@ -439,7 +431,7 @@ void UpdateNoteSpelling(unsigned key, uint8_t* record, uint8_t staff, int16_t me
         }
         return;
     }
-    if (!IsNoteOrRawNote(record) || EndsTie(record) || IsDrumNoteMapped(record))
+    if (!IsNoteOrRawNote(record) || NoteEndsTie(record) || IsDrumNoteMapped(record))
         return;
     int step = 0, accidental = 0;
     if (!SpellPitch(clef, key, EventStaffPosition(record), record[15], &step, &accidental))
@@ -478,7 +470,7 @@ void RespellMeasurePitches(uint8_t staff, uint8_t row, int16_t measure, int repo
     IteratorParams.clef = clef;
     IteratorParams.key = key;
     int beamChanges = 0;
-    const uint8_t wanted = StaffByte(staff, row);
+    const uint8_t wanted = StaffRowByte(staff, row);
 
     MeasureNode* node = DocumentMeasure(measure);
     if (!node)
@@ -511,8 +503,8 @@ void RespellMeasurePitches(uint8_t staff, uint8_t row, int16_t measure, int repo
         uint8_t needed = IsDrumNoteMapped(r) ? kAccNone : NeededAccidental(staff, row, position, r[15], clef, key);
         uint8_t k = static_cast<uint8_t>(
             KeyAccidentalAt(staff, row, position, static_cast<uint8_t>(key), static_cast<uint8_t>(clef)));
-        uint8_t result = ApplyAccidentalRule(needed, k, memory.At(position), (r[6] & 0x04) != 0, EndsTie(r));
-        if (result != (r[21] & 7))
+        uint8_t result = ApplyAccidentalRule(needed, k, memory.At(position), (r[6] & 0x04) != 0, NoteEndsTie(r));
+        if (result != NoteAccidental(r))
             changedVoices[EventX(r)] |= static_cast<uint8_t>(1 << EventVoice(r));
         SetAccidental(r, result);
     }
@@ -542,7 +534,7 @@ void ToggleNoteDots(uint8_t* note, int16_t measure, int dots)
     uint16_t newTicks = GetEventTicks(note);
     if (!KeepEventTimes) {
         SetEvU16(note, 16, static_cast<uint16_t>(MulDiv(newTicks, 90, 100)));
-        if (!(note[6] & kNoteChordMember))
+        if (!NoteIsChordMember(note))
             ShiftGroupRecordsAfter(int(newTicks) - int(oldTicks), note, measure);
     }
     SetChordStemDirection(EventStaff(note), measure, EventX(note), EventVoice(note), 1, 1, 1, 1);
@@ -552,7 +544,7 @@ void ToggleNoteDots(uint8_t* note, int16_t measure, int dots)
 
 void ToggleNoteAccidental(uint8_t* note, uint8_t code)
 {
-    if (!note || !CurrentView || !IsNoteOrRawNote(note) || EndsTie(note) || code > kAccDoubleFlat)
+    if (!note || !CurrentView || !IsNoteOrRawNote(note) || NoteEndsTie(note) || code > kAccDoubleFlat)
         return;
     const uint8_t staff = EventStaff(note);
     const uint8_t row = EventRow(note);
@@ -567,7 +559,7 @@ void ToggleNoteAccidental(uint8_t* note, uint8_t code)
     const int k = KeyAccidentalAt(staff, row, position, static_cast<uint8_t>(key), static_cast<uint8_t>(clef));
     int pitch = StaffPositionToPitch(staff, row, position, clef, key);
 
-    if ((note[21] & 7) == code) {
+    if (NoteAccidental(note) == code) {
         SetAccidental(note, kAccNone);
         note[6] &= static_cast<uint8_t>(~0x04);
         note[7] &= static_cast<uint8_t>(~kEventCautionary);

@@ -5,7 +5,6 @@
 
 #include "model/ScoreModel.h"
 
-#include "frame/Frame.h"
 #include "model/EventTypes.h"
 #include "model/LiveEvents.h"
 #include "model/LabelTexts.h"
@@ -110,7 +109,7 @@ bool IsTimedEvent(const uint8_t* r, uint8_t staff, uint8_t voice)
         return false;
     if (EventStaff(r) != staff || (voice < 8 && EventVoice(r) != voice))
         return false;
-    return kind == KindRest || !(r[6] & kNoteChordMember);
+    return kind == KindRest || !NoteIsChordMember(r);
 }
 
 // Walks the live records of the measure while `visit` answers true.
@@ -169,7 +168,7 @@ void GetNoteRect(const uint8_t* note, RECT* rect)
         left += sp;
     else if (note[21] & 0x80)
         left -= sp;
-    const int width = (note[5] & 0x0F) == 0 ? 2 * sp : sp;
+    const int width = EventDurationCode(note) == 0 ? 2 * sp : sp;
     const int top = Y(EventStaffPosition(note)) - sp / 2;
     *rect = Box(left, top, left + width, top + sp);
 }
@@ -256,20 +255,20 @@ void GetTieCurvePoints(const uint8_t* tie, int headWidth, POINT points[4])
     const int sp = g.lineSpace;
     const int dxi = CurrentSettings ? CurrentSettings->tieOffsetX * sp / 4 : 0;
     const int dyo = CurrentSettings ? CurrentSettings->tieOffsetY * sp / 4 : 0;
-    int xs = (tie[6] & 0x40) ? g.contentX : g.contentX + EvI16(tie, 10) + headWidth + dxi;
+    int xs = (tie[6] & 0x40) ? g.contentX : g.contentX + TieStartX(tie) + headWidth + dxi;
     int xe;
-    if (tie[6] & 0x80)
+    if (TieIntoNextMeasure(tie))
         xe = g.nextStartWidth == kNoNextMeasure ? g.contentX + g.widthToBarline - headWidth / 2
-                                                : g.contentX + g.widthToBarline + EvI16(tie, 12) - dxi + g.nextStartWidth;
+                                                : g.contentX + g.widthToBarline + TieEndX(tie) - dxi + g.nextStartWidth;
     else
-        xe = g.contentX + EvI16(tie, 12) - dxi;
+        xe = g.contentX + TieEndX(tie) - dxi;
     const int shortfall = 2 * headWidth - (xe - xs);
     if (shortfall > 0) {
         xs -= shortfall / 2;
         xe += shortfall - shortfall / 2;
     }
-    const int curve = static_cast<int8_t>(tie[5]);
-    int y = Y(static_cast<int8_t>(tie[14]));
+    const int curve = TieCurve(tie);
+    int y = Y(TieStartPosition(tie));
     y += curve > 0 ? -dyo : dyo;
     const int ym = y - curve * sp / 4;
     const int xm = (xs + xe) / 2;
@@ -295,12 +294,12 @@ void GetTieRect(const uint8_t* tie, RECT* rect)
 static void BeamLine(const uint8_t* group, POINT* start, POINT* end)
 {
     const StaffGeometryRecord& g = StaffGeometry;
-    int x1 = g.contentX + EvI16(group, 14);
-    int x2 = g.contentX + EvI16(group, 16);
-    if ((group[6] & 3) == 3)
+    int x1 = g.contentX + BeamStartX(group);
+    int x2 = g.contentX + BeamEndX(group);
+    if (BeamContinues(group))
         x2 += g.widthToBarline + (g.nextStartWidth == kNoNextMeasure ? 0 : g.nextStartWidth);
-    *start = POINT{x1, Y(static_cast<int8_t>(group[18]))};
-    *end = POINT{x2, Y(static_cast<int8_t>(group[19]))};
+    *start = POINT{x1, Y(BeamStartHeight(group))};
+    *end = POINT{x2, Y(BeamEndHeight(group))};
 }
 
 static int BeamSpace(const uint8_t* group)
@@ -436,7 +435,7 @@ SystemNode* GetEventRect(uint8_t staff, uint8_t row, int16_t measure, RECT* rect
     if (row == 0 && (node->attr.flags & kMeasureEndingFlags))
         rect->top -= node->attr.endingDisplay[0] * entry->lineSpace / 2;
 
-    const uint8_t staffByte = static_cast<uint8_t>((staff & 0x3F) | (row << 6));
+    const uint8_t staffByte = StaffRowByte(staff, row);
     auto add = [&](const RECT& part) { UnionRect(rect, rect, &part); };
     WalkLiveWhile(node, [&](uint8_t* r) {
         if (r[4] != staffByte)
@@ -629,7 +628,7 @@ uint16_t FindMarkNearTime(uint8_t staff, uint8_t row, int16_t measure, int16_t x
 {
     const uint8_t voice = CurrentView && CurrentView->singleVoiceMode ? static_cast<uint8_t>(CurrentView->currentVoice) : 0;
     uint16_t t = GetTimeX(staff, x, voice, measure, 0);
-    const uint8_t staffByte = static_cast<uint8_t>((staff & 0x3F) | (row << 6));
+    const uint8_t staffByte = StaffRowByte(staff, row);
     const uint8_t code = flag ? 16 : 18;
     bool found = false;
     int16_t best = 0;

@@ -190,14 +190,5 @@ void FitImportedPages(uint16_t pageIndex)
 
     view.currentPage = savedPage;
     PositionPageStaves(savedPage);
-    bool widened = false;
-    for (SystemNode* system = CurrentDocument->header.systemHead.next; system; system = system->next) {
-        const int16_t indent = ComputeSystemIndent(system);
-        if (indent > system->leftIndent) {
-            system->leftIndent = indent;
-            widened = true;
-        }
-    }
-    if (widened)
-        LayOutPageSystems(0);
+    UpdateSystemIndents();
 }

@@ -66,6 +66,76 @@ void FreeDocumentBuffers();
 void ReleaseCachedBuffers();
 
 // ---------------------------------------------------------------------------
+// Notifications
+//
+// What the model tells the subsystems above it: the score window, the frame's
+// menus and tool windows, and the questions the dialogs ask the user. The
+// model calls none of them itself; each subsystem fills its entries of this
+// table at start-up (ConnectScoreWindowNotifications, ConnectFrameNotifications,
+// ConnectDialogNotifications). Until then an entry does nothing, and a
+// question is answered No.
+struct ModelNotifications {
+    // Score window
+    void (*invalidateScore)();                     // the display pane repaints whole
+    void (*repaintScore)();                        // ... without erasing first
+    void (*resetSelection)(int repaint);           // ResetSelection
+    void (*redrawUndoneMeasures)();                // before an undo or redo swaps measures
+    void (*redrawPickedEvents)();                  // after it: the picks of the swapped selection
+    void (*focusScore)();                          // the display pane takes the keyboard focus
+    void (*relayoutScoreWindow)(uint16_t slot);    // the slot's window after its page size changed
+    void (*activateScoreWindow)(uint16_t slot);    // the slot's window comes to the front
+    // The slot's window takes the title: the path, or for an untitled score
+    // string 10209 with the window's untitled number + 1; then the suffix.
+    // 1 when the title was set, 0 when the slot has no window.
+    int (*titleScoreWindow)(uint16_t slot, const wchar_t* path, const wchar_t* suffix);
+    // Frame
+    void (*enableScoreMenus)(int enable);
+    void (*updateUndoMenuItem)();
+    void (*invalidateStaffSheet)();
+    void (*invalidateColorPanel)();
+    // Stores an expression in the preferences; 1 when it was written.
+    int (*saveExpressions)(uint16_t index, const UserExpression* expression);
+    // Dialogs
+    int (*confirmNoUndo)();                        // 0 when the user answers Yes, else 1
+    int (*confirmEditWithoutUndo)(uint16_t operation);   // 1 when the user answers Yes, else 0
+};
+extern ModelNotifications Notifications;
+// The table with every entry doing nothing (questions answered No).
+ModelNotifications SilentNotifications();
+
+// ---------------------------------------------------------------------------
+// Program-wide values the model reads
+//
+// The preferences that new documents copy (loaded and saved by the frame's
+// preferences, Frame.h) and the modes the palette panels set.
+
+// Options byte: 0x01 control points, 0x02 page margin, 0x04 rhythm staff line,
+// 0x08 no automatic accidental columns, 0x10 follow playback,
+// 0x20 auto guess/beam, 0x40 auto space.
+extern uint8_t PreferenceFlags;
+// Rest mask that new scores take (bit v hides the rests of voice v + 1).
+extern uint8_t PreferenceRestMask;
+// Measure numbering of new scores, in the order of the score header's bytes.
+extern uint8_t PreferenceMeasureNumbers[5];
+// Open strings of new tablature staves.
+extern TablatureSetup PreferenceTablature;
+
+// The thirty text style records of the preferences, in this order.
+enum PreferenceTextStyle {
+    kPrefLyric = 0, kPrefChord, kPrefStaff, kPrefMeasure,
+    kPrefTitle1,                               // 4: the 20 score text items follow
+    kPrefCoda = kPrefTitle1 + kScoreTextItems, // 24
+    kPrefEnding, kPrefRest, kPrefTab, kPrefMidi, kPrefTempo,
+    kPrefTextStyleCount
+};
+extern TextStyleRecord PreferenceTextStyles[kPrefTextStyleCount];
+
+// Tool value set by the palette panels; 9 shows a new chord symbol's diagram.
+extern uint16_t PaletteToolValue;
+// While set, accidentals put on notes are parenthesised and always shown.
+extern uint8_t CautionaryAccidentalMode;
+
+// ---------------------------------------------------------------------------
 // Memory
 
 extern uint8_t LowMemoryFlag;
@@ -281,6 +351,11 @@ uint8_t* FindTiedNextNote(const uint8_t* tie, int16_t measure, int direction);
 // Index of the system holding the measure; 0 without systems, the system
 // count past the last system.
 uint16_t MeasureToSystemIndex(int16_t measure);
+// The system that holds a measure of the current document, null when the
+// measure or its system does not exist or the system has no staff entries.
+// With index, *index is set to the system's index (also when null is
+// returned: the index the measure would have).
+SystemNode* SystemOfMeasure(int32_t measure, uint16_t* index = nullptr);
 // 0 when the row has no key record in the measure, else 1; deletes the record
 // when its key equals the code.
 int DeleteKeyEventAt(int16_t measure, uint8_t staff, uint8_t row, uint8_t key);

@@ -123,13 +123,6 @@ void FinishMeasure(int16_t measure, bool hit)
     IteratorParams.resort = 0;
 }
 
-SystemNode* SystemOfMeasure(int16_t measure, uint16_t* index)
-{
-    *index = MeasureToSystemIndex(measure);
-    SystemNode* system = GetSystemNode(static_cast<int16_t>(*index));
-    return system == &CurrentDocument->header.systemHead ? nullptr : system;
-}
-
 } // namespace
 
 void RecomputeSelectionBounds()
@@ -283,7 +276,7 @@ int BeamedNoteFound = 0;
 void FindBeamedNote(uint8_t* event, uint16_t argument)
 {
     (void)argument;
-    if (EventKind(event) == KindNote && (event[6] & kNoteBeamed))
+    if (EventKind(event) == KindNote && NoteBeamed(event))
         BeamedNoteFound = 1;
 }
 

@@ -7,8 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "dialogs/Dialogs.h"
-#include "frame/Frame.h"
 #include "model/EventTypes.h"
 #include "render/Render.h"
 
@@ -563,7 +561,7 @@ void DeleteStaffCommand()
 {
     if (!CurrentDocument || !CurrentSelection)
         return;
-    if (ConfirmNoUndo() != 0)
+    if (Notifications.confirmNoUndo() != 0)
         return;
     EndPendingEdit();
 
@@ -593,7 +591,7 @@ void DeleteStaffCommand()
         RecountStaffRows();
     }
 
-    InvalidateStaffSheet();
+    Notifications.invalidateStaffSheet();
     selection.wholeScoreDisplay = 0;
     LayOutPageSystems(0);
     SelectVisibleStaffEntry();
@@ -710,7 +708,7 @@ void ShowHideStaves(int hide)
         }
     }
 
-    ResetSelection(0);
+    Notifications.resetSelection(0);
     PositionPageStaves(CurrentView ? CurrentView->currentPage : 0);
     if (hide)
         SelectVisibleStaffEntry();

@@ -21,8 +21,6 @@ namespace {
 // System flag bits used here.
 constexpr uint8_t kSystemStartsWithMeter = 0x01;
 constexpr uint8_t kSystemKeyChangeFollows = 0x04;
-// Key event byte 6: the change stands at a system start.
-constexpr uint8_t kKeyAtSystemStart = 0x01;
 
 // Show and hide flags: no time signature at the first measure.
 constexpr uint16_t kNoFirstMeter = 0x04;
@@ -103,8 +101,8 @@ int ComputeStartWidth(MeasureNode* node, const MeasureNode* previous, const Syst
             accidentals = std::max(accidentals, KeyAccidentals(system->entries[i].key));
     } else {
         ForEachLive(node, [&](const uint8_t* r) {
-            if (EventKind(r) == KindKey && EventLength(r) > 10)
-                accidentals = std::max(accidentals, CountKeyChangeAccidentals(r[10], r[5]));
+            if (EventKind(r) == KindKey && KeyHoldsPrevious(r))
+                accidentals = std::max(accidentals, CountKeyChangeAccidentals(KeyPreviousCode(r), KeyCode(r)));
         });
     }
     if (accidentals != 0)
@@ -188,10 +186,298 @@ void CarryOverSystem(RowTables& tables, const SystemNode* system)
     for (int i = 0; i < system->measureCount && node; ++i, node = node->next)
         ForEachLive(node, [&](const uint8_t* r) {
             if (EventKind(r) == KindClef)
-                tables.clef[r[4]] = r[5];
+                tables.clef[EventStaffRowByte(r)] = ClefCode(r);
             else if (EventKind(r) == KindKey)
-                tables.key[r[4]] = r[5];
+                tables.key[EventStaffRowByte(r)] = KeyCode(r);
         });
+}
+
+// What laying out carries from system to system.
+struct LayoutRun {
+    LayoutRun(ScoreHeader& h, bool rec) : header(h), recording(rec) {}
+    ScoreHeader& header;
+    bool recording;                  // measures past the score's end are being recorded
+    bool linear = false;             // the linear view: measures keep their own widths
+    int lineSpace = 0;               // the largest line space of the first system
+    RowTables tables{};              // clefs and keys in force
+    Meter current{};                 // the time signature in force
+    SystemNode* previousSystem = nullptr;
+    MeasureNode* previous = nullptr; // the measure laid out last
+    MeasureWidths held;              // the last measure of the previous system, stored
+                                     // once the next system's courtesy room is known
+    std::vector<PendingLineEnd> pending;
+};
+
+// The first system sets the scene: the clefs at the start of the score and
+// the largest line space.
+void SetTheScene(LayoutRun& run, ViewState& view, const SystemNode* first)
+{
+    run.tables.TakeFrom(first);
+    int largest = -1;
+    for (int i = 0, n = EntryCount(first); i < n; ++i) {
+        const SystemStaffEntry& entry = first->entries[i];
+        CurrentStaves[entry.staffRow & 0x3F].clef[entry.staffRow >> 6] = entry.clef;
+        largest = std::max(largest, SizeCode(entry.size));
+    }
+    if (largest >= 0) {
+        view.largestLineSpace = StaffSizeTable[0][largest].lineSpace;
+        view.largestFontSize = StaffSizeTable[0][largest].fontSize;
+    }
+    run.lineSpace = LargestLineSpace();
+}
+
+// Laying out the current page only: its first system, or null when the page
+// has none. The page starts with what the systems before it left in force,
+// and the measure before it keeps the width its system leaves it, before any
+// courtesy room.
+SystemNode* StartAtCurrentPage(LayoutRun& run, const ViewState& view, int* systemLimit)
+{
+    PageNode* page = PageAt(view.currentPage);
+    SystemNode* first = page && page->systemCount > 0 ? SystemAt(page->firstSystem) : nullptr;
+    if (!first)
+        return nullptr;
+    *systemLimit = page->systemCount;
+    run.previousSystem = SystemAt(page->firstSystem - 1);
+    if (run.previousSystem)
+        CarryOverSystem(run.tables, run.previousSystem);
+    const int before = first->firstMeasure - 1;
+    run.previous = before >= 0 ? DocumentMeasure(before) : nullptr;
+    if (run.previous && run.previousSystem && !run.linear) {
+        const int32_t rightEnd = SpanOf(run.previousSystem).right - run.previous->attr.position;
+        run.held = {before, run.previous, rightEnd, StartWidthOf(run.previous),
+                    rightEnd - StartWidthOf(run.previous) - BarlineRoom(run.previous, before)};
+    }
+    return first;
+}
+
+// Carries the clefs and keys over a measure: its clef changes enter the
+// tables, its key changes note the key they replace and whether they stand
+// at a system start (where the system's entry takes the new key and the
+// system before announces the change). Returns the accidentals of the
+// largest key change.
+int CarryClefsAndKeys(LayoutRun& run, SystemNode* system, MeasureNode* node, bool firstOfSystem)
+{
+    int keyChange = 0;
+    ForEachLive(node, [&](uint8_t* r) {
+        const uint8_t row = EventStaffRowByte(r);
+        if (EventKind(r) == KindClef) {
+            run.tables.clef[row] = ClefCode(r);
+        } else if (EventKind(r) == KindKey && KeyHoldsPrevious(r)) {
+            keyChange = std::max(keyChange, CountKeyChangeAccidentals(run.tables.key[row], KeyCode(r)));
+            SetKeyAtSystemStart(r, firstOfSystem);
+            if (firstOfSystem) {
+                if (SystemStaffEntry* entry = FindEntry(system, row))
+                    entry->key = KeyCode(r);
+                if (run.previousSystem)
+                    run.previousSystem->flags |= kSystemKeyChangeFollows;
+            }
+            SetKeyPreviousCode(r, run.tables.key[row]);
+            run.tables.key[row] = KeyCode(r);
+        }
+    });
+    return keyChange;
+}
+
+// Courtesy signatures at the end of a system, for the key change and the
+// time signature of the next system's first measure, take their room from
+// the system's last measure.
+void TakeCourtesyRoom(const LayoutRun& run, MeasureWidths& last, const MeasureNode* node, int keyChange)
+{
+    int courtesy = 0;
+    if (!(run.header.flags & kScoreNoCourtesyKeys) && keyChange != 0)
+        courtesy = 2 * keyChange + SpacingValue(kKeyRoom);
+    if (!(run.header.flags & kScoreNoCourtesyMeters) && !MeterHidden(node) && MeterOf(node) != run.current)
+        courtesy += MeterRoom(MeterOf(node));
+    if (courtesy != 0 && last.node) {
+        const int32_t w = (SpacingValue(kExtraRoom) + courtesy) * run.lineSpace / 2;
+        last.rightEnd -= w;
+        last.content -= w;
+    }
+}
+
+// Where time signatures are shown: at a system start unless hidden, turned
+// off for the first measure or the same as before; inside a system at a
+// measure whose time signature changes.
+void SetMeterFlags(LayoutRun& run, SystemNode* system, MeasureNode* node, int m, bool firstOfSystem)
+{
+    if (firstOfSystem) {
+        const bool same = m != 0 && MeterOf(node) == (run.previous ? MeterOf(run.previous) : run.current);
+        const bool show = !MeterHidden(node) && !(m == 0 && (CurrentSettings->showHide & kNoFirstMeter)) && !same;
+        if (show)
+            system->flags |= kSystemStartsWithMeter;
+        else
+            system->flags &= static_cast<uint8_t>(~kSystemStartsWithMeter);
+        run.current = MeterOf(node);
+        node->attr.flags &= static_cast<uint8_t>(~kMeasureShowsMeter);
+    } else {
+        node->attr.flags &= static_cast<uint8_t>(~kMeasureShowsMeter);
+        if (MeterOf(node) != run.current) {
+            run.current = MeterOf(node);
+            if (!MeterHidden(node))
+                node->attr.flags |= kMeasureShowsMeter;
+        }
+    }
+}
+
+// Line marks keep their place against the measure's content when its start
+// width changes by `shift`: the points in the measure move at once, ends in
+// a later measure when that measure is laid out (an end that cannot be noted
+// keeps its position).
+void KeepLineMarksOnContent(LayoutRun& run, MeasureNode* node, int m, int shift)
+{
+    for (size_t k = 0; k < run.pending.size();) {
+        if (run.pending[k].measure == m) {
+            SetEvI16(run.pending[k].end, 0, static_cast<int16_t>(EvI16(run.pending[k].end, 0) + shift));
+            run.pending[k] = run.pending.back();
+            run.pending.pop_back();
+        } else {
+            ++k;
+        }
+    }
+    ForEachLive(node, [&](uint8_t* r) {
+        if (!IsLineMark(r))
+            return;
+        auto move = [&](int offset) { SetEvI16(r, offset, static_cast<int16_t>(EvI16(r, offset) + shift)); };
+        move(kLineMarkStartX);
+        if (LineMarkControlMeasure(r) == 0)
+            move(kLineMarkControlX);
+        const uint16_t endOffset = LineMarkEndMeasure(r);
+        if (endOffset == 0) {
+            move(kLineMarkEndX);
+        } else if (m + endOffset <= 32766) {
+            try {
+                run.pending.push_back({m + endOffset, r + kLineMarkEndX});
+            } catch (const std::bad_alloc&) {
+                // That end keeps its position.
+            }
+        }
+    });
+}
+
+// The width a system shares among its measures by their weights.
+struct SystemShare {
+    SystemSpan span;
+    int32_t room;      // the measure area, less the first measure's start width once known
+    int64_t weights;   // the measures' weights, kept up to date as they are stored
+    int32_t x;         // where the next measure starts
+    int count;
+};
+
+SystemShare ShareOf(const SystemNode* system)
+{
+    SystemShare share{SpanOf(system), 0, 0, 0, system->measureCount};
+    share.room = share.span.right - share.span.left;
+    MeasureNode* node = DocumentMeasure(system->firstMeasure);
+    for (int i = 0; i < share.count && node; ++i, node = node->next)
+        share.weights += node->attr.weight;
+    share.x = share.span.left;
+    return share;
+}
+
+// The widths of measure i of a system: in the linear view its own content
+// width; otherwise its weight's share of the room left after the first
+// measure's start width, the last measure taking what is left to the end.
+MeasureWidths ShareOfTheWidth(const LayoutRun& run, SystemShare& share, MeasureNode* node, int m, int i,
+                              int startWidth)
+{
+    MeasureWidths widths{m, node, 0, startWidth, 0};
+    if (run.linear) {
+        widths.content = node->attr.timeWidth;
+        widths.rightEnd = widths.content + startWidth;
+        return widths;
+    }
+    const bool firstOfSystem = i == 0;
+    if (i == share.count - 1) {
+        widths.rightEnd = share.span.right - share.x;
+    } else {
+        if (firstOfSystem)
+            share.room -= startWidth;
+        widths.rightEnd = static_cast<int32_t>(share.weights > 0 ? int64_t(node->attr.weight) * share.room / share.weights
+                                                                 : share.room / std::max(share.count, 1));
+        if (firstOfSystem)
+            widths.rightEnd += startWidth;
+    }
+    widths.content = widths.rightEnd - startWidth - BarlineRoom(node, m);
+    return widths;
+}
+
+// Lays out one system's measures. False when the system lies past the
+// score's measures or its measures cannot be had: laying out stops there.
+bool LayOutSystem(LayoutRun& run, SystemNode* system)
+{
+    const int firstMeasure = system->firstMeasure, count = system->measureCount;
+    if (firstMeasure < 0 || (!run.recording && firstMeasure >= run.header.measureCount))
+        return false;
+    const int lastMeasure = std::min(firstMeasure + count - 1, 32766);
+    if (count > 0 && !EnsureMeasure(static_cast<uint16_t>(lastMeasure)))
+        return false;
+    system->flags &= static_cast<uint8_t>(~kSystemKeyChangeFollows);
+    for (int i = 0, n = EntryCount(system); i < n; ++i) {
+        SystemStaffEntry& entry = system->entries[i];
+        entry.clef = run.tables.clef[entry.staffRow];
+        entry.key = run.tables.key[entry.staffRow];
+    }
+
+    SystemShare share = ShareOf(system);
+    MeasureNode* node = DocumentMeasure(firstMeasure);
+    for (int i = 0; i < count && node; ++i, node = node->next) {
+        const int m = firstMeasure + i;
+        if (m > 32766 || (!run.recording && m >= run.header.measureCount))
+            break;
+        const bool firstOfSystem = i == 0;
+        if (m == 0)
+            run.current = MeterOf(node);
+
+        const int keyChange = CarryClefsAndKeys(run, system, node, firstOfSystem);
+        if (!run.linear && firstOfSystem && m != 0)
+            TakeCourtesyRoom(run, run.held, node, keyChange);
+        StoreWidths(run.held);
+        run.held = MeasureWidths{};
+
+        SetMeterFlags(run, system, node, m, firstOfSystem);
+
+        const int startWidth = ComputeStartWidth(node, run.previous, system, firstOfSystem, m);
+        KeepLineMarksOnContent(run, node, m, startWidth - StartWidthOf(node));
+
+        const MeasureWidths widths = ShareOfTheWidth(run, share, node, m, i, startWidth);
+        node->attr.position = share.x;
+        share.x += widths.rightEnd;
+        if (i == count - 1 && !run.linear) {
+            run.held = widths;
+        } else {
+            const uint16_t weight = node->attr.weight;
+            StoreWidths(widths);
+            share.weights += int64_t(node->attr.weight) - weight;
+        }
+        run.previous = node;
+    }
+    return true;
+}
+
+// After laying out one page: the first measure of the next page decides the
+// courtesy room at the page's end and whether its last system announces a
+// key change; that measure is looked at, not changed.
+void LookPastThePageEnd(LayoutRun& run, const SystemNode* next)
+{
+    const int m = next->firstMeasure;
+    MeasureNode* node =
+        m > 0 && m <= 32766 && (run.recording || m < run.header.measureCount) ? DocumentMeasure(m) : nullptr;
+    if (!node)
+        return;
+    uint8_t keys[256];
+    std::copy(std::begin(run.tables.key), std::end(run.tables.key), keys);
+    int keyChange = 0;
+    bool keyEvent = false;
+    ForEachLive(node, [&](const uint8_t* r) {
+        if (EventKind(r) == KindKey && KeyHoldsPrevious(r)) {
+            keyChange = std::max(keyChange, CountKeyChangeAccidentals(keys[EventStaffRowByte(r)], KeyCode(r)));
+            keys[EventStaffRowByte(r)] = KeyCode(r);
+            keyEvent = true;
+        }
+    });
+    if (keyEvent)
+        run.previousSystem->flags |= kSystemKeyChangeFollows;
+    TakeCourtesyRoom(run, run.held, node, keyChange);
 }
 
 } // namespace
@@ -231,236 +517,32 @@ void LayOutPageSystems(int which)
         return;
     ScoreHeader& header = CurrentDocument->header;
     ViewState& view = *CurrentView;
-    const bool recording = CurrentPlaybackMode() == kRecording;
     SystemNode* system = header.systemHead.next;
     if (!system)
         return;
 
-    // The first system sets the scene: the clefs at the start of the score
-    // and the largest line space.
-    RowTables tables{};
-    tables.TakeFrom(system);
-    int largest = -1;
-    for (int i = 0, n = EntryCount(system); i < n; ++i) {
-        const SystemStaffEntry& entry = system->entries[i];
-        CurrentStaves[entry.staffRow & 0x3F].clef[entry.staffRow >> 6] = entry.clef;
-        largest = std::max(largest, SizeCode(entry.size));
-    }
-    if (largest >= 0) {
-        view.largestLineSpace = StaffSizeTable[0][largest].lineSpace;
-        view.largestFontSize = StaffSizeTable[0][largest].fontSize;
-    }
-    const int lineSpace = LargestLineSpace();
-    const bool linear = view.linearView != 0;
+    LayoutRun run(header, CurrentPlaybackMode() == kRecording);
+    SetTheScene(run, view, system);
+    run.linear = view.linearView != 0;
 
     int systemLimit = 32767;
-    SystemNode* previousSystem = nullptr;
-    MeasureNode* previous = nullptr;
-    MeasureWidths held;   // the last measure of the previous system
     if (which == 1) {
-        PageNode* page = PageAt(view.currentPage);
-        SystemNode* first = page && page->systemCount > 0 ? SystemAt(page->firstSystem) : nullptr;
-        if (first) {
+        if (SystemNode* first = StartAtCurrentPage(run, view, &systemLimit))
             system = first;
-            systemLimit = page->systemCount;
-            previousSystem = SystemAt(page->firstSystem - 1);
-            // The page starts with what the systems before it left in force.
-            if (previousSystem)
-                CarryOverSystem(tables, previousSystem);
-            const int before = first->firstMeasure - 1;
-            previous = before >= 0 ? DocumentMeasure(before) : nullptr;
-            if (previous && previousSystem && !linear) {
-                // Its width before any courtesy room: what its system leaves it.
-                const int32_t rightEnd = SpanOf(previousSystem).right - previous->attr.position;
-                held = {before, previous, rightEnd, StartWidthOf(previous),
-                        rightEnd - StartWidthOf(previous) - BarlineRoom(previous, before)};
-            }
-        } else {
+        else
             which = 0;
-        }
     }
-    Meter current = previous ? MeterOf(previous) : Meter{};
+    run.current = run.previous ? MeterOf(run.previous) : Meter{};
 
-    auto TakeCourtesyRoom = [&](MeasureWidths& last, const MeasureNode* node, int keyChange, const Meter& current) {
-        int courtesy = 0;
-        if (!(header.flags & kScoreNoCourtesyKeys) && keyChange != 0)
-            courtesy = 2 * keyChange + SpacingValue(kKeyRoom);
-        if (!(header.flags & kScoreNoCourtesyMeters) && !MeterHidden(node) && MeterOf(node) != current)
-            courtesy += MeterRoom(MeterOf(node));
-        if (courtesy != 0 && last.node) {
-            const int32_t w = (SpacingValue(kExtraRoom) + courtesy) * lineSpace / 2;
-            last.rightEnd -= w;
-            last.content -= w;
-        }
-    };
-
-    std::vector<PendingLineEnd> pending;
-    for (int taken = 0; system && taken < systemLimit; ++taken, previousSystem = system, system = system->next) {
-        const int firstMeasure = system->firstMeasure, count = system->measureCount;
-        if (firstMeasure < 0 || (!recording && firstMeasure >= header.measureCount))
+    for (int taken = 0; system && taken < systemLimit; ++taken, run.previousSystem = system, system = system->next)
+        if (!LayOutSystem(run, system))
             break;
-        const int lastMeasure = std::min(firstMeasure + count - 1, 32766);
-        if (count > 0 && !EnsureMeasure(static_cast<uint16_t>(lastMeasure)))
-            break;
-        system->flags &= static_cast<uint8_t>(~kSystemKeyChangeFollows);
-        for (int i = 0, n = EntryCount(system); i < n; ++i) {
-            SystemStaffEntry& entry = system->entries[i];
-            entry.clef = tables.clef[entry.staffRow];
-            entry.key = tables.key[entry.staffRow];
-        }
-
-        const SystemSpan span = SpanOf(system);
-        int32_t room = span.right - span.left;
-        int64_t weights = 0;
-        {
-            MeasureNode* node = DocumentMeasure(firstMeasure);
-            for (int i = 0; i < count && node; ++i, node = node->next)
-                weights += node->attr.weight;
-        }
-        int32_t x = span.left;
-        MeasureNode* node = DocumentMeasure(firstMeasure);
-        for (int i = 0; i < count && node; ++i, node = node->next) {
-            const int m = firstMeasure + i;
-            if (m > 32766 || (!recording && m >= header.measureCount))
-                break;
-            const bool firstOfSystem = i == 0;
-            if (m == 0)
-                current = MeterOf(node);
-
-            // Clef and key changes.
-            int keyChange = 0;
-            ForEachLive(node, [&](uint8_t* r) {
-                const uint8_t row = r[4];
-                if (EventKind(r) == KindClef) {
-                    tables.clef[row] = r[5];
-                } else if (EventKind(r) == KindKey && EventLength(r) > 10) {
-                    keyChange = std::max(keyChange, CountKeyChangeAccidentals(tables.key[row], r[5]));
-                    if (firstOfSystem) {
-                        r[6] |= kKeyAtSystemStart;
-                        if (SystemStaffEntry* entry = FindEntry(system, row))
-                            entry->key = r[5];
-                        if (previousSystem)
-                            previousSystem->flags |= kSystemKeyChangeFollows;
-                    } else {
-                        r[6] &= static_cast<uint8_t>(~kKeyAtSystemStart);
-                    }
-                    r[10] = tables.key[row];
-                    tables.key[row] = r[5];
-                }
-            });
-
-            // Courtesy signatures at the end of the previous system take
-            // their room from its last measure.
-            if (!linear && firstOfSystem && m != 0)
-                TakeCourtesyRoom(held, node, keyChange, current);
-            StoreWidths(held);
-            held = MeasureWidths{};
-
-            // Where time signatures are shown.
-            if (firstOfSystem) {
-                const bool same = m != 0 && MeterOf(node) == (previous ? MeterOf(previous) : current);
-                const bool show = !MeterHidden(node) && !(m == 0 && (CurrentSettings->showHide & kNoFirstMeter)) && !same;
-                if (show)
-                    system->flags |= kSystemStartsWithMeter;
-                else
-                    system->flags &= static_cast<uint8_t>(~kSystemStartsWithMeter);
-                current = MeterOf(node);
-                node->attr.flags &= static_cast<uint8_t>(~kMeasureShowsMeter);
-            } else {
-                node->attr.flags &= static_cast<uint8_t>(~kMeasureShowsMeter);
-                if (MeterOf(node) != current) {
-                    current = MeterOf(node);
-                    if (!MeterHidden(node))
-                        node->attr.flags |= kMeasureShowsMeter;
-                }
-            }
-
-            // Start width; line marks keep their place against the content.
-            const int startWidth = ComputeStartWidth(node, previous, system, firstOfSystem, m);
-            const int shift = startWidth - StartWidthOf(node);
-            for (size_t k = 0; k < pending.size();) {
-                if (pending[k].measure == m) {
-                    SetEvI16(pending[k].end, 0, static_cast<int16_t>(EvI16(pending[k].end, 0) + shift));
-                    pending[k] = pending.back();
-                    pending.pop_back();
-                } else {
-                    ++k;
-                }
-            }
-            ForEachLive(node, [&](uint8_t* r) {
-                if (!IsLineMark(r))
-                    return;
-                auto move = [&](int offset) { SetEvI16(r, offset, static_cast<int16_t>(EvI16(r, offset) + shift)); };
-                move(kLineMarkStartX);
-                if (LineMarkControlMeasure(r) == 0)
-                    move(kLineMarkControlX);
-                const uint16_t endOffset = LineMarkEndMeasure(r);
-                if (endOffset == 0) {
-                    move(kLineMarkEndX);
-                } else if (m + endOffset <= 32766) {
-                    try {
-                        pending.push_back({m + endOffset, r + kLineMarkEndX});
-                    } catch (const std::bad_alloc&) {
-                        // That end keeps its position.
-                    }
-                }
-            });
-
-            // The measure's share of the system.
-            MeasureWidths widths{m, node, 0, startWidth, 0};
-            const bool lastOfSystem = i == count - 1;
-            if (linear) {
-                widths.content = node->attr.timeWidth;
-                widths.rightEnd = widths.content + startWidth;
-            } else {
-                if (lastOfSystem) {
-                    widths.rightEnd = span.right - x;
-                } else {
-                    if (firstOfSystem)
-                        room -= startWidth;
-                    widths.rightEnd = static_cast<int32_t>(weights > 0 ? int64_t(node->attr.weight) * room / weights
-                                                                       : room / std::max(count, 1));
-                    if (firstOfSystem)
-                        widths.rightEnd += startWidth;
-                }
-                widths.content = widths.rightEnd - startWidth - BarlineRoom(node, m);
-            }
-            node->attr.position = x;
-            x += widths.rightEnd;
-            if (lastOfSystem && !linear) {
-                held = widths;   // stored once the next system's courtesy room is known
-            } else {
-                const uint16_t weight = node->attr.weight;
-                StoreWidths(widths);
-                weights += int64_t(node->attr.weight) - weight;
-            }
-            previous = node;
-        }
-    }
     // Laying out one page leaves the next page alone, but the first measure
     // after the page still decides the courtesy signatures at the page's end
     // and the flag that announces its key change.
-    if (which == 1 && !linear && system && previousSystem && held.node) {
-        const int m = system->firstMeasure;
-        MeasureNode* node = m > 0 && m <= 32766 && (recording || m < header.measureCount) ? DocumentMeasure(m) : nullptr;
-        if (node) {
-            uint8_t keys[256];
-            std::copy(std::begin(tables.key), std::end(tables.key), keys);
-            int keyChange = 0;
-            bool keyEvent = false;
-            ForEachLive(node, [&](const uint8_t* r) {
-                if (EventKind(r) == KindKey && EventLength(r) > 10) {
-                    keyChange = std::max(keyChange, CountKeyChangeAccidentals(keys[r[4]], r[5]));
-                    keys[r[4]] = r[5];
-                    keyEvent = true;
-                }
-            });
-            if (keyEvent)
-                previousSystem->flags |= kSystemKeyChangeFollows;
-            TakeCourtesyRoom(held, node, keyChange, current);
-        }
-    }
-    StoreWidths(held);
+    if (which == 1 && !run.linear && system && run.previousSystem && run.held.node)
+        LookPastThePageEnd(run, system);
+    StoreWidths(run.held);
     if (which == 0)
         UpdateFlaggedTextMarks(-1);
 }

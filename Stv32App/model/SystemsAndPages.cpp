@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "editing/Editing.h"
-#include "frame/Frame.h"
 #include "midi/MidiServices.h"
 #include "model/EventTypes.h"
 #include "render/Render.h"
@@ -315,7 +314,7 @@ void ChangeSystemMeasureCount(uint16_t index, int delta)
     RebuildScoreBeams();
     SetCursor(LoadCursorW(nullptr, IDC_ARROW));
     SetModified();
-    InvalidateScore();
+    Notifications.invalidateScore();
 }
 
 void SetSystemsPerPage(uint16_t pageIndex, uint16_t count, int32_t copyForward)
@@ -329,13 +328,7 @@ void SetSystemsPerPage(uint16_t pageIndex, uint16_t count, int32_t copyForward)
     ReflowSystems();
     LayOutPageSystems(0);
     SetCursor(LoadCursorW(nullptr, IDC_ARROW));
-    if (CurrentDocumentIndex < kMaxDocuments && WindowTable[CurrentDocumentIndex].window) {
-        HWND window = WindowTable[CurrentDocumentIndex].window;
-        LayoutScoreWindow(1);
-        InvalidateRect(window, nullptr, TRUE);
-        if (HWND pane = GetDlgItem(window, kDisplayPaneId))
-            InvalidateRect(pane, nullptr, TRUE);
-    }
+    Notifications.relayoutScoreWindow(CurrentDocumentIndex);
     SetModified();
 }
 

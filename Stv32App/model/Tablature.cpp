@@ -84,7 +84,7 @@ int CollectTablatureNotes(int16_t measure, uint8_t staff, int lowestFret, int sh
                 tab[7] &= static_cast<uint8_t>(~kEventTransient);
                 toPlace.push_back(tab);
             } else if (shift == 0) {
-                tab[7] |= kEventDeleted;
+                MarkEventDeleted(tab);
             } else if (int string = StringOf(tab); string >= 0) {
                 used[string] = true;
             }
@@ -103,7 +103,7 @@ int CollectTablatureNotes(int16_t measure, uint8_t staff, int lowestFret, int sh
                     if (!used[s] && pitch >= setup.pitch[s] && (s == last || pitch < setup.pitch[s + 1]))
                         found = s;
                 if (found < 0) {
-                    tab[7] |= kEventDeleted;
+                    MarkEventDeleted(tab);
                     result = 1;
                 } else {
                     PutOnString(tab, found, setup);
@@ -128,7 +128,7 @@ int CollectTablatureNotes(int16_t measure, uint8_t staff, int lowestFret, int sh
 void CollectSelectedNoteForTab(uint8_t* event, uint16_t argument)
 {
     (void)argument;
-    if (!event || EventKind(event) != KindNote || (event[6] & kNoteTieEnds))
+    if (!event || EventKind(event) != KindNote || NoteEndsTie(event))
         return;
     uint16_t& count = CollectedCount();
     if (count >= kTabCollectionNotes) {
@@ -176,7 +176,7 @@ void MakeTabMeasure(int16_t measure, int hit)
                     uint8_t* r = area + at;
                     if (!EventDeleted(r) && EventKind(r) == KindTabNote && EventStaff(r) == tabStaff &&
                         EventX(r) == x) {
-                        r[7] |= kEventDeleted;
+                        MarkEventDeleted(r);
                         deletedOld = true;
                     }
                 }
@@ -215,7 +215,7 @@ void AssignTablatureStrings(uint16_t lowestFret)
     CollectedCount() = 0;
     CollectionOverflowReported = false;
     ApplyToSelection(1);
-    InvalidateScore();
+    Notifications.invalidateScore();
 }
 
 void RebuildTablature(int16_t measure, uint8_t staff)

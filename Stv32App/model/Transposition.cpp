@@ -6,7 +6,6 @@
 #include <initializer_list>
 
 #include "editing/Editing.h"
-#include "frame/Frame.h"
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
 
@@ -59,7 +58,7 @@ void MoveThroughDrumMap(uint8_t* note, const DrumMap& map, int semitones)
         }
         if (static_cast<int8_t>(map.entry[candidate][1]) == position) {
             note[15] = static_cast<uint8_t>(candidate);
-            note[5] = static_cast<uint8_t>((note[5] & 0x0F) | ((map.entry[candidate][0] & 0x0F) << 4));
+            note[5] = static_cast<uint8_t>(EventDurationCode(note) | ((map.entry[candidate][0] & 0x0F) << 4));
             return;
         }
         candidate += direction;
@@ -89,7 +88,7 @@ void RecomputeNotePitch(uint8_t* record, int semitones, int16_t measure, unsigne
         TransposeChordSymbol(record, semitones, key, 0);
         return;
     }
-    if (!IsNoteOrRawNote(record) || (record[6] & kNoteTieEnds))
+    if (!IsNoteOrRawNote(record) || NoteEndsTie(record))
         return;
     const uint8_t staff = EventStaff(record);
     const DrumMap* map = CurrentStaves && CurrentStaves[staff].clef[EventRow(record)] == kPercussionClef
@@ -113,7 +112,7 @@ void RecomputeNotePitch(uint8_t* record, int semitones, int16_t measure, unsigne
             break;
         tied[15] = record[15];
         if (map)
-            tied[5] = static_cast<uint8_t>((tied[5] & 0x0F) | (record[5] & 0xF0));
+            tied[5] = static_cast<uint8_t>(EventDurationCode(tied) | (record[5] & 0xF0));
         note = tied;
         m = next;
     }
@@ -121,7 +120,7 @@ void RecomputeNotePitch(uint8_t* record, int semitones, int16_t measure, unsigne
 
 int TransposeNote(uint8_t* note, int semitones, uint8_t staff, int16_t measure, unsigned clef, unsigned key)
 {
-    if (!note || (note[6] & kNoteTieEnds))
+    if (!note || NoteEndsTie(note))
         return 0;
     bool respelled = semitones != 0 && semitones % 12 == 0 && (note[6] & 0x80);
     note[6] &= static_cast<uint8_t>(~0x80);
@@ -243,7 +242,7 @@ int16_t TransposeRange(uint8_t staff, uint8_t row, int16_t firstMeasure, int16_t
         return T == 0 ? 0 : stepDelta;
     };
     int lineShift = lineShiftFor(clef);
-    const uint8_t wanted = static_cast<uint8_t>((staff & 0x3F) | (row << 6));
+    const uint8_t wanted = StaffRowByte(staff, row);
     int startX = startPosition;
     int m = firstMeasure;
     bool stopped = false;
@@ -283,7 +282,7 @@ int16_t TransposeRange(uint8_t staff, uint8_t row, int16_t firstMeasure, int16_t
                     key = transposed == kNone16 ? static_cast<uint16_t>(OK) : transposed;
                     stepDelta = TransposeStepDelta(key, OK, T);
                     if (T == 0)
-                        r[7] |= kEventDeleted;
+                        MarkEventDeleted(r);
                     else
                         r[5] = static_cast<uint8_t>(key);
                 }
@@ -319,13 +318,13 @@ int16_t TransposeRange(uint8_t staff, uint8_t row, int16_t firstMeasure, int16_t
                 }
                 continue;
             }
-            if (!IsNoteOrRawNote(r) || (r[6] & kNoteTieEnds))
+            if (!IsNoteOrRawNote(r) || NoteEndsTie(r))
                 continue;
 
             if (T != 0) {
                 int position = EventStaffPosition(r);
                 int q = StaffPositionToPitch(staff, row, position, clef, 0);
-                uint8_t shown = r[21] & 7;
+                uint8_t shown = NoteAccidental(r);
                 bool inRange = position >= -35 && position <= 92;
                 uint8_t* had = inRange ? &hadMemory[pair][position + 35] : nullptr;
                 if (shown) {
@@ -408,7 +407,7 @@ void ChangeKeySignature(uint8_t staff, uint8_t row, int16_t measure, uint16_t ke
     if (!CurrentDocument || staff >= kMaxStaves || row > 3 || measure < 0)
         return;
     uint16_t clef = 0, oldKey = 0;
-    const uint8_t wanted = static_cast<uint8_t>((staff & 0x3F) | (row << 6));
+    const uint8_t wanted = StaffRowByte(staff, row);
     if (measure != 0) {
         GetClefAndKeyAt(row, staff, measure, 0, &clef, &oldKey);
         if (MeasureNode* node = DocumentMeasure(measure)) {
@@ -417,7 +416,7 @@ void ChangeKeySignature(uint8_t staff, uint8_t row, int16_t measure, uint16_t ke
                 uint8_t* r = area + at;
                 if (!EventDeleted(r) && EventKind(r) == KindKey && r[4] == wanted) {
                     oldKey = r[5];
-                    r[7] |= kEventDeleted;
+                    MarkEventDeleted(r);
                 }
             }
         }

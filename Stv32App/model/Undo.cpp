@@ -5,13 +5,9 @@
 
 #include <cstring>
 
-#include "frame/Frame.h"
 #include "render/Render.h"
 
 namespace {
-
-constexpr UINT kUndoRefusedString = 10316;
-constexpr UINT kRecordUndoRefusedString = 10317;
 
 MeasureNode* ChainTail(MeasureChain& chain)
 {
@@ -19,18 +15,6 @@ MeasureNode* ChainTail(MeasureChain& chain)
     while (node->next)
         node = node->next;
     return node;
-}
-
-// Asks whether the edit may go on without undo.
-int AskToContinueWithoutUndo(uint16_t operation)
-{
-    const bool recorded = operation == 6 || operation == 7;
-    wchar_t text[128];
-    if (!LoadStringW(GetModuleHandleW(nullptr), recorded ? kRecordUndoRefusedString : kUndoRefusedString, text, 128))
-        text[0] = 0;
-    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
-    MessageBeep(MB_ICONQUESTION);
-    return MessageBoxW(WindowTable[kFrameWindow].window, text, nullptr, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 // Exchanges two next pointers.
@@ -51,7 +35,7 @@ void EndPendingEdit()
         CurrentUndo->holdsUndo = 0;
     }
     TextPoolCompact();
-    UpdateUndoMenuItem();
+    Notifications.updateUndoMenuItem();
 }
 
 void FreeMeasureChain(MeasureChain* chain)
@@ -176,7 +160,7 @@ int TakeUndoSnapshot(uint16_t operation)
     if (!CopyMeasuresToChain(static_cast<int16_t>(working.firstMeasure), static_cast<int16_t>(working.lastMeasure))) {
         FreeMeasureChain(&WorkChain);
         WorkChain = savedWork;
-        return AskToContinueWithoutUndo(operation);
+        return Notifications.confirmEditWithoutUndo(operation);
     }
     UndoRecord& undo = doc.undo;
     undo.swappedMeasureCount = doc.header.measureCount;
@@ -201,7 +185,7 @@ int TakeUndoSnapshot(uint16_t operation)
     undo.savedSelection.releaseCallback = FreeUndoChain;
     undo.redoState = 0;
     undo.holdsUndo = 1;
-    UpdateUndoMenuItem();
+    Notifications.updateUndoMenuItem();
     return 1;
 }
 
@@ -211,22 +195,20 @@ void UndoRedo()
         return;
     ScoreDocument& doc = *CurrentDocument;
     UndoRecord& undo = doc.undo;
-    if (ActiveScoreWindow)
-        SendMessageW(ActiveScoreWindow, WM_USER + 5, 0, 0);
+    Notifications.redrawUndoneMeasures();
     if (undo.savedSelection.swapCallback)
         undo.savedSelection.swapCallback(&undo.savedSelection);
     SwapBlocks(&doc.selection, &doc.undoSelection, sizeof(SelectionRecord));
     CurrentSelection = &undo.savedSelection;
-    if (ActiveScoreWindow)
-        SendMessageW(ActiveScoreWindow, WM_USER + 3, 0, 0);
+    Notifications.redrawPickedEvents();
     CurrentSelection = &doc.selection;
 
     const uint16_t pages = doc.header.pageCount;
     ReflowSystems();
     if (doc.header.pageCount != pages)
-        InvalidateScore();
+        Notifications.invalidateScore();
     undo.redoState ^= 1;
-    UpdateUndoMenuItem();
+    Notifications.updateUndoMenuItem();
 
     if (undo.savedSelection.clefChanged) {
         if (SystemNode* system = doc.header.systemHead.next) {
@@ -247,7 +229,5 @@ void UndoRedo()
         LayOutPageSystems(0);
     }
     SetCursor(LoadCursorW(nullptr, IDC_ARROW));
-    if (ActiveScoreWindow)
-        if (HWND pane = GetDlgItem(ActiveScoreWindow, kDisplayPaneId))
-            SetFocus(pane);
+    Notifications.focusScore();
 }

@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "frame/Frame.h"
 
 HGLOBAL UserExpressionTable = nullptr;
 int32_t UserExpressionCount = 0;
@@ -45,7 +44,7 @@ int AddUserExpression(const UserExpression* expression)
     if (UserExpressionTable)
         GlobalFree(UserExpressionTable);
     UserExpressionTable = grown;
-    SaveExpressions(static_cast<uint16_t>(count), expression);
+    Notifications.saveExpressions(static_cast<uint16_t>(count), expression);
     // The expression is in the table for this run even when the preferences
     // could not store it.
     if (UserExpressionCount <= count)

@@ -4,7 +4,7 @@
 
 #include <cwchar>
 
-#include "frame/Frame.h"
+IntlSettingsRecord IntlSettings = {0, 0, L"/", L":", L"AM", L"PM"};
 
 void FormatDateText(const SYSTEMTIME& when, wchar_t* out, size_t capacity)
 {

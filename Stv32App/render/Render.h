@@ -12,6 +12,27 @@
 struct SystemStaffEntry;
 
 // ---------------------------------------------------------------------------
+// The font list (built at start-up by the frame)
+
+// Moveable block of LOGFONTW records, one per installed family; the position
+// of a record is its font index.
+extern HGLOBAL FontList;
+extern int16_t FontListCount;
+
+enum RequiredFace {
+    kFaceCorvina = 0, kFaceFretsA, kFaceFretsB, kFaceFretsC, kFaceTimes,
+    kFaceTahoma, kFaceInkMusic, kFaceInkScript, kFaceInkScriptCased,
+    kRequiredFaceCount
+};
+// FontList indexes of the faces the program needs (-1 when missing; the
+// Times New Roman and Tahoma entries fall back to 0).
+extern int16_t RequiredFaceIndexes[kRequiredFaceCount];
+// Font index of the music font in use.
+extern int16_t MusicFontIndex;
+// Text size of new documents in points.
+extern uint16_t DefaultTextSize;
+
+// ---------------------------------------------------------------------------
 // Fonts
 
 constexpr int kFontCacheEntries = 64;
@@ -271,6 +292,23 @@ void EndTextEntry();
 // Takes the picks off a picked-events selection and empties the selection;
 // with repaint, the score window shows the change.
 void ResetSelection(int repaint);
+// Fills the score window's entries of the model's notifications: repaints,
+// ResetSelection, the redraws around an undo, focus, layout, activation and
+// titles of score windows. Start-up calls it with ConnectFrameNotifications
+// and ConnectDialogNotifications.
+void ConnectScoreWindowNotifications();
+
+// The international settings read at start-up by the frame ([intl] section
+// of the profile).
+struct IntlSettingsRecord {
+    uint8_t dateOrder;           // 0 month-day-year, 1 day-month-year, 2 year-month-day
+    uint8_t clock;               // 1: 24-hour clock
+    wchar_t dateSeparator[2];
+    wchar_t timeSeparator[2];
+    wchar_t morning[5];
+    wchar_t afternoon[5];
+};
+extern IntlSettingsRecord IntlSettings;
 
 // The current local date and time for the header tags, in the international
 // settings' order and separators; the date and time given, for the others.

@@ -3,8 +3,10 @@
 #include "render/Render.h"
 
 #include <cstring>
+#include <string>
 
 #include "frame/Frame.h"
+#include "model/LabelTexts.h"
 #include "model/ScoreModel.h"
 
 void InvalidateScore()
@@ -62,4 +64,94 @@ void RevealCaret(int16_t measure)
 void EndTextEntry()
 {
     // interim: in-place text entry is not built; no entry can be in progress
+}
+
+namespace {
+
+constexpr UINT kUntitledString = 10209;
+
+HWND ActiveDisplayPane()
+{
+    return ActiveScoreWindow ? GetDlgItem(ActiveScoreWindow, kDisplayPaneId) : nullptr;
+}
+
+void RepaintScore()
+{
+    if (HWND pane = ActiveDisplayPane())
+        InvalidateRect(pane, nullptr, FALSE);
+}
+
+void RedrawUndoneMeasures()
+{
+    if (ActiveScoreWindow)
+        SendMessageW(ActiveScoreWindow, WM_USER + 5, 0, 0);
+}
+
+void RedrawPickedEvents()
+{
+    if (ActiveScoreWindow)
+        SendMessageW(ActiveScoreWindow, WM_USER + 3, 0, 0);
+}
+
+void FocusScore()
+{
+    if (HWND pane = ActiveDisplayPane())
+        SetFocus(pane);
+}
+
+void RelayoutScoreWindow(uint16_t slot)
+{
+    if (slot >= kMaxDocuments || !WindowTable[slot].window)
+        return;
+    HWND window = WindowTable[slot].window;
+    LayoutScoreWindow(1);
+    InvalidateRect(window, nullptr, TRUE);
+    if (HWND pane = GetDlgItem(window, kDisplayPaneId))
+        InvalidateRect(pane, nullptr, TRUE);
+}
+
+void ActivateScoreWindow(uint16_t slot)
+{
+    HWND window = slot < kMaxDocuments ? WindowTable[slot].window : nullptr;
+    if (!window)
+        return;
+    BringWindowToTop(window);
+    if (IsIconic(window))
+        ShowWindow(window, SW_RESTORE);
+    SetFocus(window);
+}
+
+int TitleScoreWindow(uint16_t slot, const wchar_t* path, const wchar_t* suffix)
+{
+    if (slot >= kMaxDocuments || !WindowTable[slot].window)
+        return 0;
+    const WindowEntry& entry = WindowTable[slot];
+    std::wstring title;
+    if (path && path[0]) {
+        title = path;
+    } else {
+        wchar_t format[256] = L"";
+        LoadStringW(GetModuleHandleW(nullptr), kUntitledString, format, 256);
+        wchar_t untitled[64];
+        FormatString(untitled, 64, format, entry.untitledNumber + 1);
+        title = untitled;
+    }
+    if (suffix)
+        title += suffix;
+    return SetWindowTextW(entry.window, title.c_str()) ? 1 : 0;
+}
+
+} // namespace
+
+void ConnectScoreWindowNotifications()
+{
+    Notifications.invalidateScore = InvalidateScore;
+    Notifications.repaintScore = RepaintScore;
+    Notifications.resetSelection = ResetSelection;
+    Notifications.redrawUndoneMeasures = RedrawUndoneMeasures;
+    Notifications.redrawPickedEvents = RedrawPickedEvents;
+    Notifications.focusScore = FocusScore;
+    Notifications.relayoutScoreWindow = RelayoutScoreWindow;
+    Notifications.activateScoreWindow = ActivateScoreWindow;
+    Notifications.titleScoreWindow = TitleScoreWindow;
 }

@@ -2,12 +2,16 @@
 // ramp as its audio, and can be told to misbehave (slow, silent, hostile values).
 //
 // ReWirePanel.exe --name <device name> [--frames N] [--channels N] [--to-device LIST]
-//   [--to-panel LIST] [--no-audio] [--turn-delay-ms D] [--stall-at TURN --stall-ms MS]
+//   [--to-panel LIST] [--no-audio] [--turn-delay-ms D]
+//   [--stall-at TURN (--stall-ms MS | --stall-event NAME)]
 //   [--hostile frames|negative|info|queues|names|all] [--events] [--request KIND:VALUE@TURN]
+//   [--leave-at TURN] [--run-ms MS]
 // KIND is tempo, play, stop or loop (a loop event with start and end both VALUE).
-//   [--run-ms MS]
-// LIST is "none", "a-b" or "a,b,c". A stall of -1 ms never answers. Sample n of channel c of the
-// ramp is c * 65536 + n % 65536. The panel writes its turn count into mc1 at offset 4.
+// LIST is "none", "a-b" or "a,b,c". A stall of -1 ms never answers; a stall on an event answers
+// once the named event (made by whoever started the panel) is set. --leave-at leaves the link
+// properly after answering that turn and ends the panel. Sample n of channel c of the ramp is
+// c * 65536 + n % 65536. The panel shows its progress in mc1 at offset 4: 2 * turn - 1 while it
+// is inside a turn, 2 * turn once it has answered.
 #include <windows.h>
 
 #include <cstdio>
@@ -37,9 +41,11 @@ struct Options {
     int turnDelayMs = 0;
     int stallAt = -1;
     int stallMs = 0;
+    std::string stallEvent;
     std::string hostile;
     bool events = false;
     std::vector<Request> requests;
+    int leaveAt = -1;
     int runMs = 60000;
 };
 
@@ -132,6 +138,8 @@ bool ParseOptions(int argc, char** argv, Options* o)
         else if (a == "--turn-delay-ms") ok = ParseInt(next, &o->turnDelayMs);
         else if (a == "--stall-at") ok = ParseInt(next, &o->stallAt);
         else if (a == "--stall-ms") ok = ParseInt(next, &o->stallMs);
+        else if (a == "--stall-event") o->stallEvent = next;
+        else if (a == "--leave-at") ok = ParseInt(next, &o->leaveAt);
         else if (a == "--hostile") o->hostile = next;
         else if (a == "--run-ms") ok = ParseInt(next, &o->runMs);
         else if (a == "--request") {
@@ -330,11 +338,29 @@ bool Join(Panel& p)
     return true;
 }
 
-void Turn(Panel& p, DWORD deadline)
+void ShowProgress(Panel& p, int32_t progress)
+{
+    if (p.info.size >= sizeof(PanelInfoRecord))
+        static_cast<volatile PanelInfoRecord*>(p.info.view)->panelReserved = progress;
+}
+
+// Waits for the named event until the deadline; false when it was not set.
+bool WaitForEvent(const std::string& name, DWORD deadline)
+{
+    HANDLE event = OpenEventA(SYNCHRONIZE, FALSE, name.c_str());
+    if (!event)
+        return false;
+    const LONG left = static_cast<LONG>(deadline - GetTickCount());
+    const bool set = left > 0 && WaitForSingleObject(event, static_cast<DWORD>(left)) == WAIT_OBJECT_0;
+    CloseHandle(event);
+    return set;
+}
+
+// One turn; false when the panel did not answer.
+bool Turn(Panel& p, DWORD deadline)
 {
     ++p.turn;
-    if (p.info.size >= sizeof(PanelInfoRecord))
-        static_cast<PanelInfoRecord*>(p.info.view)->panelReserved = p.turn;
+    ShowProgress(p, 2 * p.turn - 1);
     LinkCommandQueue* fromDevice = static_cast<LinkCommandQueue*>(p.toPanelCmds.view);
     bool render = false;
     int count = fromDevice->count;
@@ -361,15 +387,21 @@ void Turn(Panel& p, DWORD deadline)
     if (p.options.turnDelayMs > 0)
         Sleep(p.options.turnDelayMs);
     if (p.turn == p.options.stallAt) {
-        if (p.options.stallMs < 0) {
+        if (!p.options.stallEvent.empty()) {
+            if (!WaitForEvent(p.options.stallEvent, deadline))
+                return false;
+        } else if (p.options.stallMs < 0) {
             // Silent: never answer again.
             while (GetTickCount() < deadline)
                 Sleep(50);
-            return;
+            return false;
+        } else {
+            Sleep(p.options.stallMs);
         }
-        Sleep(p.options.stallMs);
     }
+    ShowProgress(p, 2 * p.turn);
     ReleaseSemaphore(p.deviceTurn, 1, nullptr);
+    return true;
 }
 
 }  // namespace
@@ -396,8 +428,8 @@ int main(int argc, char** argv)
             Leave(p);
             continue;
         }
-        if (wait == WAIT_OBJECT_0)
-            Turn(p, deadline);
+        if (wait == WAIT_OBJECT_0 && Turn(p, deadline) && p.turn == p.options.leaveAt)
+            break;
     }
     if (p.joined)
         Leave(p);

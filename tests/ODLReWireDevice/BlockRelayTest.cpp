@@ -12,7 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "BlockRelay.h"
 #include "DeviceTestSupport.h"
+#include "FakeLinkClock.h"
 #include "LinkRecords.h"
 #include "PanelProcess.h"
 
@@ -29,6 +31,21 @@ int32_t EventInt(const HostEvent& event, int offset)
 float Ramp(int channel, long long n)
 {
     return static_cast<float>(channel * 65536 + n % 65536);
+}
+
+// Channel 0 holds the start of a host block's worth of ramp.
+bool RampInStep(const HostDriver& host, int frames)
+{
+    return ChannelFilled(host, 0) && host.buffers[0][frames - 1] != 0.0f &&
+           static_cast<long long>(host.buffers[0][0]) % frames == 0;
+}
+
+bool HasEvent(const HostDriver& host, uint16_t type)
+{
+    for (unsigned k = 0; k < host.output.eventCount; ++k)
+        if (host.outputEvents[k].type == type)
+            return true;
+    return false;
 }
 
 class BlockRelayTest : public ::testing::Test {
@@ -52,10 +69,7 @@ protected:
     // Drives until channel 0 holds the start of a host block's worth of ramp.
     bool SyncToRamp(int frames)
     {
-        return device->DriveUntil([&] {
-            return ChannelFilled(host(), 0) && host().buffers[0][frames - 1] != 0.0f &&
-                   static_cast<long long>(host().buffers[0][0]) % frames == 0;
-        }, 20000);
+        return device->DriveUntil([&] { return RampInStep(host(), frames); }, 20000);
     }
 
     std::string name;
@@ -74,9 +88,9 @@ TEST_F(BlockRelayTest, AHostBlockOfTwoPanelBlocksTakesTwoHandshakes)
     long long next = static_cast<long long>(host().buffers[0][0]) + 512;
     for (int block = 0; block < 5; ++block) {
         SCOPED_TRACE(testing::Message() << "block " << block);
-        const int turnsBefore = info.As<PanelInfoRecord>()->panelReserved;
+        const int turnsBefore = PanelTurnsBegun(info.As<PanelInfoRecord>()->panelReserved);
         DriveBlock(&host());
-        EXPECT_EQ(turnsBefore + 2, info.As<PanelInfoRecord>()->panelReserved);
+        EXPECT_EQ(turnsBefore + 2, PanelTurnsBegun(info.As<PanelInfoRecord>()->panelReserved));
         for (int c = 0; c < 2; ++c) {
             EXPECT_TRUE(ChannelFilled(host(), c));
             for (int n = 0; n < 512; ++n)
@@ -243,96 +257,21 @@ TEST_F(BlockRelayTest, ALoopRequestOfThePanelTakesTheHostsLoopForNegativePositio
     EXPECT_EQ(std::make_pair(96, 96), loops[1]);
 }
 
-TEST_F(BlockRelayTest, ATempoRequestWhilePlayingStopsSetsTheTempoAndPlaysAgain)
-{
-    Open("Tempo");
-    PanelProcess panel("--name " + name + " --frames 256 --to-device 0 --request tempo:90000@8");
-    SetUpBlocks(&host(), 256, 1, 64);
-    host().input.playing = 1;
-    int stopBlock = -1, tempoBlock = -1, playBlock = -1;
-    int tempo = 0;
-    for (int block = 0; block < 2000 && playBlock < 0; ++block) {
-        DriveBlock(&host());
-        host().entry.idle();
-        for (unsigned k = 0; k < host().output.eventCount; ++k) {
-            const HostEvent& e = host().outputEvents[k];
-            if (e.type == kHostEventStop && stopBlock < 0) {
-                stopBlock = block;
-                host().input.playing = 0;   // the host obeys
-            } else if (e.type == kHostEventTempo && tempoBlock < 0) {
-                tempoBlock = block;
-                tempo = EventInt(e, 4);
-            } else if (e.type == kHostEventPlay && playBlock < 0) {
-                playBlock = block;
-                host().input.playing = 1;
-            }
-        }
-        Sleep(12);   // about the length of a block at 44.1 kHz
-    }
-    ASSERT_GE(stopBlock, 0);
-    ASSERT_GT(tempoBlock, stopBlock);
-    ASSERT_GT(playBlock, tempoBlock);
-    EXPECT_EQ(90000, tempo);
-    EXPECT_GE(playBlock - tempoBlock, 5);
-    EXPECT_LE(playBlock - tempoBlock, 12);
-}
-
 TEST_F(BlockRelayTest, TheHostHearsWhenThePanelIsLost)
 {
     Open("Lost");
     SetUpBlocks(&host(), 256, 1, 64);
     {
-        PanelProcess panel("--name " + name + " --frames 256 --to-device 0 --run-ms 2500");
+        PanelProcess panel("--name " + name + " --frames 256 --to-device 0 --leave-at 20");
         ASSERT_TRUE(SyncToRamp(256));
-        ASSERT_TRUE(panel.Ended(10000));
+        // The panel leaves after its 20th turn.
+        ASSERT_TRUE(device->DriveUntil([&] { return HasEvent(host(), kHostEventNotice); }, 20000));
+        ASSERT_TRUE(panel.Ended(kPanelStartMs));
     }
-    bool notice = false;
-    ASSERT_TRUE(device->DriveUntil([&] {
-        for (unsigned k = 0; k < host().output.eventCount; ++k)
-            notice = notice || host().outputEvents[k].type == kHostEventNotice;
-        return notice;
-    }, 10000));
     EXPECT_EQ(106, host().entry.launchPanelApp());
     // A new panel is taken up again.
     PanelProcess again("--name " + name + " --frames 256 --to-device 0");
     EXPECT_TRUE(SyncToRamp(256));
-}
-
-TEST_F(BlockRelayTest, TheEnginesIdleCallReleasesABlockLeftWaitingForASilentPanel)
-{
-    Open("Silent");
-    PanelProcess panel("--name " + name + " --frames 256 --to-device 0 --stall-at 12 --stall-ms -1");
-    SetUpBlocks(&host(), 256, 1, 64);
-    ASSERT_TRUE(SyncToRamp(256));
-    // The engine calls the idle entry from its own thread.
-    std::atomic<bool> stop{false};
-    std::thread idle([&] {
-        while (!stop) {
-            host().entry.idle();
-            Sleep(50);
-        }
-    });
-    DWORD longest = 0;
-    bool stalled = false;
-    for (int block = 0; block < 40 && !stalled; ++block) {
-        const DWORD start = GetTickCount();
-        DriveBlock(&host());
-        const DWORD took = GetTickCount() - start;
-        longest = took > longest ? took : longest;
-        stalled = took >= 3900;
-    }
-    ASSERT_TRUE(stalled) << "longest block " << longest << " ms";
-    EXPECT_LT(longest, 9000u);
-    // The released block is silence, and the next one makes the link again and tells the host.
-    EXPECT_TRUE(ChannelFilled(host(), 0));
-    EXPECT_EQ(std::vector<float>(256, 0.0f), host().buffers[0]);
-    DriveBlock(&host());
-    bool notice = false;
-    for (unsigned k = 0; k < host().output.eventCount; ++k)
-        notice = notice || host().outputEvents[k].type == kHostEventNotice;
-    EXPECT_TRUE(notice);
-    stop = true;
-    idle.join();
 }
 
 TEST_F(BlockRelayTest, HostValuesOutOfRangeAreRefused)
@@ -377,6 +316,117 @@ TEST_F(BlockRelayTest, HostValuesOutOfRangeAreRefused)
     }
     // And the stream carries on.
     EXPECT_TRUE(SyncToRamp(256));
+}
+
+// The relay driven in this process as the device's RWDEFDriveAudio and RWDEFIdle drive it, on a
+// clock of the test's: time passes for the relay's deadlines and the link's watchdog only when
+// the test lets it pass.
+class RelayOnTestClockTest : public ::testing::Test {
+protected:
+    void SetUp() override { LinkUseClock(&clock); }
+    void TearDown() override
+    {
+        CloseDeviceLink(&device.link);
+        LinkUseClock(nullptr);
+        EXPECT_EQ(0, clock.FailedWaits()) << "an exchange was never answered nor released";
+    }
+    void Open(const char* tag)
+    {
+        name = UniqueDeviceName(tag);
+        snprintf(device.config.name, sizeof(device.config.name), "%s", name.c_str());
+        device.hostSampleRate = 44100;
+        ASSERT_EQ(0, OpenDeviceLink(&device.link, device.config.name));
+    }
+    void DriveBlock() { DriveAudioBlock(&device, &host.input, &host.output); }
+    void Idle() { RunLinkWatchdog(&device.link); }
+    bool DriveUntil(const std::function<bool()>& condition, DWORD timeoutMs)
+    {
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < timeoutMs) {
+            DriveBlock();
+            Idle();
+            if (condition())
+                return true;
+        }
+        return false;
+    }
+
+    FakeLinkClock clock;
+    DeviceState device{};
+    HostDriver host;   // its blocks and buffers only: no device is loaded
+    std::string name;
+};
+
+TEST_F(RelayOnTestClockTest, ATempoRequestWhilePlayingStopsSetsTheTempoAndPlaysAgain)
+{
+    Open("Tempo");
+    PanelProcess panel("--name " + name + " --frames 256 --to-device 0 --request tempo:90000@8");
+    SetUpBlocks(&host, 256, 1, 64);
+    host.input.playing = 1;
+    ASSERT_TRUE(DriveUntil([&] { return device.link.state == kLinkStreaming; }, kPanelStartMs));
+    int stopBlock = -1, tempoBlock = -1, playBlock = -1;
+    int tempo = 0;
+    for (int block = 0; block < 200 && playBlock < 0; ++block) {
+        DriveBlock();
+        Idle();
+        for (unsigned k = 0; k < host.output.eventCount; ++k) {
+            const HostEvent& e = host.outputEvents[k];
+            if (e.type == kHostEventStop && stopBlock < 0) {
+                stopBlock = block;
+                host.input.playing = 0;   // the host obeys
+            } else if (e.type == kHostEventTempo && tempoBlock < 0) {
+                tempoBlock = block;
+                tempo = EventInt(e, 4);
+            } else if (e.type == kHostEventPlay && playBlock < 0) {
+                playBlock = block;
+                host.input.playing = 1;
+            }
+        }
+        clock.Advance(12);   // about the length of a block at 44.1 kHz
+    }
+    ASSERT_GE(stopBlock, 0);
+    ASSERT_GT(tempoBlock, stopBlock);
+    ASSERT_GT(playBlock, tempoBlock);
+    EXPECT_EQ(90000, tempo);
+    // The play request waits 50 ms for the host and five blocks: 12 ms a block makes five.
+    EXPECT_EQ(5, playBlock - tempoBlock);
+}
+
+TEST_F(RelayOnTestClockTest, TheEnginesIdleCallReleasesABlockLeftWaitingForASilentPanel)
+{
+    Open("Silent");
+    PanelProcess panel("--name " + name + " --frames 256 --to-device 0 --stall-at 12 --stall-ms -1");
+    SetUpBlocks(&host, 256, 1, 64);
+    ASSERT_TRUE(DriveUntil([&] { return RampInStep(host, 256); }, kPanelStartMs));
+    SectionView info(name + "mc1");
+    ASSERT_NE(nullptr, info.As<PanelInfoRecord>());
+    // The host's audio thread drives blocks until one takes time on the clock: the one left
+    // waiting for the panel, silent in its 12th turn.
+    std::atomic<DWORD> longest{0};
+    std::thread audio([&] {
+        for (int block = 0; block < 40 && longest == 0; ++block) {
+            const DWORD start = clock.Milliseconds();
+            DriveBlock();
+            longest = clock.Milliseconds() - start;
+        }
+    });
+    // The engine calls the idle entry from its own thread: 4000 ms after the exchange began it
+    // must still wait, one more and it is released.
+    const bool silent = clock.AwaitWaiter([&] { return info.As<PanelInfoRecord>()->panelReserved == 2 * 12 - 1; });
+    clock.Advance(kWatchdogMilliseconds);
+    Idle();
+    const bool leftAlone = device.link.handshake == kHandshakeAlive;
+    clock.Advance(1);
+    Idle();
+    audio.join();
+    ASSERT_TRUE(silent);
+    EXPECT_TRUE(leftAlone);
+    EXPECT_EQ(kWatchdogMilliseconds + 1u, longest.load());
+    // The released block is silence, and the next one makes the link again and tells the host.
+    EXPECT_TRUE(ChannelFilled(host, 0));
+    EXPECT_EQ(std::vector<float>(256, 0.0f), host.buffers[0]);
+    DriveBlock();
+    EXPECT_TRUE(HasEvent(host, kHostEventNotice));
 }
 
 }  // namespace

@@ -12,17 +12,19 @@
 #include <string>
 #include <thread>
 
+#include "FakeLinkClock.h"
 #include "PanelLink.h"
 #include "PanelProcess.h"
 
 namespace {
 
+// The link runs on a clock of the test's: time passes for it only when a test lets it pass.
 class PanelLinkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // As the engine would, call the watchdog from another thread all the time, so that no
-        // handshake can hang a test.
+        LinkUseClock(&clock);
+        // As the engine would, call the watchdog from another thread all the time.
         watchdog_ = std::thread([this] {
             while (!stop_) {
                 RunLinkWatchdog(&link);
@@ -35,6 +37,8 @@ protected:
         stop_ = true;
         watchdog_.join();
         CloseDeviceLink(&link);
+        LinkUseClock(nullptr);
+        EXPECT_EQ(0, clock.FailedWaits()) << "an exchange was never answered nor released";
     }
 
     // Runs handshakes, as the audio thread would, until the condition holds or time is up.
@@ -61,12 +65,47 @@ protected:
         return panel;
     }
 
-    int PanelTurns() const
+    int PanelProgress() const
     {
         const PanelInfoRecord* info = PanelInfo(&link);
         return info ? *static_cast<const volatile int32_t*>(&info->panelReserved) : -1;
     }
+    int PanelTurns() const { return PanelTurnsBegun(PanelProgress()); }
 
+    // Runs on its own thread while the test's thread runs an exchange that the panel will not
+    // answer: once that exchange waits, lets 4000 ms pass, when the watchdog must still leave it
+    // alone, and then one more, when it releases it.
+    class WatchdogTime {
+    public:
+        explicit WatchdogTime(PanelLinkTest* test) : thread_([this, test] { Run(test); }) {}
+        ~WatchdogTime()
+        {
+            if (thread_.joinable())
+                thread_.join();
+        }
+        // Waits for the thread; true when the exchange waited and was left alone for 4000 ms.
+        bool Passed()
+        {
+            thread_.join();
+            return passed_;
+        }
+
+    private:
+        void Run(PanelLinkTest* test)
+        {
+            if (!test->clock.AwaitWaiter())
+                return;
+            test->clock.Advance(kWatchdogMilliseconds);
+            RunLinkWatchdog(&test->link);
+            passed_ = test->link.handshake == kHandshakeAlive;
+            test->clock.Advance(1);
+            RunLinkWatchdog(&test->link);
+        }
+        bool passed_ = false;
+        std::thread thread_;
+    };
+
+    FakeLinkClock clock;
     PanelLink link{};
 
 private:
@@ -234,22 +273,31 @@ TEST_F(PanelLinkTest, APanelThatLeavesSendsTheLinkBackToOpenAndANewPanelJoins)
     }
     // The panel was ended without leaving: the watchdog finds it (4000 ms), then the link is
     // open again, with command 0 for the next panel.
-    ASSERT_TRUE(RunUntil([&] { return link.state == kLinkOpen; }, 10000));
+    {
+        WatchdogTime time(this);
+        ASSERT_TRUE(RunUntil([&] { return link.state == kLinkOpen; }, kPanelStartMs));
+        EXPECT_TRUE(time.Passed());
+    }
     EXPECT_EQ(nullptr, PanelInfo(&link));
-    // A panel that ends by itself leaves properly: the link is open again at once.
+    // A panel that ends by itself leaves properly: the link is open again at once. No time
+    // passes on the link's clock, so the watchdog cannot be what notices it.
     CloseDeviceLink(&link);
     ASSERT_EQ(0, OpenDeviceLink(&link, name.c_str()));
     {
-        PanelProcess second("--name " + name + " --to-device 0 --run-ms 2500");
+        PanelProcess second("--name " + name + " --to-device 0 --leave-at 3");
         ASSERT_TRUE(RunUntil([&] { return link.state == kLinkStreaming; }, kPanelStartMs));
-        ASSERT_TRUE(second.Ended(10000));
-        DWORD start = GetTickCount();
-        ASSERT_TRUE(RunUntil([&] { return link.state == kLinkOpen; }, 10000));
-        EXPECT_LT(GetTickCount() - start, 2000u) << "a leaving panel is noticed without the watchdog";
+        const DWORD now = clock.Milliseconds();
+        ASSERT_TRUE(RunUntil([&] { return link.state == kLinkOpen; }, kPanelStartMs));
+        EXPECT_EQ(now, clock.Milliseconds());
+        EXPECT_TRUE(second.Ended(kPanelStartMs));
     }
-    // Waiting for a panel is not an unanswered exchange: the watchdog leaves it alone, and a
-    // panel that comes much later is still taken up.
-    RunUntil([] { return false; }, 4500);
+    // Waiting for a panel is not an unanswered exchange: the watchdog leaves it alone however
+    // long it lasts, and a panel that comes much later is still taken up.
+    for (int i = 0; i < 3; ++i) {
+        clock.Advance(4500);
+        EXPECT_NE(0, RunLinkHandshake(&link));
+        RunLinkWatchdog(&link);
+    }
     EXPECT_EQ(kHandshakeWaiting, link.handshake);
     PanelProcess third("--name " + name + " --to-device 0");
     EXPECT_TRUE(RunUntil([&] { return link.state == kLinkStreaming; }, kPanelStartMs));
@@ -261,11 +309,12 @@ TEST_F(PanelLinkTest, WatchdogReleasesTheAudioThreadFromASilentPanel)
     ASSERT_EQ(0, OpenDeviceLink(&link, name.c_str()));
     PanelProcess panel("--name " + name + " --to-device 0 --stall-at 3 --stall-ms -1");
     ASSERT_TRUE(RunUntil([&] { return PanelTurns() >= 2; }, kPanelStartMs));
-    DWORD start = GetTickCount();
+    // The third exchange is never answered: released 4000 ms after it began, not before.
+    const DWORD start = clock.Milliseconds();
+    WatchdogTime time(this);
     EXPECT_NE(0, RunLinkHandshake(&link));
-    DWORD waited = GetTickCount() - start;
-    EXPECT_GE(waited, 3950u);
-    EXPECT_LT(waited, 9000u);
+    EXPECT_TRUE(time.Passed());
+    EXPECT_EQ(start + kWatchdogMilliseconds + 1, clock.Milliseconds());
     EXPECT_FALSE(LinkAlive(&link)) << "the next block finds the link not alive";
     EXPECT_NE(0, RunLinkHandshake(&link));
     EXPECT_EQ(kLinkOpen, link.state);
@@ -274,28 +323,33 @@ TEST_F(PanelLinkTest, WatchdogReleasesTheAudioThreadFromASilentPanel)
 TEST_F(PanelLinkTest, ASlowPanelReleasedByTheWatchdogNeverSharesATurnAfterRelinking)
 {
     const std::string name = UniqueDeviceName("Slow");
+    const std::string answer = name + "Answer";
+    HANDLE lateAnswer = CreateEventA(nullptr, TRUE, FALSE, answer.c_str());
+    ASSERT_NE(nullptr, lateAnswer);
     ASSERT_EQ(0, OpenDeviceLink(&link, name.c_str()));
-    // Turn 3 takes 5.5 s; every turn takes 150 ms.
-    PanelProcess panel("--name " + name + " --to-device 0 --turn-delay-ms 150 --stall-at 3 --stall-ms 5500");
+    // Every turn takes 150 ms; turn 3 is answered only when the test sets the event.
+    PanelProcess panel("--name " + name + " --to-device 0 --turn-delay-ms 150 --stall-at 3 --stall-event " + answer);
     ASSERT_TRUE(RunUntil([&] { return PanelTurns() >= 2; }, kPanelStartMs));
-    EXPECT_NE(0, RunLinkHandshake(&link)) << "released by the watchdog";
-    // The block logic makes the link again when it is not alive.
+    {
+        WatchdogTime time(this);
+        EXPECT_NE(0, RunLinkHandshake(&link)) << "released by the watchdog";
+        EXPECT_TRUE(time.Passed());
+    }
+    // The block logic makes the link again when it is not alive; the panel's late answer to
+    // turn 3 comes after that.
     ASSERT_FALSE(LinkAlive(&link));
     CloseDeviceLink(&link);
     ASSERT_EQ(0, OpenDeviceLink(&link, name.c_str()));
+    SetEvent(lateAnswer);
     ASSERT_TRUE(RunUntil([&] { return link.state == kLinkStreaming; }, kPanelStartMs));
-    // Every exchange now waits for exactly one whole panel turn.
+    // Every exchange now waits for exactly one whole panel turn: when it returns, the panel has
+    // answered the turn it was given and is not running another beside the device.
     for (int i = 0; i < 4; ++i) {
-        int before = PanelTurns();
-        DWORD start = GetTickCount();
+        const int before = PanelTurns();
         ASSERT_EQ(0, RunLinkHandshake(&link));
-        DWORD took = GetTickCount() - start;
-        int after = PanelTurns();
-        Sleep(200);
-        EXPECT_GE(took, 120u) << "exchange " << i;
-        EXPECT_EQ(before + 1, after) << "exchange " << i;
-        EXPECT_EQ(after, PanelTurns()) << "the panel is not running beside the device, exchange " << i;
+        EXPECT_EQ(2 * (before + 1), PanelProgress()) << "exchange " << i;
     }
+    CloseHandle(lateAnswer);
 }
 
 TEST_F(PanelLinkTest, HostilePanelValuesAreRefusedAtTheViewBounds)

@@ -284,6 +284,63 @@ TEST_F(PulseClockTest, EventKindsActThroughTheTrackSettings) {
     EXPECT_EQ(settings.RowOffset[1], -3);
 }
 
+// A note moved out of 0-127 by the transposition and the row offset has no
+// MIDI number: nothing of it is sent (a number of 128 or more would reach the
+// port as a status byte), its release neither, and no key shows it.
+TEST_F(PulseClockTest, ANoteTransposedOutOfTheMidiRangeSendsNothing) {
+    struct Case {
+        uint8_t note;
+        int8_t transpose;
+        int8_t rowOffset;
+        int sounding;   // -1: not sent
+    } cases[] = {
+        {120, 7, 0, 127},      // the highest note
+        {120, 8, 0, -1},       // 128
+        {120, 10, 0, -1},      // 130: was sent as 0x82
+        {100, 127, 127, -1},   // 354: was sent as 98
+        {3, 0, -3, 0},         // the lowest note
+        {3, 0, -4, -1},        // -1: was sent as 255
+        {60, -128, 0, -1},
+        {200, -100, 0, 100},   // a stored number above 127 brought into range
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.note) << " " << int(c.transpose) << " " << int(c.rowOffset));
+        SetTrack(0, 0, c.transpose);
+        PlaybackBuffer* buffer = MakeBuffer(0, 4, 240, 250);
+        AddEvent(buffer, 0, kEventRowOffset, static_cast<uint8_t>(c.rowOffset)).Track = 0x40;
+        AddNote(buffer, 1, c.note, 5, 0, 0x40);
+        AddNote(buffer, 2, 64, 5, 0, 1);   // another track plays on
+        StartAt250(buffer);
+        RunThroughTick(20);
+        PLStopTimer();
+
+        std::vector<uint32_t> sent;
+        for (const SentMessage& m : fake.sent)
+            sent.push_back(m.Message);
+        std::vector<uint32_t> expected;
+        if (c.sounding >= 0)
+            expected.push_back(0x90u | (uint32_t(c.sounding) << 8) | (100u << 16));
+        expected.push_back(0x90u | (64u << 8) | (100u << 16));
+        if (c.sounding >= 0)
+            expected.push_back(0x80u | (uint32_t(c.sounding) << 8) | (64u << 16));
+        expected.push_back(0x80u | (64u << 8) | (64u << 16));
+        EXPECT_EQ(sent, expected);
+
+        int16_t position = 0;
+        KeyEntry entry = {};
+        std::vector<int> keys;
+        while (PLGetKeyEntry(&position, &entry))
+            keys.push_back(entry.On ? entry.Note : -entry.Note);
+        if (c.sounding >= 0)
+            EXPECT_EQ(keys, (std::vector<int>{c.sounding, 64, -c.sounding, -64}));
+        else
+            EXPECT_EQ(keys, (std::vector<int>{64, -64}));
+        PLTurnNotesOff();
+        fake.Clear();
+        SetTrack(0, 0, 0);
+    }
+}
+
 TEST_F(PulseClockTest, PlayedKeysRingRecordsNotesAndChecksTheReadPosition) {
     PlaybackBuffer* buffer = MakeBuffer(0, 4, 240, 250);
     AddNote(buffer, 0, 60, 3, 0, 2 | 0x40).KeyTag = 9;

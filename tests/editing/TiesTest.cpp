@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../model/OpenScoreFixture.h"
+#include "../model/RecordBuilder.h"
 #include "editing/Editing.h"
 #include "model/EventTypes.h"
 #include "model/LiveEvents.h"
@@ -25,17 +26,14 @@ protected:
     static uint8_t* AddNote(int16_t measure, uint16_t time, int16_t x, int8_t position, uint8_t staffByte = 0,
                             uint8_t voice = 0, uint8_t kind = KindNote)
     {
-        uint8_t* n = OpenEventSpace(measure, time, kNoteLength);
-        if (!n)
-            return nullptr;
-        SetEvU16(n, 0, time);
-        n[2] = static_cast<uint8_t>(kind | voice);
-        n[3] = kNoteLength;
-        n[4] = staffByte;
-        n[5] = 3;
-        SetEvI16(n, 10, x);
-        n[12] = static_cast<uint8_t>(position);
-        return n;
+        return RecordBuilder(kind, 3)
+            .Length(kNoteLength)
+            .Time(time)
+            .Voice(voice)
+            .StaffRow(staffByte)
+            .X(x)
+            .Position(position)
+            .AddTo(measure);
     }
 
     static std::vector<uint8_t> OnlyTie(int16_t measure)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../model/OpenScoreFixture.h"
+#include "../model/RecordBuilder.h"
 #include "editing/Editing.h"
 #include "model/EventKinds.h"
 #include "model/EventTypes.h"
@@ -38,19 +39,15 @@ protected:
     static void Add(uint8_t tag, uint8_t kind, uint8_t code, uint16_t time, int16_t x, uint8_t voice = 0,
                     uint8_t staff = 0)
     {
-        uint8_t made[64];
-        const size_t length = MakeEventRecord(made, sizeof made, kind, code, time, voice, StaffRowByte(staff, 0));
-        ASSERT_NE(length, 0u);
-        made[9] = tag;
+        RecordBuilder record(kind, code);
+        record.Time(time).Voice(voice).Staff(staff).Byte(9, tag);
         if (kind == KindBeamGroup)
-            SetEvI16(made, kBeamSegmentsAt + kBeamSegmentStartX, x);
+            record.Word(kBeamSegmentsAt + kBeamSegmentStartX, x);
         else if (kind == KindTie)
-            SetEvI16(made, kTieStartX, x);
+            record.Word(kTieStartX, x);
         else
-            SetEventX(made, x);
-        uint8_t* space = OpenEventSpace(0, time, static_cast<uint16_t>(length));
-        ASSERT_NE(space, nullptr);
-        memcpy(space, made, length);
+            record.X(x);
+        ASSERT_NE(record.AddTo(0), nullptr);
     }
 
     static uint8_t* Tagged(uint8_t tag)

@@ -17,6 +17,7 @@
 
 #include "ReaderFixture.h"
 #include "TempFolder.h"
+#include "../model/RecordBuilder.h"
 #include "dialogs/Dialogs.h"
 #include "dialogs/FileDialogSeam.h"
 #include "files/ScoreFiles.h"
@@ -95,15 +96,14 @@ struct StaffSpec {
 
 uint8_t* Put(int measure, uint16_t time, uint8_t kind, uint8_t length, int staff, int row)
 {
-    uint8_t* r = OpenEventSpace(static_cast<int16_t>(measure), time, length);
+    uint8_t* r = RecordBuilder(static_cast<uint8_t>(kind & 0xF8))
+                     .Length(length)
+                     .Time(time)
+                     .Voice(static_cast<uint8_t>(kind & 7))
+                     .Staff(staff, row)
+                     .X(static_cast<int16_t>(10 + time / 8))
+                     .AddTo(static_cast<int16_t>(measure));
     EXPECT_NE(r, nullptr);
-    if (!r)
-        return nullptr;
-    SetEventTime(r, time);
-    SetEventKindAndVoice(r, static_cast<uint8_t>(kind & 0xF8), static_cast<uint8_t>(kind & 7));
-    r[3] = length;
-    SetEventStaffRow(r, staff, row);
-    SetEventX(r, static_cast<int16_t>(10 + time / 8));
     return r;
 }
 

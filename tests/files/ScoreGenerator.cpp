@@ -304,10 +304,10 @@ uint8_t* AddLaidOutEvent(int measure, uint16_t time, uint8_t kind, uint8_t lengt
     uint8_t* ev = OpenEventSpace(static_cast<int16_t>(measure), time, length);
     if (!ev)
         return nullptr;
-    SetEvU16(ev, 0, time);
-    ev[2] = kind;
+    SetEventTime(ev, time);
+    SetEventKindAndVoice(ev, kind, 0);
     ev[3] = length;
-    ev[4] = staff;
+    SetEventStaffRow(ev, staff, 0);
     return ev;
 }
 
@@ -324,7 +324,7 @@ bool TiedToNextMeasure(const LaidOutScoreShape& shape, int measure)
 bool AddSlur(int measure, uint16_t time, uint8_t staff, uint8_t code, int16_t x0, int16_t h0, int16_t x1, int16_t h1,
              uint16_t endMeasures, int16_t x2, int16_t h2)
 {
-    uint8_t* mark = AddLaidOutEvent(measure, time, KindMark, 28, staff);
+    uint8_t* mark = AddLaidOutEvent(measure, time, KindMark, kGraphicMarkLength, staff);
     if (!mark)
         return false;
     mark[5] = code;
@@ -371,12 +371,12 @@ bool GenerateLaidOutScore(const LaidOutScoreShape& shape)
                 if (!note)
                     return false;
                 const int position = LaidOutNotePosition(s, m, n);
-                note[5] = 3;
-                SetEvI16(note, 10, FirstX(time));
-                note[12] = static_cast<uint8_t>(position);
-                note[15] = static_cast<uint8_t>(60 + position);
-                SetEvU16(note, 16, kQuarter);
-                note[18] = 80;
+                SetEventDurationCode(note, 3);
+                SetEventX(note, FirstX(time));
+                SetEventStaffPosition(note, position);
+                SetNotePitch(note, static_cast<uint8_t>(60 + position));
+                SetNotePlayedTicks(note, kQuarter);
+                SetNoteVelocities(note, 80, 0);
                 if (shape.ties) {
                     if (n == 2 || (n == 3 && TiedToNextMeasure(shape, m)))
                         note[6] |= kNoteTieStarts;
@@ -395,11 +395,11 @@ bool GenerateLaidOutScore(const LaidOutScoreShape& shape)
                     return false;
                 const int from = LaidOutNotePosition(s, m, 2 + into);
                 tie[5] = static_cast<uint8_t>(from < 6 ? -2 : 2);
-                tie[6] = into ? 0x80 : 0;
-                SetEvI16(tie, 10, FirstX(time));
-                SetEvI16(tie, 12, FirstX(into ? 0 : 3 * kQuarter));
+                tie[6] = into ? kTieIntoNextMeasure : 0;
+                SetEvI16(tie, kTieStartX, FirstX(time));
+                SetEvI16(tie, kTieEndX, FirstX(into ? 0 : 3 * kQuarter));
                 tie[14] = tie[15] = static_cast<uint8_t>(from);
-                SetEvU16(tie, 16, into ? 0 : 3 * kQuarter);
+                SetTieEndTime(tie, into ? 0 : 3 * kQuarter);
             }
         }
     }

@@ -12,6 +12,7 @@
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
 #include "OpenScoreFixture.h"
+#include "RecordBuilder.h"
 
 namespace {
 
@@ -29,17 +30,15 @@ protected:
     static std::vector<uint8_t*> Chord(std::vector<int> positions, uint8_t code, uint8_t voice = 0,
                                        uint8_t accidental = 0, uint8_t dots = 0, uint8_t stem = 0)
     {
-        for (int p : positions) {
-            uint8_t* n = OpenEventSpace(0, 0, kNoteLength);
-            n[2] = static_cast<uint8_t>(KindNote | voice);
-            n[3] = kNoteLength;
-            n[5] = code;
-            SetEvI16(n, 10, 20);
-            n[12] = static_cast<uint8_t>(p);
-            n[14] = dots;
-            n[20] = stem;
-            n[21] = accidental;
-        }
+        for (int p : positions)
+            RecordBuilder(KindNote, code)
+                .Voice(voice)
+                .X(20)
+                .Position(p)
+                .Byte(14, dots)
+                .Byte(20, stem)
+                .Byte(21, accidental)
+                .AddTo(0);
         SetChordStemDirection(0, 0, 20, voice, 0, 0, 0, 0);
         std::vector<uint8_t*> notes;
         MeasureNode* node = GetMeasureNode(0);
@@ -163,14 +162,7 @@ namespace {
 
 TEST_F(ChordLayout, APlayedChordReplacesTheSelectedNote)
 {
-    uint8_t* note = OpenEventSpace(1, 240, kNoteLength);
-    note[2] = KindNote;
-    note[3] = kNoteLength;
-    note[5] = 3;
-    SetEvU16(note, 0, 240);
-    SetEvI16(note, 10, 40);
-    note[12] = 6;
-    note[15] = 71;
+    ASSERT_NE(RecordBuilder(KindNote, 3).Time(240).X(40).Position(6).Pitch(71).AddTo(1), nullptr);
     SelectionRecord& s = *CurrentSelection;
     s.rangeCount = 1;
     s.ranges[0] = SelectionRange{};

@@ -9,6 +9,7 @@
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
 #include "OpenScoreFixture.h"
+#include "RecordBuilder.h"
 
 namespace {
 
@@ -29,14 +30,7 @@ protected:
 
     static uint8_t* AddNote(int16_t measure, uint16_t time, int16_t x)
     {
-        uint8_t* n = OpenEventSpace(measure, time, kNoteLength);
-        SetEvU16(n, 0, time);
-        n[2] = KindNote;
-        n[3] = kNoteLength;
-        n[5] = 3;
-        SetEvI16(n, 10, x);
-        n[12] = 6;
-        return n;
+        return RecordBuilder(KindNote, 3).Time(time).X(x).Position(6).AddTo(measure);
     }
 
     static void Select(uint16_t first, uint16_t last, int16_t startX, int16_t endX)

@@ -10,6 +10,7 @@
 #include "model/NoteRules.h"
 #include "model/ScoreModel.h"
 #include "OpenScoreFixture.h"
+#include "RecordBuilder.h"
 
 namespace {
 
@@ -97,12 +98,8 @@ TEST_F(DrumMaps, MappedNotesAndSlots)
 TEST_F(DrumMaps, NotesAgainstTheirMap)
 {
     ASSERT_EQ(EnsureMeasure(0), 1);
-    uint8_t* snare = OpenEventSpace(0, 0, kNoteLength);
-    snare[2] = KindNote;
-    snare[3] = kNoteLength;
-    snare[5] = 0x43;          // head 4
-    snare[12] = 6;
-    snare[15] = 38;           // stem up (bit 7 of byte 20 clear), as the map says
+    // Head 4, stem up (bit 7 of byte 20 clear), as the map says.
+    RecordBuilder(KindNote, 0x43).Position(6).Pitch(38).AddTo(0);
     EXPECT_EQ(StaffDiffersFromDrumMap(0), 0);
     CurrentDocument->header.modified = 0;
     ApplyDrumMapChange(0);

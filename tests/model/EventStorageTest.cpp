@@ -11,6 +11,7 @@
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
 #include "OpenScoreFixture.h"
+#include "RecordBuilder.h"
 
 namespace {
 
@@ -28,15 +29,7 @@ protected:
     static uint8_t* Add(int16_t measure, uint16_t time, uint8_t kind, uint8_t length, uint8_t staff = 0,
                         uint8_t voice = 0, int16_t x = 0)
     {
-        uint8_t* r = OpenEventSpace(measure, time, length);
-        if (!r)
-            return nullptr;
-        SetEvU16(r, 0, time);
-        r[2] = static_cast<uint8_t>(kind | voice);
-        r[3] = length;
-        r[4] = staff;
-        SetEvI16(r, 10, x);
-        return r;
+        return RecordBuilder(kind).Length(length).Time(time).Voice(voice).StaffRow(staff).X(x).AddTo(measure);
     }
 
     // Times of the records of a measure in area order, deleted ones as -1.

@@ -101,14 +101,7 @@ TEST_F(HitTesting, SlurFromAnEarlierPage)
     Build({1}, {3, 3}, 2);
     // From measure 5 (last system of page 0) over measure 7 to measure 9
     // (second system of page 1), on the middle line throughout.
-    uint8_t* slur = Add(5, KindMark, 28, 0, 20, 0, 0, 33);
-    SetEvI16(slur, 12, 6);
-    SetEvI16(slur, 14, 30);
-    SetEvI16(slur, 16, 6);
-    SetEvU16(slur, 18, 4);
-    SetEvI16(slur, 20, 50);
-    SetEvI16(slur, 22, 6);
-    SetEvU16(slur, 24, 2);
+    uint8_t* slur = RecordBuilder(KindMark, 33).Start(20, 6).Control(30, 6, 2).End(50, 6, 4).AddTo(5);
 
     POINT points[6];
     EXPECT_EQ(GetEventPagePoint(slur, 5, 1, points), 0) << "it ends on another page";
@@ -130,13 +123,7 @@ TEST_F(HitTesting, SlurFromAnEarlierPage)
 TEST_F(HitTesting, SlurAcrossSystemsOfOnePageIsSplit)
 {
     Build({1}, {2}, 2);
-    uint8_t* slur = Add(1, KindMark, 28, 0, 20, 0, 0, 33);
-    SetEvI16(slur, 12, 8);
-    SetEvI16(slur, 14, 60);
-    SetEvI16(slur, 16, 10);
-    SetEvU16(slur, 18, 1);
-    SetEvI16(slur, 20, 30);
-    SetEvI16(slur, 22, 8);
+    uint8_t* slur = RecordBuilder(KindMark, 33).Start(20, 8).Control(60, 10).End(30, 8, 1).AddTo(1);
     POINT points[6];
     EXPECT_EQ(GetEventPagePoint(slur, 1, 1, points), 1) << "the end lies on a lower row of the page";
     EXPECT_EQ(points[2].x, 576 - 4) << "the first piece runs to the system's right edge";

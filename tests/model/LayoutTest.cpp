@@ -8,6 +8,7 @@
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
 #include "OpenScoreFixture.h"
+#include "RecordBuilder.h"
 
 namespace {
 
@@ -231,12 +232,7 @@ TEST_F(Layout, MovingABarlineShiftsWidthWeights)
     entry.lineSpace = 5;
     CurrentView->currentEntry = &entry;
     for (int x : {10, 22}) {
-        uint8_t* note = OpenEventSpace(1, uint16_t(x * 10), kNoteLength);
-        ASSERT_NE(note, nullptr);
-        SetEvU16(note, 0, uint16_t(x * 10));
-        note[2] = KindNote;
-        note[3] = kNoteLength;
-        SetEvI16(note, 10, int16_t(x));
+        ASSERT_NE(RecordBuilder(KindNote).Time(uint16_t(x * 10)).X(int16_t(x)).AddTo(1), nullptr);
     }
     MeasureNode* m = GetMeasureNode(1);
     m->attr.contentWidth = 50;
@@ -262,16 +258,10 @@ protected:
             if (m >= 5 && m <= 9) {
                 ResetMeasureRests(int16_t(m), 0);
             } else {
-                uint8_t* note = OpenEventSpace(int16_t(m), 0, kNoteLength);
-                note[2] = KindNote;
-                note[3] = kNoteLength;
-                note[5] = 1;
+                RecordBuilder(KindNote, 1).AddTo(int16_t(m));
             }
         }
-        uint8_t* key = OpenEventSpace(5, 0, kKeyLength);
-        key[2] = KindKey;
-        key[3] = kKeyLength;
-        key[5] = 9;
+        RecordBuilder(KindKey, 9).AddTo(5);
         GetMeasureNode(9)->attr.rightBarline = 3;
     }
 
@@ -341,10 +331,7 @@ TEST_F(CompressedRests, RestsStandInTheMiddleOfTheWidthTimesMapTo)
 TEST_F(CompressedRests, AClefChangeEndsTheRun)
 {
     BuildScore();
-    uint8_t* clef = OpenEventSpace(6, 0, kClefLength);
-    clef[2] = KindClef;
-    clef[3] = kClefLength;
-    clef[5] = 1;
+    RecordBuilder(KindClef, 1).AddTo(6);
     int16_t first = -1, last = -1;
     EXPECT_EQ(FindEmptyMeasureRun(5, &first, &last), 0) << "measure 5 alone is too short";
 

@@ -11,6 +11,7 @@
 #include "model/NoteRules.h"
 #include "model/ScoreModel.h"
 #include "OpenScoreFixture.h"
+#include "RecordBuilder.h"
 
 namespace {
 
@@ -31,28 +32,17 @@ protected:
     // A quarter note of staff 0, row 0, voice 0.
     static uint8_t* AddNote(int16_t measure, uint16_t time, int pitch, int position, int16_t x)
     {
-        uint8_t* n = OpenEventSpace(measure, time, kNoteLength);
-        if (!n)
-            return nullptr;
-        SetEvU16(n, 0, time);
-        n[2] = KindNote;
-        n[3] = kNoteLength;
-        n[5] = 3;
-        SetEvI16(n, 10, x);
-        n[12] = static_cast<uint8_t>(position);
-        n[15] = static_cast<uint8_t>(pitch);
-        return n;
+        return RecordBuilder(KindNote, 3)
+            .Time(time)
+            .X(x)
+            .Position(position)
+            .Pitch(static_cast<uint8_t>(pitch))
+            .AddTo(measure);
     }
 
     static uint8_t* AddKey(int16_t measure, uint8_t key)
     {
-        uint8_t* k = OpenEventSpace(measure, 0, kKeyLength);
-        SetEvU16(k, 0, 0);
-        k[2] = KindKey;
-        k[3] = kKeyLength;
-        k[5] = key;
-        k[11] = 10;
-        return k;
+        return RecordBuilder(KindKey, key).Byte(11, 10).AddTo(measure);
     }
 
     // The live records of a kind in a measure, in area order.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "OpenScoreFixture.h"
+#include "RecordBuilder.h"
 #include "model/EventTypes.h"
 
 class PageFixture : public OpenScoreFixture {
@@ -97,16 +98,9 @@ protected:
     static uint8_t* Add(int16_t measure, uint8_t kind, uint8_t length, uint16_t time, int16_t x, uint8_t staffByte = 0,
                         uint8_t voice = 0, uint8_t code = 0)
     {
-        uint8_t* ev = OpenEventSpace(measure, time, length);
+        uint8_t* ev =
+            RecordBuilder(kind, code).Length(length).Time(time).Voice(voice).StaffRow(staffByte).X(x).AddTo(measure);
         EXPECT_NE(ev, nullptr);
-        if (!ev)
-            return nullptr;
-        SetEvU16(ev, 0, time);
-        ev[2] = static_cast<uint8_t>(kind | voice);
-        ev[3] = length;
-        ev[4] = staffByte;
-        ev[5] = code;
-        SetEvI16(ev, 10, x);
         return ev;
     }
 

@@ -11,6 +11,7 @@
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
 #include "OpenScoreFixture.h"
+#include "RecordBuilder.h"
 
 namespace {
 
@@ -543,13 +544,12 @@ TEST_F(PageStaves, FlaggedTextBlocksAreMeasuredOnTheirPage)
     System(1)->measureCount = 2;
     ASSERT_EQ(EnsureMeasure(3), 1);
     auto addMark = [](int16_t measure, uint16_t time, uint8_t code, bool deleted) {
-        uint8_t* r = OpenEventSpace(measure, time, kTextBlockLength);
-        EXPECT_NE(r, nullptr);
-        r[2] = KindMark;
-        r[3] = kTextBlockLength;
-        r[5] = code;
-        r[7] = static_cast<uint8_t>(kEventTransient | (deleted ? kEventDeleted : 0));
-        return r;
+        return RecordBuilder(KindMark)
+            .Length(kTextBlockLength)
+            .Code(code)
+            .Time(time)
+            .Flags(static_cast<uint8_t>(kEventTransient | (deleted ? kEventDeleted : 0)))
+            .AddTo(measure);
     };
     addMark(1, 0, kMarkTextBlock, false);
     addMark(3, 0, kMarkTextBlock, false);

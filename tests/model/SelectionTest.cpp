@@ -10,6 +10,7 @@
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
 #include "OpenScoreFixture.h"
+#include "RecordBuilder.h"
 
 namespace {
 
@@ -45,14 +46,12 @@ protected:
     static uint8_t* Add(int16_t measure, uint16_t time, uint8_t kind, uint8_t length, int16_t x, int8_t position,
                         uint8_t staffByte = 0, uint8_t voice = 0)
     {
-        uint8_t* r = OpenEventSpace(measure, time, length);
-        SetEvU16(r, 0, time);
-        r[2] = static_cast<uint8_t>(kind | voice);
-        r[3] = length;
-        r[4] = staffByte;
-        SetEvI16(r, 10, x);
-        r[12] = static_cast<uint8_t>(position);
-        return r;
+        RecordBuilder record(kind);
+        record.Length(length).Time(time).Voice(voice).StaffRow(staffByte).X(x);
+        // Records of 12 bytes (MIDI data) have no staff position.
+        if (length > 12)
+            record.Position(position);
+        return record.AddTo(measure);
     }
 
     static void SelectRange(uint16_t first, uint16_t last, int16_t startX, int16_t endX, uint16_t startTime,

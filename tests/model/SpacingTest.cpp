@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "OpenScoreFixture.h"
+#include "RecordBuilder.h"
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
 #include "frame/Frame.h"
@@ -42,26 +43,23 @@ protected:
                     uint8_t staff = 0)
     {
         const uint8_t length = kind == KindNote ? kNoteLength : kRestLength;
-        uint8_t* ev = OpenEventSpace(0, time, length);
-        ASSERT_NE(ev, nullptr);
-        SetEvU16(ev, 0, time);
-        ev[2] = static_cast<uint8_t>(kind | voice);
-        ev[3] = length;
-        ev[4] = staff;
-        ev[5] = code;
-        SetEvI16(ev, 10, x);
-        ev[12] = static_cast<uint8_t>(tag);
-        SetEvU16(ev, 16, 123);
+        ASSERT_NE(RecordBuilder(kind, code)
+                      .Length(length)
+                      .Time(time)
+                      .Voice(voice)
+                      .StaffRow(staff)
+                      .X(x)
+                      .Position(tag)
+                      .Word(16, 123)
+                      .AddTo(0),
+                  nullptr);
     }
 
     // Adds a record of another kind to a measure with its positions.
     static uint8_t* AddObject(int16_t measure, uint8_t kind, uint8_t length, uint16_t time)
     {
-        uint8_t* ev = OpenEventSpace(measure, time, length);
+        uint8_t* ev = RecordBuilder(kind).Length(length).Time(time).AddTo(measure);
         EXPECT_NE(ev, nullptr);
-        SetEvU16(ev, 0, time);
-        ev[2] = kind;
-        ev[3] = length;
         return ev;
     }
 

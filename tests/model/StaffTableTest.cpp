@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/MessageBoxSeam.h"
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
 #include "OpenScoreFixture.h"
+#include "RecordBuilder.h"
 
 namespace {
 
@@ -72,14 +74,8 @@ protected:
     // A record of the kind on a staff row at a time of measure 0.
     static uint8_t* AddRecord(uint8_t kind, uint8_t length, int staff, int row, uint16_t time, int16_t x = 0)
     {
-        uint8_t* r = OpenEventSpace(0, time, length);
+        uint8_t* r = RecordBuilder(kind).Length(length).Time(time).Staff(staff, row).X(x).AddTo(0);
         EXPECT_NE(r, nullptr);
-        if (!r)
-            return nullptr;
-        r[2] = kind;
-        r[3] = length;
-        r[4] = static_cast<uint8_t>(row * 64 + staff);
-        SetEvI16(r, 10, x);
         return r;
     }
 
@@ -593,43 +589,42 @@ TEST_F(LinearView, ClosingTheScoreOnTheLineFreesWhatIsHeldAside)
 
 namespace {
 
-// Answers the question box that asks before an edit that cannot be undone.
+// Answers the question box asked before an edit that cannot be undone, through
+// the message-box seam, and keeps what the box showed.
 class QuestionAnswerer {
 public:
-    explicit QuestionAnswerer(int answer) : answer_(answer)
+    explicit QuestionAnswerer(int answer)
     {
-        thread_ = CreateThread(nullptr, 0, &QuestionAnswerer::Run, this, 0, nullptr);
+        answer_ = answer;
+        asked_ = 0;
+        caption_.clear();
+        type_ = 0;
+        previous_ = SetMessageBoxProc(&QuestionAnswerer::Answer);
     }
-    ~QuestionAnswerer()
-    {
-        stop_ = 1;
-        if (thread_) {
-            WaitForSingleObject(thread_, 10000);
-            CloseHandle(thread_);
-        }
-    }
-    bool answered() const { return answered_ != 0; }
+    ~QuestionAnswerer() { SetMessageBoxProc(previous_); }
+    // The box was shown once, as a Yes/No question under the program's name.
+    bool answered() const { return asked_ == 1 && caption_ == L"Stavio" && (type_ & MB_YESNO) == MB_YESNO; }
 
 private:
-    static DWORD WINAPI Run(void* self)
+    static int WINAPI Answer(HWND, LPCWSTR, LPCWSTR caption, UINT type)
     {
-        auto* me = static_cast<QuestionAnswerer*>(self);
-        for (int tries = 0; tries < 1000 && !me->stop_; ++tries) {
-            if (HWND box = FindWindowW(L"#32770", L"Stavio")) {
-                PostMessageW(box, WM_COMMAND, me->answer_, 0);
-                me->answered_ = 1;
-                return 0;
-            }
-            Sleep(10);
-        }
-        return 0;
+        ++asked_;
+        caption_ = caption ? caption : L"";
+        type_ = type;
+        return answer_;
     }
 
-    int answer_;
-    HANDLE thread_ = nullptr;
-    volatile LONG stop_ = 0;
-    volatile LONG answered_ = 0;
+    static int answer_;
+    static int asked_;
+    static std::wstring caption_;
+    static UINT type_;
+    MessageBoxProc previous_;
 };
+
+int QuestionAnswerer::answer_ = 0;
+int QuestionAnswerer::asked_ = 0;
+std::wstring QuestionAnswerer::caption_;
+UINT QuestionAnswerer::type_ = 0;
 
 class DeleteStaff : public StaffTable {
 protected:
@@ -685,6 +680,21 @@ TEST_F(DeleteStaff, NeverRemovesTheLastRow)
     EXPECT_EQ(CurrentDocument->header.rowCount, 1);
     EXPECT_EQ(CurrentDocument->header.staffCount, 1);
     ExpectConsistent();
+}
+
+TEST_F(DeleteStaff, TheModelAloneAsksNobodyAndDeletesNothing)
+{
+    const ModelNotifications connected = Notifications;
+    Notifications = SilentNotifications();
+    SelectRow(0, 0);
+    {
+        QuestionAnswerer yes(IDYES);
+        DeleteStaffCommand();
+        EXPECT_FALSE(yes.answered());
+    }
+    Notifications = connected;
+    EXPECT_EQ(CurrentDocument->header.staffCount, 3);
+    EXPECT_EQ(RecordStaves().size(), 4u);
 }
 
 TEST_F(DeleteStaff, AnsweringNoChangesNothing)

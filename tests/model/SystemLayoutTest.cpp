@@ -12,6 +12,7 @@
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
 #include "OpenScoreFixture.h"
+#include "RecordBuilder.h"
 
 namespace {
 
@@ -100,27 +101,14 @@ protected:
 
     static uint8_t* AddKey(int m, uint8_t key, uint8_t staffRow = 0)
     {
-        uint8_t* ev = OpenEventSpace(int16_t(m), 0, kKeyLength);
+        uint8_t* ev = RecordBuilder(KindKey, key).StaffRow(staffRow).Byte(11, 10).AddTo(int16_t(m));
         EXPECT_NE(ev, nullptr);
-        if (!ev)
-            return nullptr;
-        ev[2] = KindKey;
-        ev[3] = kKeyLength;
-        ev[4] = staffRow;
-        ev[5] = key;
-        ev[11] = 10;
         return ev;
     }
 
     static void AddClef(int m, uint8_t clef, uint8_t staffRow = 0)
     {
-        uint8_t* ev = OpenEventSpace(int16_t(m), 480, kClefLength);
-        ASSERT_NE(ev, nullptr);
-        SetEvU16(ev, 0, 480);
-        ev[2] = KindClef;
-        ev[3] = kClefLength;
-        ev[4] = staffRow;
-        ev[5] = clef;
+        ASSERT_NE(RecordBuilder(KindClef, clef).Time(480).StaffRow(staffRow).AddTo(int16_t(m)), nullptr);
     }
 
     static void SetMeter(int m, uint8_t beats, uint8_t beatValue, bool hidden = false)
@@ -375,13 +363,7 @@ TEST_F(SystemLayout, LayingOutAgainChangesNothing)
     SetMeter(4, 3, 4);
     SetMeter(5, 3, 4);
     for (int m = 0; m < 6; ++m) {
-        uint8_t* note = OpenEventSpace(int16_t(m), 240, kNoteLength);
-        ASSERT_NE(note, nullptr);
-        SetEvU16(note, 0, 240);
-        note[2] = KindNote;
-        note[3] = kNoteLength;
-        note[5] = 3;
-        SetEvI16(note, 10, 40);
+        ASSERT_NE(RecordBuilder(KindNote, 3).Time(240).X(40).AddTo(int16_t(m)), nullptr);
     }
     LayOutPageSystems(0);
     const std::vector<uint8_t> once = Snapshot();
@@ -439,16 +421,11 @@ TEST_F(SystemLayout, LineMarksFollowStartWidths)
     for (int m = 0; m < 4; ++m)
         M(m)->attr.contentWidth = 0;   // nothing to stretch yet
     auto mark = [](int m, uint16_t endOffset, uint16_t controlOffset) {
-        uint8_t* r = OpenEventSpace(int16_t(m), 0, 28);
-        r[2] = KindMark;
-        r[3] = 28;
-        r[5] = 33;
-        SetEvI16(r, 10, 20);
-        SetEvI16(r, 14, 30);
-        SetEvU16(r, 18, endOffset);
-        SetEvI16(r, 20, 40);
-        SetEvU16(r, 24, controlOffset);
-        return r;
+        return RecordBuilder(KindMark, 33)
+            .Start(20, 0)
+            .Control(30, 0, controlOffset)
+            .End(40, 0, endOffset)
+            .AddTo(int16_t(m));
     };
     mark(1, 1, 0);   // from the middle of the first system into the second
     mark(2, 0, 0);   // inside the first measure of the second system

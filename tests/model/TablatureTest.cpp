@@ -9,6 +9,7 @@
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
 #include "OpenScoreFixture.h"
+#include "RecordBuilder.h"
 #include "model/Tablature.h"
 
 namespace {
@@ -26,13 +27,7 @@ protected:
 
     static void AddTab(int pitch, int16_t x = 23)
     {
-        uint8_t* tab = OpenEventSpace(0, 0, kTabNoteLength);
-        tab[2] = KindTabNote;
-        tab[3] = kTabNoteLength;
-        tab[4] = 1;
-        tab[7] = kEventTransient;
-        SetEvI16(tab, 10, x);
-        tab[15] = static_cast<uint8_t>(pitch);
+        RecordBuilder(KindTabNote).Staff(1).Flags(kEventTransient).X(x).Pitch(static_cast<uint8_t>(pitch)).AddTo(0);
     }
 
     struct Placed {
@@ -94,13 +89,7 @@ TEST_F(Tablature, MoreNotesThanStringsAndDamagedSetups)
 TEST_F(Tablature, MakeTablatureTwiceLeavesOneTabNotePerNote)
 {
     for (int pitch : {64, 59}) {
-        uint8_t* note = OpenEventSpace(0, 0, kNoteLength);
-        note[2] = KindNote;
-        note[3] = kNoteLength;
-        note[5] = 3;
-        SetEvI16(note, 10, 20);
-        note[12] = 6;
-        note[15] = static_cast<uint8_t>(pitch);
+        RecordBuilder(KindNote, 3).X(20).Position(6).Pitch(static_cast<uint8_t>(pitch)).AddTo(0);
     }
     SelectionRecord& s = *CurrentSelection;
     s.rangeCount = 1;

@@ -10,6 +10,7 @@
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
 #include "OpenScoreFixture.h"
+#include "RecordBuilder.h"
 
 namespace {
 
@@ -45,12 +46,8 @@ protected:
 
     static uint8_t* AddBlock(int16_t measure, uint16_t time, uint16_t poolIndex)
     {
-        uint8_t* block = OpenEventSpace(measure, time, kTextBlockLength);
-        SetEvU16(block, 0, time);
-        block[2] = KindMark;
-        block[3] = kTextBlockLength;
-        block[5] = kMarkTextBlock;
-        SetEvU16(block, 32, poolIndex);
+        uint8_t* block = RecordBuilder(KindMark, kMarkTextBlock).Time(time).AddTo(measure);
+        SetTextBlockPoolIndex(block, poolIndex);
         return block;
     }
 

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "dialogs/MessageBoxSeam.h"
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
 #include "OpenScoreFixture.h"
+#include "RecordBuilder.h"
 
 namespace {
 
@@ -27,11 +30,7 @@ protected:
 
     static void AddNote(int16_t measure, uint8_t pitch, uint16_t time = 0)
     {
-        uint8_t* n = OpenEventSpace(measure, time, kNoteLength);
-        SetEvU16(n, 0, time);
-        n[2] = KindNote;
-        n[3] = kNoteLength;
-        n[15] = pitch;
+        RecordBuilder(KindNote).Time(time).Pitch(pitch).AddTo(measure);
     }
 
     // Every measure's attributes and event area, in list order.
@@ -130,6 +129,67 @@ TEST_F(Undo, FirstSystemClefsOfMoreThan64Rows)
     UndoRedo();
     EXPECT_EQ(system->entries[80].clef, 1);
     EXPECT_EQ(system->entries[80].key, 9);
+}
+
+// Refuses every heap block while it is installed.
+void* NoBlock(size_t) { return nullptr; }
+void GiveBackNothing(void*) {}
+
+int g_boxes = 0;
+int g_answer = IDNO;
+std::wstring g_boxText;
+
+int WINAPI AnswerBox(HWND, LPCWSTR text, LPCWSTR, UINT)
+{
+    ++g_boxes;
+    g_boxText = text ? text : L"";
+    return g_answer;
+}
+
+TEST_F(Undo, WithoutRoomForTheSnapshotTheUserDecidesWhetherTheEditGoesOn)
+{
+    const std::wstring edit = L"allow this operation to be undone! Do you wish to continue anyway?";
+    const std::wstring recording = L"allow recorded data to be undone! Do you wish to continue anyway?";
+    const struct {
+        uint16_t operation;
+        bool dialogs;   // the dialogs are connected to the model
+        int answer;
+        int goesOn;
+        const std::wstring* text;
+    } rows[] = {
+        {10, true, IDYES, 1, &edit},
+        {10, true, IDNO, 0, &edit},
+        {6, true, IDYES, 1, &recording},
+        {7, true, IDNO, 0, &recording},
+        {10, false, IDYES, 0, nullptr},   // the model alone asks nobody and stops
+    };
+    Select(0, 2);
+    const std::vector<Bytes> before = Score();
+    const ModelNotifications connected = Notifications;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.operation);
+        SCOPED_TRACE(row.answer);
+        if (!row.dialogs)
+            Notifications = SilentNotifications();
+        g_boxes = 0;
+        g_answer = row.answer;
+        const MessageBoxProc previousBox = SetMessageBoxProc(AnswerBox);
+        const HeapBlockProcs previousHeap = SetHeapBlockProcs({NoBlock, GiveBackNothing});
+        const int result = TakeUndoSnapshot(row.operation);
+        SetHeapBlockProcs(previousHeap);
+        SetMessageBoxProc(previousBox);
+        Notifications = connected;
+        LowMemoryFlag = 0;
+
+        EXPECT_EQ(result, row.goesOn);
+        EXPECT_EQ(g_boxes, row.text ? 1 : 0);
+        if (row.text) {
+            EXPECT_EQ(g_boxText, *row.text);
+        }
+        EXPECT_EQ(CurrentUndo->holdsUndo, 0) << "no snapshot was taken";
+        EXPECT_EQ(CurrentUndoChain->head.node.next, nullptr);
+        EXPECT_EQ(Score(), before);
+    }
 }
 
 } // namespace

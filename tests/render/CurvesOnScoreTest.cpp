@@ -156,10 +156,10 @@ TEST_F(CurvesOnScore, TiesLieBetweenTheirNotesAndWithinTheirCurvature)
             const NoteHead start = FindNoteHead(m, row.entry->staffRow, EventTime(r));
             ASSERT_TRUE(start.found);
             EXPECT_GE(ink.left, start.x + w - 1) << "starts right of its first head";
-            const bool intoNext = (r[6] & 0x80) != 0;
+            const bool intoNext = TieIntoNextMeasure(r);
             const bool lastOfSystem = m + 1 == row.system->firstMeasure + row.system->measureCount;
             if (!intoNext) {
-                const NoteHead end = FindNoteHead(m, row.entry->staffRow, EvU16(r, 16));
+                const NoteHead end = FindNoteHead(m, row.entry->staffRow, TieEndTime(r));
                 ASSERT_TRUE(end.found);
                 EXPECT_LE(ink.right, end.x + 1) << "ends left of its second head";
                 EXPECT_GE(ink.right, end.x - 2);
@@ -177,7 +177,7 @@ TEST_F(CurvesOnScore, TiesLieBetweenTheirNotesAndWithinTheirCurvature)
             }
             // Vertically: from the ends, lifted off the head, towards the
             // side of its curvature, never past it.
-            const int curvature = static_cast<int8_t>(r[5]);
+            const int curvature = TieCurve(r);
             const int s = RowDrawState.staffSpace;
             const int lift = ScaleY(static_cast<int16_t>(CurrentSettings->tieOffsetY * s / 4));
             const int yEnds = StaffPositionY(start.position) + (curvature > 0 ? -lift : lift);
@@ -204,7 +204,7 @@ TEST_F(CurvesOnScore, SlursLieBetweenTheirEndsAndWithinTheirCurvature)
                 return;
             (void)row;
             for (const auto& piece : SlurPieces(r, m)) {
-                SCOPED_TRACE("slur " + std::to_string(r[5]) + " of measure " + std::to_string(m) + ", factor " +
+                SCOPED_TRACE("slur " + std::to_string(MarkCode(r)) + " of measure " + std::to_string(m) + ", factor " +
                              std::to_string(factor));
                 ++slurs;
                 canvas.Clear();
@@ -213,7 +213,7 @@ TEST_F(CurvesOnScore, SlursLieBetweenTheirEndsAndWithinTheirCurvature)
                 for (int i = 0; i < 3; ++i)
                     p[i] = POINT{ScaleX(static_cast<int16_t>(piece[i].x)), ScaleY(static_cast<int16_t>(piece[i].y))};
                 // The curve lies in the hull of its ends and control points.
-                const bool horizontal = r[5] == 33;
+                const bool horizontal = MarkCode(r) == 33;
                 const POINT c1 = horizontal ? POINT{p[0].x + 3 * (p[1].x - p[0].x) / 10, p[1].y}
                                             : POINT{p[1].x, p[0].y + 3 * (p[1].y - p[0].y) / 10};
                 const POINT c2 = horizontal ? POINT{p[1].x + 7 * (p[2].x - p[1].x) / 10, p[1].y}

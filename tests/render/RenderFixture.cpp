@@ -120,9 +120,9 @@ void SetZoomPercent(int percent)
 
 std::vector<uint8_t> LineMarkRecord(uint8_t code)
 {
-    std::vector<uint8_t> mark(28, 0);
-    mark[2] = KindMark;
-    mark[3] = 28;
+    std::vector<uint8_t> mark(kGraphicMarkLength, 0);
+    SetEventKindAndVoice(mark.data(), KindMark, 0);
+    mark[3] = kGraphicMarkLength;
     mark[5] = code;
     return mark;
 }
@@ -130,12 +130,12 @@ std::vector<uint8_t> LineMarkRecord(uint8_t code)
 std::vector<uint8_t> TieRecord(int8_t curvature, uint8_t flags, int16_t startX, int16_t endX, int8_t position)
 {
     std::vector<uint8_t> tie(kTieLength, 0);
-    tie[2] = KindTie;
+    SetEventKindAndVoice(tie.data(), KindTie, 0);
     tie[3] = kTieLength;
     tie[5] = static_cast<uint8_t>(curvature);
     tie[6] = flags;
-    SetEvI16(tie.data(), 10, startX);
-    SetEvI16(tie.data(), 12, endX);
+    SetEvI16(tie.data(), kTieStartX, startX);
+    SetEvI16(tie.data(), kTieEndX, endX);
     tie[14] = tie[15] = static_cast<uint8_t>(position);
     return tie;
 }
