@@ -289,10 +289,26 @@ int RevertScore();
 // ---------------------------------------------------------------------------
 // Imports
 
+// The first layout of an imported score of `staves` staves: pages inserted from the front, each
+// with systems up to the systems-per-page value (8 for one staff or none, else 10 / staves, at
+// least 1) until three measures a system cover the measures, the first system indented, the
+// lists reflowed; withRows gives every staff its row 0 (normal size) in every system and its
+// clef from its raw notes. Then the header's flags byte 1, the row count, staff names measured,
+// page 0's systems laid out and every page's staves placed. 1 done; 0 when a page, system or row
+// could not be inserted, the layout then being unfinished.
+int LayoutImportedScore(int16_t staves, uint8_t withRows);
+// The clef of row 0 at the start of the staff from its raw notes (bass when their pitches
+// lie more than 2 semitones below middle C in sum, else treble), written into the staff record
+// and the first system; then every raw note of the staff gets its staff position under the clef
+// and key in force, and the tie a note starts the same positions.
+void AssignImportedStaffClef(uint16_t staff);
+
 // Imports the MusicXML document (partwise or timewise, any version) at the path of file into
-// the current document, a new and empty score. Returns the number of parts converted into
-// staves; 0 when nothing was imported, with FileStatus 13 for a document that cannot be read
-// (not well-formed, no root element, no parts) and 8 when memory ran out. Reads no other file
+// the current document, a new and empty score: one staff for each of the first 64 parts, the
+// measures by index, the score's texts. Returns the number of parts converted into staves; 0
+// when nothing was imported, with FileStatus 13 for a document that cannot be read (not
+// well-formed, no root element, no parts) or a part of more measures than a score holds, and 8
+// when memory ran out (the score is then half made and is to be closed). Reads no other file
 // and no address that the document names.
 uint16_t ImportMusicXml(CFile* file);
 

@@ -131,6 +131,7 @@ inline bool EventPicked(const uint8_t* ev) { return (ev[7] & kEventPicked) != 0;
 inline uint8_t EventColour(const uint8_t* ev) { return ev[8]; }
 inline int16_t EventX(const uint8_t* ev) { return EvI16(ev, 10); }
 inline void SetEventX(uint8_t* ev, int16_t x) { SetEvI16(ev, 10, x); }
+inline void SetEventColour(uint8_t* ev, uint8_t colour) { ev[8] = colour; }
 
 // ---- Notes and raw notes (28 bytes); rests share the duration code and the
 // staff position, tuplet and dots ----
@@ -141,12 +142,23 @@ inline void SetEventDurationCode(uint8_t* ev, uint8_t code)
     ev[5] = static_cast<uint8_t>((ev[5] & 0xF0) | (code & 0x0F));
 }
 inline uint8_t NoteHead(const uint8_t* ev) { return ev[5] >> 4; }
+inline void SetNoteHead(uint8_t* ev, uint8_t head)
+{
+    ev[5] = static_cast<uint8_t>((ev[5] & 0x0F) | ((head & 0x0F) << 4));
+}
 inline uint8_t RestShape(const uint8_t* ev) { return ev[5] >> 4; }
 inline int8_t EventStaffPosition(const uint8_t* ev) { return static_cast<int8_t>(ev[12]); }
 inline void SetEventStaffPosition(uint8_t* ev, int position) { ev[12] = static_cast<uint8_t>(position); }
 inline uint8_t EventTuplet(const uint8_t* ev) { return ev[13]; }
+// Tuplet byte: the actual notes in the high nibble, the normal notes in the low one.
+inline void SetEventTuplet(uint8_t* ev, uint8_t ratio) { ev[13] = ratio; }
 inline uint8_t EventDots(const uint8_t* ev) { return ev[14] & 0x03; }
 inline uint8_t EventDotPlace(const uint8_t* ev) { return (ev[14] >> 2) & 0x07; }
+// The dot count (bits 0 and 1) and the dots' placement bits (2 to 4); the articulation bits stay.
+inline void SetEventDots(uint8_t* ev, uint8_t dots, uint8_t place)
+{
+    ev[14] = static_cast<uint8_t>((ev[14] & 0xE0) | (dots & 0x03) | ((place & 0x07) << 2));
+}
 inline uint8_t NotePitch(const uint8_t* ev) { return ev[15]; }
 inline void SetNotePitch(uint8_t* ev, uint8_t pitch) { ev[15] = pitch; }
 inline uint8_t CompressedRestCount(const uint8_t* ev) { return ev[15]; }
@@ -155,6 +167,10 @@ inline void SetNotePlayedTicks(uint8_t* ev, uint16_t ticks) { SetEvU16(ev, 16, t
 inline uint8_t NoteVelocity(const uint8_t* ev) { return ev[18]; }
 inline uint8_t NoteReleaseVelocity(const uint8_t* ev) { return ev[19]; }
 inline bool NoteStemDown(const uint8_t* ev) { return (ev[20] & kStemDown) != 0; }
+inline void SetNoteStemDown(uint8_t* ev, bool down)
+{
+    ev[20] = static_cast<uint8_t>(down ? ev[20] | kStemDown : ev[20] & ~kStemDown);
+}
 inline uint8_t NoteStemLength(const uint8_t* ev) { return ev[20] & kStemLengthMask; }
 inline uint8_t NoteAccidental(const uint8_t* ev) { return ev[21] & 0x07; }
 inline void SetNoteAccidental(uint8_t* ev, uint8_t code)
@@ -211,6 +227,11 @@ inline int16_t TieEndX(const uint8_t* ev) { return EvI16(ev, kTieEndX); }
 inline int8_t TieStartPosition(const uint8_t* ev) { return static_cast<int8_t>(ev[14]); }
 inline int8_t TieEndPosition(const uint8_t* ev) { return static_cast<int8_t>(ev[15]); }
 inline uint16_t TieEndTime(const uint8_t* ev) { return EvU16(ev, kTieEndTime); }
+inline void SetTiePositions(uint8_t* ev, int8_t start, int8_t end)
+{
+    ev[14] = static_cast<uint8_t>(start);
+    ev[15] = static_cast<uint8_t>(end);
+}
 inline void SetTieEndTime(uint8_t* ev, uint16_t time) { SetEvU16(ev, kTieEndTime, time); }
 
 // ---- Beam groups: segments of 16 bytes from 14 on (the count at 5);

@@ -20,17 +20,11 @@ void MakePianoStaff(StaffRecord& staff)
 
 } // namespace
 
-int CreateInitialLayout(uint16_t kind, int16_t measuresPerSystem, int16_t systemsPerPage, int special)
+void PrepareLayoutHeads(int16_t measuresPerSystem)
 {
-    if (!CurrentDocument || measuresPerSystem < 1 || systemsPerPage < 1)
-        return 0;
-    const bool piano = special && kind == 2;
-    const bool voicePiano = special && kind == 3;
-    if (!piano && !voicePiano && (kind < 1 || kind > kMaxStaves))
-        return 0;
+    if (!CurrentDocument)
+        return;
     ScoreHeader& header = CurrentDocument->header;
-
-    // The list head is the template every new system copies.
     SystemNode& model = header.systemHead;
     model.size = kSystemNodeStoredSize;
     model.leftIndent = 0;
@@ -42,7 +36,18 @@ int CreateInitialLayout(uint16_t kind, int16_t measuresPerSystem, int16_t system
     model.entries = nullptr;
     header.pageHead.firstSystem = 0;
     header.pageHead.systemCount = 0;
+}
 
+int CreateInitialLayout(uint16_t kind, int16_t measuresPerSystem, int16_t systemsPerPage, int special)
+{
+    if (!CurrentDocument || measuresPerSystem < 1 || systemsPerPage < 1)
+        return 0;
+    const bool piano = special && kind == 2;
+    const bool voicePiano = special && kind == 3;
+    if (!piano && !voicePiano && (kind < 1 || kind > kMaxStaves))
+        return 0;
+    ScoreHeader& header = CurrentDocument->header;
+    PrepareLayoutHeads(measuresPerSystem);
     if (!InsertPage(0, systemsPerPage))
         return 0;
 

@@ -372,6 +372,9 @@ SystemNode* SystemOfMeasure(int32_t measure, uint16_t* index = nullptr);
 // 0 when the row has no key record in the measure, else 1; deletes the record
 // when its key equals the code.
 int DeleteKeyEventAt(int16_t measure, uint8_t staff, uint8_t row, uint8_t key);
+// Opens a key change at time 0 of a measure for a staff row (staff-and-row byte); nothing when no
+// space can be had.
+void InsertKeyRecord(int16_t measure, uint8_t staffByte, uint8_t key);
 // Sets a key from a measure on and transposes what follows.
 void ChangeKeySignature(uint8_t staff, uint8_t row, int16_t measure, uint16_t key, uint16_t direction,
                         int passThrough);
@@ -677,6 +680,11 @@ int FindEmptyMeasureRun(int16_t start, int16_t* first, int16_t* last);
 void ProcessEmptyMeasureRuns();
 int ResetMeasureRests(int16_t measure, int16_t count);
 void RewriteMeasureRun(int16_t first, int16_t last, int compress);
+// The heads of the system and page lists made ready for a fresh layout: the system head becomes
+// the template of every system inserted into an empty list (32 bytes, no staff entries,
+// vertical position 40, no indents, first measure 0, `measuresPerSystem` measures, the time
+// signature shown), the page head counts no systems.
+void PrepareLayoutHeads(int16_t measuresPerSystem);
 // Builds the first page, its systems and the staves of a new score: kind 2
 // with `special` a piano staff, kind 3 with `special` voice and piano, else
 // `kind` single staves. 1, or 0 when a page or a staff could not be made.

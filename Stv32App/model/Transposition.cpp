@@ -65,6 +65,8 @@ void MoveThroughDrumMap(uint8_t* note, const DrumMap& map, int semitones)
     }
 }
 
+} // namespace
+
 // A key record at time 0 of a measure (byte 11 = 10, bytes 12 and 13 zero).
 void InsertKeyRecord(int16_t measure, uint8_t staffByte, uint8_t key)
 {
@@ -77,8 +79,6 @@ void InsertKeyRecord(int16_t measure, uint8_t staffByte, uint8_t key)
         record[11] = 10;
     }
 }
-
-} // namespace
 
 void RecomputeNotePitch(uint8_t* record, int semitones, int16_t measure, unsigned key)
 {

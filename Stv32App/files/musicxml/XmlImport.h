@@ -105,8 +105,9 @@ int GuardMusicXmlStage(Stage&& stage);
 // conversion left; returns the conversion's result, 0 after a failure.
 using MusicXmlConversion = uint16_t (*)(const MusicXML::MusicXMLScore& score);
 uint16_t RunMusicXmlImport(const wchar_t* path, MusicXmlConversion convert);
-// Turns the model into staves, measures and events of the current document; the number of
-// parts converted.
+// Turns the model into staves, measures and events of the current document, a new score; the
+// number of parts converted (at most 64). 0 after a failure, with FileStatus 8 (memory) or 13 (a
+// part of more measures than a score holds).
 uint16_t ConvertMusicXmlScore(const MusicXML::MusicXMLScore& score);
 
 // The document walk.
