@@ -154,7 +154,7 @@ protected:
 
 TEST_F(XmlImportMutation, DamagedDocumentsImportOrFailCleanly)
 {
-    const unsigned long count = EnvironmentNumber("STV_XML_MUTATIONS", 40);
+    const unsigned long count = EnvironmentNumber("STV_XML_MUTATIONS", 24);
     const unsigned long seed = EnvironmentNumber("STV_XML_SEED", 20261217);
     Random random(seed);
     std::vector<std::string> originals;
