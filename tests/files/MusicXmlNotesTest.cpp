@@ -212,6 +212,8 @@ TEST_F(XmlNotes, PitchDurationTypeDotsAndTheOtherLinesOfANote)
         {"no stem", Note(0).Byte(20, 0xC0), {L"  <stem>none</stem>", L"  <staff>1</staff>"}},
         {"stem down", Note(0).Byte(20, 0x80), {L"  <stem>down</stem>", L"  <staff>1</staff>"}},
         {"second voice", Note(0, 1), {L"  <voice>2</voice>"}},
+        {"a tuplet byte without its actual count is no tuplet", Note(0).Byte(13, 0x02),
+         {L"  <duration>240</duration>", L"  <voice>1</voice>", L"  <type>quarter</type>", L"  <stem>up</stem>"}},
     };
     const int count = int(sizeof rows / sizeof rows[0]);
     Staves(1, count);

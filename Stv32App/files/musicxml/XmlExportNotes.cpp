@@ -295,7 +295,9 @@ void WriteXmlNote(const uint8_t* note, int16_t measure, bool chordMember)
     if (accidental >= kAccSharp && accidental <= kAccDoubleFlat)
         AppendXmlFormat(L"  <accidental cautionary=\"%s\">%s</accidental>",
                         EventFlags(note) & kEventCautionary ? L"yes" : L"no", kAccidentalNames[accidental]);
-    const uint8_t tuplet = EventTuplet(note);
+    // A tuplet byte lacking one of its counts (from a damaged file) is no
+    // ratio: its length is the plain value's.
+    const uint8_t tuplet = (EventTuplet(note) >> 4) && (EventTuplet(note) & 0x0F) ? EventTuplet(note) : 0;
     if (tuplet) {
         AppendXmlLine(L"  <time-modification>");
         AppendXmlFormat(L"    <actual-notes>%d</actual-notes>", tuplet >> 4);
