@@ -218,6 +218,26 @@ const Explained kExplained[] = {
     {"33j", "duration code", TUPLET_TYPE},
     {"34a", "duration code", TUPLET_TYPE},
     {"34b", "duration code", TUPLET_TYPE},
+    {"34c", "duration code", TUPLET_TYPE},
+    // Ties. The import pairs a tie stop with the one pending tie start, in
+    // document order; the export writes a chord's notes in record order, the
+    // head first, so in chords tied to chords one pairing is lost.
+    {"21b", "ties", "chords tied to chords: the stops meet the pending start in another order"},
+    {"21b", "tie flags", "chords tied to chords: the stops meet the pending start in another order"},
+    {"24b", "ties", "a grace chord tied to its main chord: the import makes grace notes plain notes at the time "
+                    "of the note they lead to, so they are written inside that chord, in another order"},
+    {"24b", "tie flags", "as its ties"},
+    {"33k", "ties", "the import ties the last note of voice 1 to the first of voice 2 (one pending tie start), "
+                    "backwards in time; written in time order, the stop comes before the start"},
+    {"33k", "tie flags", "as its ties"},
+    // Slurs are found at notes by position; the import gives grace notes
+    // the time and position of the note they lead to.
+    {"24a", "slurs", "a slur of a grace note is also found at the note sharing its position"},
+    {"24f", "slurs", "a slur of a grace note is also found at the note sharing its position"},
+    // The import takes a hairpin's time from its position in the laid-out
+    // measure, and the two imports lay the measure out differently.
+    {"24g", "hairpins", "the hairpin's time comes from its position in the layout"},
+    {"31b", "hairpins", "the hairpin's time comes from its position in the layout"},
 };
 
 #undef TUPLET_TYPE
