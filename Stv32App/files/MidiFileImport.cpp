@@ -17,6 +17,7 @@
 #include <iterator>
 
 #include "midi/MidiServices.h"
+#include "model/EventTypes.h"
 #include "model/NoteRules.h"
 #include "model/ScoreModel.h"
 
@@ -298,6 +299,15 @@ void ApplyTimeSignature(const uint8_t fields[4], int32_t measure)
                     static_cast<int16_t>(beatTicks), g_file.tempo);
 }
 
+bool HoldsRawNoteOf(const MeasureNode* node, int16_t staff)
+{
+    const uint8_t* area = MeasureEvents(const_cast<MeasureNode*>(node));
+    for (size_t at = 0; size_t length = EventRecordAt(area, node->attr.capacity, at); at += length)
+        if (EventKind(area + at) == KindRawNote && EventStaff(area + at) == staff && !EventDeleted(area + at))
+            return true;
+    return false;
+}
+
 // The staff settings a track leaves on a staff it produced.
 void SettleStaff(int16_t staff, int channel, int16_t lastMeasure)
 {
@@ -315,8 +325,11 @@ void SettleStaff(int16_t staff, int channel, int16_t lastMeasure)
     }
     record.clef[1] = 0;
     std::fill(std::begin(record.size), std::end(record.size), uint8_t(0));
-    for (int16_t m = 0; m <= lastMeasure; ++m)
-        RespellMeasurePitches(static_cast<uint8_t>(staff), 0, m, 1);
+    // Measures without a note of the staff have nothing to spell; they are passed over in one walk.
+    const MeasureNode* node = CurrentDocument->header.measureHead.node.next;
+    for (int m = 0; node && m <= lastMeasure && m < CurrentDocument->header.measureCount; ++m, node = node->next)
+        if (HoldsRawNoteOf(node, staff))
+            RespellMeasurePitches(static_cast<uint8_t>(staff), 0, static_cast<int16_t>(m), 1);
 }
 
 }  // namespace

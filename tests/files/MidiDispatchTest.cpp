@@ -300,6 +300,8 @@ TEST_F(MidiDispatch, DamagedFilesImportOrFailCleanly)
         SCOPED_TRACE("mutation " + std::to_string(i) + " of file " + std::to_string(i % originals.size()) + ": " + what);
         BoxRecorder::texts.clear();
         BoxRecorder::answer = i % 2 ? IDOK : IDCANCEL;
+        if (std::getenv("STV_MIDI_TRACE"))
+            std::fprintf(stderr, "mutation %lu of file %lu: %s\n", i, i % originals.size(), what.c_str());
         CWinFile* file = OpenWinFile(path.c_str());
         ASSERT_NE(file, nullptr);
         const auto start = std::chrono::steady_clock::now();

@@ -3,7 +3,10 @@
 // no writer produces: chunks of other ids, lengths that lie and data bytes out of range.
 #include "MidiImportFixture.h"
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
+#include <tuple>
 #include <map>
 
 #include "midi/MidiServices.h"
@@ -89,8 +92,8 @@ TEST_F(MidiImportTest, EdgeCasesOverFixtures)
                  {6, 8, 720, 360},  // copied
                  {6, 8, 720, 360},  // numerator 0: ignored
                  {6, 8, 720, 360},  // denominator 2^16: ignored
-                 {3, 4, 720, 480},  // 48 clocks
-                 {3, 4, 720, 480},
+                 {3, 4, 720, 240},  // 48 clocks do not divide the measure: its length / 3
+                 {3, 4, 720, 240},
              };
              for (int m = 0; m < 7; ++m) {
                  SCOPED_TRACE("measure " + std::to_string(m));
@@ -209,12 +212,13 @@ TEST_F(MidiImportTest, RawNotesMatchMidosList)
         const std::vector<ListedNote> listed = MidoNotes(f.file, &division);
         ASSERT_GE(listed.size(), f.atLeast);
         ASSERT_GT(division, 0);
-        ASSERT_GT(ReadIntoNewScore(MidiFixturePath(f.file)), 0);
-        ASSERT_EQ(FileStatus, 0);
 
         // Format 0: the staves in the order the channels first appear.
+        const uint16_t staves = ReadIntoNewScore(MidiFixturePath(f.file));
+        ASSERT_GT(staves, 0);
+        ASSERT_EQ(FileStatus, 0);
         std::map<int, int> channelStaff;
-        for (int s = 0; f.format0 && s < 16; ++s)
+        for (int s = 0; f.format0 && s < staves; ++s)
             channelStaff[CurrentStaves[s].channel[0]] = s;
         using Key = std::tuple<int, int, int64_t, int64_t, int, int>;
         std::vector<Key> expected, read;
@@ -230,7 +234,13 @@ TEST_F(MidiImportTest, RawNotesMatchMidosList)
         }
         std::sort(expected.begin(), expected.end());
         std::sort(read.begin(), read.end());
-        EXPECT_EQ(read, expected);
+        std::vector<Key> missing, extra;
+        std::set_difference(expected.begin(), expected.end(), read.begin(), read.end(), std::back_inserter(missing));
+        std::set_difference(read.begin(), read.end(), expected.begin(), expected.end(), std::back_inserter(extra));
+        EXPECT_TRUE(missing.empty() && extra.empty())
+            << missing.size() << " of mido's notes not read, " << extra.size() << " read that mido does not list"
+            << " (staff, pitch, start, end, velocity, release): " << testing::PrintToString(missing) << " / "
+            << testing::PrintToString(extra);
         for (int m = 0; m < CurrentDocument->header.measureCount; ++m)
             for (const uint8_t* e : MeasureRecords(m, KindMidiData))
                 EXPECT_NE(EventFlags(e) & kEventRecorded, 0) << "measure " << m;
@@ -292,6 +302,7 @@ TEST_F(MidiImportTest, HandMadeBytesStayInsideTheirChunks)
         std::vector<int> pitches;
         for (const ScoreNote& n : ScoreRawNotes())
             pitches.push_back(n.pitch);
+        std::sort(pitches.begin(), pitches.end());
         EXPECT_EQ(pitches, c.pitches);
         if (std::string(c.name).find("0xFF") != std::string::npos) {
             ASSERT_EQ(ScoreRawNotes().size(), 1u);

@@ -93,7 +93,7 @@ def meters():
     # 6/8 with 24 clocks a click in measure 0 (720/240), 6/8 with 36 clocks in measure 1
     # (720/360); measure 2 copies measure 1. Then the time signatures that give no measure are
     # ignored: numerator 0 (measure 3) and denominator 2^16 (measure 4); measure 5 is 3/4 with 48
-    # clocks (720/480). The first has 0 thirty-second notes a quarter, which leaves the times.
+    # clocks, which do not divide the measure (720/240). The first has 0 thirty-second notes a quarter, which leaves the times.
     mid = MidiFile(type=1, ticks_per_beat=240)
     mid.tracks.append(conductor(
         MetaMessage('time_signature', numerator=6, denominator=8, clocks_per_click=24,
@@ -188,7 +188,7 @@ def performance():
 
 def song():
     # Four staves of notes over twelve measures of 4/4, 3/4 and 2/2 at division 384: chords,
-    # overlaps, notes over barlines, with controllers and pitch bend between them.
+    # overlapping notes, notes over barlines, with controllers and pitch bend between them.
     rng = random.Random(20261217)
     mid = MidiFile(type=1, ticks_per_beat=384)
     q = 384
@@ -208,6 +208,7 @@ def song():
     for staff in range(4):
         channel = staff
         events = []   # (absolute tick, order, message)
+        busy = {}
         for _ in range(36):
             start = rng.randrange(0, end_of_song - q)
             length = rng.choice([q // 4, q // 2, q, q + q // 2, 2 * q, 5 * q // 3, 3 * q]) + rng.randrange(-7, 8)
@@ -219,6 +220,11 @@ def song():
             if score_end >= score_barline and score_barline - score_start <= 60:
                 continue
             pitch = 48 + 12 * (staff % 3) + rng.randrange(0, 24)
+            # Notes of one pitch do not overlap here (two tied notes of one pitch over one barline
+            # cannot be told apart in the score; performance.mid has overlapping notes).
+            if any(s < end and start < e for s, e in busy.get(pitch, [])):
+                continue
+            busy.setdefault(pitch, []).append((start, end))
             events.append((start, 1, Message('note_on', note=pitch, velocity=rng.randrange(20, 128),
                                              channel=channel)))
             events.append((end, 0, Message('note_off', note=pitch, velocity=rng.randrange(0, 128),
