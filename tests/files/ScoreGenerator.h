@@ -41,6 +41,15 @@ struct LaidOutScoreShape {
     int systemsPerPage = 2;
     bool ties = true;    // in every measure, over every barline after an odd measure
     bool slurs = true;   // inside measures, over a barline and over a system break
+    // The last staff is a piano staff: two rows, treble over bass, braced,
+    // with notes on both rows.
+    bool piano = false;
+    // The single-row staves are bracketed together (one level further out
+    // when a piano staff holds the inner level).
+    bool bracket = false;
+    // Endings: "1." over this measure and the next (closed by a repeat
+    // barline), "2." over the measure after them; -1 none.
+    int endingMeasure = -1;
 };
 
 // Notes of the laid-out score: staff position of note `n` (0-3) of a measure.
