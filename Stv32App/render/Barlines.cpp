@@ -503,6 +503,17 @@ void DrawMeasureLabels(SystemStaffEntry* first, SystemStaffEntry* last, HDC dc, 
             DrawEndingBracket(dc, index, ending.height, ending.gap, ending.indent, ending.rise, ending.closing, 0);
         }
 
+        // A coda phrase or segno: bit 7 of the coda byte, the phrase in its
+        // low nibble, its staff position in the next byte and its x offset
+        // after that.
+        const uint8_t* coda = node->attr.coda;
+        if (coda[0] & 0x80) {
+            const int position = static_cast<int8_t>(coda[1]);
+            const int r = position > 0 ? 4 : position < 0 ? -3 : 0;
+            const int y = first->lyricLine - (position * first->lineSpace * 4 + r) / 8;
+            DrawCodaPhrase(dc, Clamp16(left + static_cast<int16_t>(coda[2] | (coda[3] << 8))), Clamp16(y), coda[0] & 0x0F);
+        }
+
         const int number = DisplayMeasureNumber(index);
         if (MeasureNumbered(index, number, firstOfSystem)) {
             if (bandTop == bandBottom) {

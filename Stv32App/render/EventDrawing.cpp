@@ -127,9 +127,12 @@ void SetStaffSizeMetrics(uint16_t code, HDC dc)
 
 void DrawClef(HDC dc, int16_t x, uint8_t code, int reduced)
 {
-    // The tablature clef (code 8) is written by the row header's drawer;
-    // codes past the table draw nothing.
-    if (code >= kClefTablature)
+    if (code == kClefTablature) {
+        DrawTablatureClef(dc, x);
+        return;
+    }
+    // Codes past the table (from files) draw nothing.
+    if (code > kClefTablature)
         return;
     const ClefShape& clef = kClefs[code];
     const int X = ScaleX(x);

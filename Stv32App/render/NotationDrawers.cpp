@@ -4,6 +4,9 @@
 #include "render/Render.h"
 #include "render/RenderState.h"
 
+#include "model/EventTypes.h"
+#include "model/ScoreModel.h"
+
 // interim: draws nothing; the note drawer (heads, accidentals, ledger lines, dots, stems) completes it
 void DrawNote(HDC, uint8_t*, MeasureNode*) {}
 // interim: draws nothing; the rest drawer (standard, slashed and compressed rests) completes it
@@ -22,5 +25,12 @@ void DrawBeamGroup(HDC, uint8_t*, MeasureNode*, SystemStaffEntry*) {}
 void DrawChordSymbol(uint8_t*, SystemStaffEntry*, HDC) {}
 // interim: draws nothing; the lyric drawer with its extender lines completes it
 void DrawLyric(SystemStaffEntry*, HDC, uint8_t*) {}
-// interim: draws nothing; the graphic-object drawer (frames, curves split across systems) completes it
-void DrawMarkObject(HDC, uint8_t*, const PageNode*) {}
+// interim: text blocks only; the graphic-object drawer (every object, curves split across systems) completes it
+void DrawMarkObject(HDC dc, uint8_t* event, const PageNode*)
+{
+    if (!IsTextBlock(event))
+        return;
+    RECT frame, second;
+    GetObjectFrame(DrawMeasureIndex, event, &frame, &second, 0, static_cast<uint16_t>(DrawPageIndex));
+    DrawGraphicObject(event, dc, &frame, 0);
+}

@@ -246,6 +246,20 @@ int MeasureStyledText(TextLayout* layout, const uint8_t* record, size_t capacity
 // Writes the layout's text as a StyledText, U+0004 after every line without a
 // hard line end; the bytes written, or 0 when they would not fit.
 size_t CopyStyledText(uint8_t* destination, size_t capacity, const TextLayout* layout);
+// Draws the laid-out lines in the rectangle (device units) with an alignment
+// (0 left, 2 right, 6 centred); with a text block's record as frame record,
+// also its white background (frame flag 2) and frame (flag 1), the text then
+// inside the frame's margins.
+void DrawStyledText(const RECT* rect, HDC dc, int alignment, TextLayout* layout, const uint8_t* frameRecord);
+// A text block's stored text drawn in its frame (device units); flag 0 keeps
+// the line ends it was stored with. Sets LowMemoryFlag when no work block can
+// be had.
+void DrawTextBlockObject(const RECT* frame, HDC dc, const uint8_t* event, int flag);
+// Between a framed text block's text rectangle and its frame rectangle: the
+// margins plus the frame line (at least one point) plus one on every side.
+// Blocks without a frame leave the rectangle as it is.
+void ExpandRectByFrame(RECT* rect, const uint8_t* block);
+void ShrinkRectByFrame(RECT* rect, const uint8_t* block);
 
 // ---------------------------------------------------------------------------
 // Printer

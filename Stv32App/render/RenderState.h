@@ -106,6 +106,9 @@ void DrawCodaPhrase(HDC dc, int16_t x, int16_t y, int phrase);
 // One framed graphic object in its frame (points); drag set while the object
 // is dragged (no culling).
 void DrawGraphicObject(uint8_t* event, HDC dc, RECT* frame, int drag);
+// ShrinkRectByFrame for a rectangle in device units: the block's insets
+// (points) scaled.
+void ShrinkScaledRectByFrame(RECT* rect, const uint8_t* block);
 
 // Starts a row: base y, staff space, kind, entry, and the key and clef in
 // force at its start.

@@ -536,3 +536,75 @@ bool GenerateLaidOutScore(const LaidOutScoreShape& shape)
     PositionPageStaves(0);
     return true;
 }
+
+void SetLaidOutStaffKind(int staff, uint8_t kind, int strings)
+{
+    StaffRecord& record = CurrentStaves[staff];
+    record.kind = kind;
+    if (kind == kStaffTablature) {
+        record.tablature.strings = static_cast<uint16_t>(strings);
+        static const uint8_t kOpen[8] = {40, 45, 50, 55, 59, 64, 69, 74};
+        for (int i = 0; i < 8; ++i)
+            record.tablature.pitch[i] = kOpen[i];
+    }
+    PositionPageStaves(0);
+}
+
+namespace {
+
+void PutItemText(ScoreTextItem& item, const wchar_t* text, RequiredFace face, uint16_t size)
+{
+    item.font = static_cast<uint16_t>(std::max<int16_t>(RequiredFaceIndexes[face], 0));
+    item.size = size;
+    item.style = 0;
+    const size_t length = text ? std::min<size_t>(wcslen(text), 511) : 0;
+    wmemcpy(item.text, text ? text : L"", length);
+    item.text[length] = 0;
+}
+
+// Each line's baseline below the element's top and its height, all the width
+// of the widest (as the Text Elements dialog measures them).
+void MeasureElement(int first, int lines)
+{
+    int32_t above = 0, widest = 0;
+    for (int i = first; i < first + lines; ++i) {
+        ScoreTextItem& item = CurrentSettings->items[i];
+        const TextStyleRecord style = {item.font, item.size, item.style, 0, 0};
+        TextLineMetrics metrics;
+        if (!item.text[0] || !MeasureTextLine(style, item.text, &metrics))
+            continue;
+        item.baseline = static_cast<uint16_t>(above + metrics.ascent);
+        item.lineHeight = static_cast<uint16_t>(metrics.height);
+        widest = std::max(widest, metrics.width);
+        above += item.lineHeight;
+    }
+    for (int i = first; i < first + lines; ++i)
+        CurrentSettings->items[i].width = static_cast<uint16_t>(widest);
+}
+
+} // namespace
+
+void SetLaidOutPageTexts(const LaidOutPageTexts& texts)
+{
+    ScoreTextItem* items = CurrentSettings->items;
+    for (int i = 0; i < 3; ++i)
+        PutItemText(items[kTitleItem + i], texts.title[i], kFaceTimes, i == 0 ? 24 : 14);
+    for (int i = 0; i < 3; ++i)
+        PutItemText(items[kInstructionsItem + i], texts.instructions[i], kFaceTimes, 12);
+    for (int i = 0; i < 4; ++i)
+        PutItemText(items[kComposerItem + i], texts.composer[i], kFaceTimes, 12);
+    for (int i = 0; i < 6; ++i)
+        PutItemText(items[kCopyrightItem + i], texts.copyright[i], kFaceTahoma, 9);
+    MeasureElement(kTitleItem, 3);
+    MeasureElement(kInstructionsItem, 3);
+    MeasureElement(kComposerItem, 4);
+    MeasureElement(kCopyrightItem, 6);
+
+    PutItemText(items[kHeader1Item], texts.header, kFaceTahoma, 10);
+    items[kHeader1Item].firstPage = texts.headerFirstPage;
+    items[kHeader1Item].pageOffset = texts.headerPageOffset;
+    PutItemText(items[kFooter1Item], texts.footer, kFaceTahoma, 10);
+    MeasureElement(kHeader1Item, 1);
+    MeasureElement(kFooter1Item, 1);
+    PositionPageStaves(0);
+}
