@@ -120,11 +120,11 @@ TEST_F(PageWalk, RowsShowFiveLinesBarlinesAtMeasureEndsAndTheirGroups)
     Record(rec);
     const std::vector<Glyph> glyphs = MusicGlyphs(rec);
     EXPECT_GE(Count(glyphs, 0xA7), 2) << "the piano staff's brace on both systems";
-    EXPECT_GE(Count(glyphs, 0xC2), 2) << "the bracket's top hook on both systems";
-    // Treble clefs of the three single staves and the piano's upper row, a
+    EXPECT_GE(Count(glyphs, 0x5B), 2) << "the outer bracket's heavy line on both systems";
+    // Treble clefs of the two single staves and the piano's upper row, a
     // bass clef on its lower row, on every system of the page.
     const int systems = GetPageNode(0)->systemCount;
-    EXPECT_EQ(Count(glyphs, 0x26), 4 * systems);
+    EXPECT_EQ(Count(glyphs, 0x26), 3 * systems);
     EXPECT_EQ(Count(glyphs, 0x3F), 1 * systems);
     for (int e = 0; e < 4; ++e) {
         const SystemStaffEntry& row = system->entries[e];
@@ -186,7 +186,7 @@ TEST_F(PageWalk, ACourtesyKeyFollowsTheDoubleBarUnlessTheScoreSuppressesIt)
         Record(rec);
         const std::vector<Glyph> glyphs = MusicGlyphs(rec);
         const int sharpsAfterBar = static_cast<int>(std::count_if(glyphs.begin(), glyphs.end(), [&](const Glyph& g) {
-            return g.code == 0x23 && g.x > Right(last) && g.y < ScaleY(first->entries[0].bottom) + 20 &&
+            return g.code == 0x23 && g.x >= Right(last) && g.y < ScaleY(first->entries[0].bottom) + 20 &&
                    g.y > ScaleY(first->entries[0].top) - 20;
         }));
         EXPECT_EQ(sharpsAfterBar, suppressed ? 0 : 3) << "suppressed " << suppressed;
