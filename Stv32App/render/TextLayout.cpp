@@ -1,10 +1,13 @@
 // Styled text layout: a StyledText loaded into a TextLayout, broken into
 // lines that fit the layout's rectangle (or at the line ends it stored), each
-// line measured; and the record written back with its line ends marked.
+// line measured and drawn; and the record written back with its line ends
+// marked.
 
 #include "render/Render.h"
+#include "render/RenderState.h"
 
 #include "frame/Frame.h"
+#include "model/EventTypes.h"
 #include "model/ScoreModel.h"
 
 #include <cstring>
@@ -481,4 +484,95 @@ size_t CopyStyledText(uint8_t* destination, size_t capacity, const TextLayout* l
     Put16(out, 0);
     Put16(out + 2, 0);
     return static_cast<size_t>(out + 4 - destination);
+}
+
+void DrawStyledText(const RECT* rect, HDC dc, int alignment, TextLayout* layout, const uint8_t* frameRecord)
+{
+    if (!rect || !dc || !layout)
+        return;
+    // Clip to the rectangle; italic overhangs may reach a little past its
+    // right edge.
+    HRGN savedClip = CreateRectRgn(0, 0, 0, 0);
+    const bool hadClip = savedClip && GetClipRgn(dc, savedClip) == 1;
+    IntersectClipRect(dc, rect->left, rect->top, rect->right + ScaleX(12), rect->bottom);
+
+    RECT inner = *rect;
+    if (frameRecord && EventLength(frameRecord) >= kTextBlockLength) {
+        const uint8_t flags = frameRecord[34];
+        if (flags & 2)
+            FillRect(dc, rect, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        if (flags & 1) {
+            const COLORREF ink = GetTextColor(dc);
+            const int width = frameRecord[35];
+            if (width > 0) {
+                int border = ScaleX(static_cast<int16_t>(width - 1));
+                if (border < 1)
+                    border = 1;
+                HBRUSH brush = CreateSolidBrush(ink);
+                const RECT sides[4] = {
+                    {rect->left, rect->top, rect->right, rect->top + border},
+                    {rect->left, rect->bottom - border, rect->right, rect->bottom},
+                    {rect->left, rect->top, rect->left + border, rect->bottom},
+                    {rect->right - border, rect->top, rect->right, rect->bottom},
+                };
+                for (const RECT& side : sides)
+                    FillRect(dc, &side, brush);
+                DeleteObject(brush);
+            } else {
+                HPEN pen = CreatePen(PS_DOT, 1, ink);
+                HGDIOBJ oldPen = SelectObject(dc, pen);
+                HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+                const int oldBackground = SetBkMode(dc, TRANSPARENT);
+                Rectangle(dc, rect->left + 1, rect->top + 1, rect->right - 1, rect->bottom - 1);
+                SetBkMode(dc, oldBackground);
+                SelectObject(dc, oldBrush);
+                SelectObject(dc, oldPen);
+                DeleteObject(pen);
+            }
+        }
+        ShrinkScaledRectByFrame(&inner, frameRecord);
+    }
+
+    const UINT oldAlign = SetTextAlign(dc, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
+    static wchar_t piece[kStyledTextCapacity / 2];
+    int top = inner.top - layout->scroll;
+    for (int line = 0; line < layout->lineCount && line < kTextLayoutLines; ++line) {
+        const int from = layout->lineStarts[line];
+        int to = line + 1 < layout->lineCount ? layout->lineStarts[line + 1] : layout->length;
+        if (to > layout->length)
+            to = layout->length;
+        // The line's end is not drawn.
+        while (to > from && IsLineEnd(CharAt(layout, to - 1)))
+            --to;
+        const int baseline = top + layout->lineAscents[line];
+        int free = inner.right - inner.left - layout->lineWidths[line];
+        if (alignment == 0 || free < 0)
+            free = 0;
+        else if (alignment == 6)
+            free /= 2;
+        int x = inner.left + free;
+        for (int position = from; position < to;) {
+            const int run = RunAt(layout, position);
+            int end = run + 1 < layout->runCount ? RunStart(layout, run + 1) : to;
+            if (end > to || end <= position)
+                end = to;
+            int n = 0;
+            for (int i = position; i < end; ++i)
+                piece[n++] = static_cast<wchar_t>(CharAt(layout, i));
+            HFONT previous = SelectRunFont(layout, dc, run);
+            TextOutW(dc, x, baseline, piece, n);
+            SIZE extent{};
+            if (GetTextExtentPoint32W(dc, piece, n, &extent))
+                x += extent.cx;
+            if (previous)
+                SelectObject(dc, previous);
+            position = end;
+        }
+        top += layout->lineHeights[line];
+    }
+    SetTextAlign(dc, oldAlign);
+
+    SelectClipRgn(dc, hadClip ? savedClip : nullptr);
+    if (savedClip)
+        DeleteObject(savedClip);
 }
