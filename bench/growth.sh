@@ -3,14 +3,14 @@
 # prints every figure it reports (lines "figure: <what> = <value> <unit>") side
 # by side, with the growth factor from each count to the next.
 #   bash bench/growth.sh <Program.exe> <count>...
-# BUILD_DIR as for tools/test.sh.
+# BUILD_DIR as for tools/test.sh; NO_BUILD=1 runs the programs as they are built.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build="${BUILD_DIR:-$repo/build}/x86_64"
 program=${1:?usage: growth.sh Program.exe count...}
 shift
 [ $# -gt 0 ] || { echo "usage: growth.sh Program.exe count..." >&2; exit 1; }
-bash "$repo/tools/build.sh" x86_64 >/dev/null
+[ -n "${NO_BUILD:-}" ] || bash "$repo/tools/build.sh" x86_64 >/dev/null
 exe=$(find "$build" -name "$program" | head -n 1)
 [ -n "$exe" ] || { echo "no $program under $build" >&2; exit 1; }
 . "$repo/tools/xvfb.sh"

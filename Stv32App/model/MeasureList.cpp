@@ -3,10 +3,12 @@
 
 #include "model/ScoreModel.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "midi/MidiServices.h"
 #include "model/EventTypes.h"
+#include "model/ListEdits.h"
 
 MeasureChain ClipboardChain;
 MeasureChain WorkChain;
@@ -41,6 +43,61 @@ void SetModified()
         CurrentDocument->header.modified = 1;
 }
 
+// Where the last look-up in a list ended. A look-up at or after that index
+// goes on from there instead of from the head, so that a loop over a list
+// costs one walk. A position holds only for the list it was found in and
+// while the list starts with the same node; every insert and delete of the
+// model moves or forgets it (ForgetListPositions for lists relinked by hand).
+template <typename Node>
+struct ListCursor {
+    const Node* head = nullptr;
+    const Node* first = nullptr;   // the head's next node when the position was taken
+    int index = -1;
+    Node* node = nullptr;
+    Node* before = nullptr;        // the node at index - 1, or the head
+};
+
+ListCursor<MeasureNode> g_measureCursors[3];
+ListCursor<SystemNode> g_systemCursor;
+ListCursor<PageNode> g_pageCursor;
+
+// The node at index (>= 0) of the list, or null past its end, when *last (if
+// given) becomes the list's last node (null for an empty list).
+template <typename Node>
+Node* Seek(ListCursor<Node>& cursor, Node* head, int index, Node** last = nullptr)
+{
+    const bool holds = cursor.head == head && cursor.first == head->next && cursor.node;
+    Node* before = head;
+    Node* node = head->next;
+    int at = 0;
+    if (holds && cursor.index <= index) {
+        before = cursor.before;
+        node = cursor.node;
+        at = cursor.index;
+    } else if (holds && cursor.index - 1 == index && cursor.before && cursor.before != head) {
+        return cursor.before;
+    }
+    while (node && at < index) {
+        before = node;
+        node = node->next;
+        ++at;
+    }
+#ifdef STV_CHECK_LIST_POSITIONS
+    {
+        Node* walked = head->next;
+        for (int i = 0; walked && i < index; ++i)
+            walked = walked->next;
+        if (walked != node)
+            abort();
+    }
+#endif
+    if (node)
+        cursor = {head, head->next, at, node, before};
+    else if (last)
+        *last = before == head ? nullptr : before;
+    return node;
+}
+
 } // namespace
 
 // Clears what a measure must not inherit: barline styles, flags, endings,
@@ -62,18 +119,20 @@ void ClearMeasureMarkings(MeasureAttributes& attr, bool barlines)
 
 MeasureNode* GetChainMeasureNode(int16_t list, int16_t index)
 {
-    MeasureNode* node = ListHead(list);
-    for (int i = 0; node && i <= index; ++i)
-        node = node->next;
-    return node;
+    MeasureNode* head = ListHead(list);
+    if (!head || index < 0)
+        return head;
+    return Seek(g_measureCursors[list], head, index);
 }
 
 MeasureNode* GetMeasureNode(int16_t index)
 {
-    MeasureNode* node = ListHead(kDocumentList);
-    for (int i = 0; node && node->next && i <= index; ++i)
-        node = node->next;
-    return node;
+    MeasureNode* head = ListHead(kDocumentList);
+    if (!head || index < 0 || !head->next)
+        return head;
+    MeasureNode* last = nullptr;
+    MeasureNode* node = Seek(g_measureCursors[kDocumentList], head, index, &last);
+    return node ? node : last;
 }
 
 uint8_t* GetMeasureEvents(int16_t list, int16_t index)
@@ -84,18 +143,44 @@ uint8_t* GetMeasureEvents(int16_t list, int16_t index)
 
 SystemNode* GetSystemNode(int16_t index)
 {
-    SystemNode* node = CurrentDocument ? &CurrentDocument->header.systemHead : nullptr;
-    for (int i = 0; node && i <= index; ++i)
-        node = node->next;
-    return node;
+    if (!CurrentDocument)
+        return nullptr;
+    ScoreHeader& header = CurrentDocument->header;
+    if (index < 0)
+        return &header.systemHead;
+    return Seek(g_systemCursor, &header.systemHead, index);
 }
 
 PageNode* GetPageNode(int16_t index)
 {
-    PageNode* node = CurrentDocument ? &CurrentDocument->header.pageHead : nullptr;
-    for (int i = 0; node && i <= index; ++i)
-        node = node->next;
-    return node;
+    if (!CurrentDocument)
+        return nullptr;
+    ScoreHeader& header = CurrentDocument->header;
+    if (index < 0)
+        return &header.pageHead;
+    return Seek(g_pageCursor, &header.pageHead, index);
+}
+
+void ForgetListPositions()
+{
+    for (ListCursor<MeasureNode>& cursor : g_measureCursors)
+        cursor = {};
+    g_systemCursor = {};
+    g_pageCursor = {};
+}
+
+void ForgetSystemAndPagePositions()
+{
+    g_systemCursor = {};
+    g_pageCursor = {};
+}
+
+void NoteMeasurePosition(int16_t list, int16_t index, MeasureNode* node, MeasureNode* before)
+{
+    MeasureNode* head = ListHead(list);
+    if (!head || list < 0 || list > kUndoList)
+        return;
+    g_measureCursors[list] = {head, head->next, index, node, before};
 }
 
 MeasureNode* InsertMeasureNode(int16_t list, int16_t index, uint16_t capacity)
@@ -112,6 +197,7 @@ MeasureNode* InsertMeasureNode(int16_t list, int16_t index, uint16_t capacity)
         return nullptr;
     node->next = at;
     before->next = node;
+    NoteMeasurePosition(list, index, node, before);
     node->attr.capacity = capacity;
     CopyMeasureAttributes(node, at ? at : before, 44);
 
@@ -137,6 +223,9 @@ void RemoveMeasureNode(int16_t index)
     MeasureNode* node = before ? before->next : nullptr;
     if (node) {
         before->next = node->next;
+        g_measureCursors[kDocumentList] = {};
+        if (index > 0)
+            NoteMeasurePosition(kDocumentList, static_cast<int16_t>(index - 1), before, nullptr);
         FreeHeapBlock(node);
     }
     SetModified();
@@ -149,12 +238,13 @@ int EnsureMeasure(uint16_t index)
     ScoreHeader& header = CurrentDocument->header;
     while (header.measureCount <= index) {
         int16_t last = static_cast<int16_t>(header.measureCount);
+        MeasureNode* previous = last > 0 ? GetChainMeasureNode(kDocumentList, static_cast<int16_t>(last - 1)) : nullptr;
         MeasureNode* node = InsertMeasureNode(kDocumentList, last, 2);
         if (!node)
             return 0;
         ClearMeasureMarkings(node->attr, true);
-        if (last > 0)
-            GetChainMeasureNode(kDocumentList, static_cast<int16_t>(last - 1))->attr.rightBarline = 0;
+        if (previous)
+            previous->attr.rightBarline = 0;
         node->attr.rightBarline = 5;
         ++header.measureCount;
     }

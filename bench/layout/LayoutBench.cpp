@@ -195,11 +195,12 @@ int main(int argc, char** argv)
     DocumentMeasure(edited)->attr.beatValue = 8;
     const uint16_t page = GetSystemNode(static_cast<int16_t>(MeasureToSystemIndex(edited)))->page;
     QueryPerformanceCounter(&t0);
-    LayOutPageSystems(0);
+    LayOutChangedSystems(static_cast<int16_t>(edited), static_cast<int16_t>(edited));
     PositionPageStaves(page);
     QueryPerformanceCounter(&t1);
-    std::printf("relayout after an edit of measure %d: %.3f ms (all systems laid out, its page placed)\n", edited,
-                Seconds(t0, t1, frequency) * 1000);
+    std::printf("relayout after an edit of measure %d: %.3f ms (the systems from its own on as far as the "
+                "changed keys reach, its page placed)\n",
+                edited, Seconds(t0, t1, frequency) * 1000);
     Figure("relayout after a one-measure edit", Seconds(t0, t1, frequency));
 
     CurrentView->currentPage = page;

@@ -85,7 +85,7 @@ int main(int argc, char** argv)
     shape.measuresPerSystem = 4;
     shape.systemsPerPage = 5;
     shape.notesPerStaff = 4;
-    GenerateScore(shape);
+    const int refused = GenerateScore(shape);
     // Saved as the program saves a score: laid out by the edit that made it.
     ComputePageMetrics();
     LayOutPageSystems(0);
@@ -135,8 +135,9 @@ int main(int argc, char** argv)
     std::printf("figure: plain copy = %.3f ms\n", plain);
     std::printf("figure: save / plain copy = %.2f x\n", save / plain);
     std::printf("figure: open / plain copy = %.2f x\n", open / plain);
-    std::printf("text blocks measured again on opening: %d of %d (the others lie off the page)\n", liveBlocks,
-                allBlocks);
+    std::printf("text blocks: %d made, %d more refused when made (the text pool's %u-byte limit); "
+                "%d of the %d made kept on opening (the others lie off the page)\n",
+                allBlocks, refused, unsigned(kTextPoolLimit), liveBlocks, allBlocks);
     DeleteFileW(path.c_str());
     DeleteFileW(copy.c_str());
     RestoreFontList();
