@@ -41,7 +41,7 @@ void ReplaceMeasureNode(int16_t index, MeasureNode* old, MeasureNode* fresh)
     MeasureNode* before = GetChainMeasureNode(kDocumentList, static_cast<int16_t>(index - 1));
     fresh->next = old->next;
     before->next = fresh;
-    NoteMeasurePosition(kDocumentList, index, fresh, before);
+    NoteMeasureReplaced(kDocumentList, index, fresh, before);
     FreeHeapBlock(old);
     SetModified();
 }

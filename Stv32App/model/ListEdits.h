@@ -13,9 +13,9 @@
 
 // The system and page lists were changed: their next look-ups start at the head.
 void ForgetSystemAndPagePositions();
-// A measure node now stands at `index` of a list, after `before` (null when
-// not known).
-void NoteMeasurePosition(int16_t list, int16_t index, MeasureNode* node, MeasureNode* before);
+// A new node took the place of the measure node at `index` of a list, after
+// `before` (null when not known).
+void NoteMeasureReplaced(int16_t list, int16_t index, MeasureNode* node, MeasureNode* before);
 
 // Appends a system to the last page, modelled on the last system, as
 // InsertSystem at the page's end does, with its first measure and page

@@ -3,8 +3,11 @@
 
 #include "model/ScoreModel.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "midi/MidiServices.h"
 #include "model/EventTypes.h"
@@ -45,16 +48,48 @@ void SetModified()
 
 // Where the last look-up in a list ended. A look-up at or after that index
 // goes on from there instead of from the head, so that a loop over a list
-// costs one walk. A position holds only for the list it was found in and
-// while the list starts with the same node; every insert and delete of the
-// model moves or forgets it (ForgetListPositions for lists relinked by hand).
+// costs one walk; one before it starts from the nearest of the marks left
+// at every kMarkStep-th node on the way. A position holds only for the list
+// it was found in and while the list starts with the same node; every insert
+// and delete of the model moves or forgets it (ForgetListPositions for lists
+// relinked by hand).
+constexpr int kMarkStep = 32;
+
 template <typename Node>
 struct ListCursor {
     const Node* head = nullptr;
     const Node* first = nullptr;   // the head's next node when the position was taken
     int index = -1;
     Node* node = nullptr;
-    Node* before = nullptr;        // the node at index - 1, or the head
+    Node* before = nullptr;        // the node at index - 1, the head, or null when not known
+    std::vector<Node*> marks;      // marks[k]: the node at index k * kMarkStep
+
+    void Forget()
+    {
+        head = nullptr;
+        first = nullptr;
+        index = -1;
+        node = nullptr;
+        before = nullptr;
+        marks.clear();
+    }
+    // Nodes from `from` on changed places: their marks go.
+    void ForgetMarksFrom(int from)
+    {
+        const size_t keep = from <= 0 ? 0 : size_t(from + kMarkStep - 1) / kMarkStep;
+        if (marks.size() > keep)
+            marks.resize(keep);
+    }
+    void Mark(int at, Node* node)
+    {
+        if (at % kMarkStep == 0 && size_t(at / kMarkStep) == marks.size()) {
+            try {
+                marks.push_back(node);
+            } catch (const std::bad_alloc&) {
+                // Look-ups behind the position start further back.
+            }
+        }
+    }
 };
 
 ListCursor<MeasureNode> g_measureCursors[3];
@@ -66,21 +101,34 @@ ListCursor<PageNode> g_pageCursor;
 template <typename Node>
 Node* Seek(ListCursor<Node>& cursor, Node* head, int index, Node** last = nullptr)
 {
-    const bool holds = cursor.head == head && cursor.first == head->next && cursor.node;
+    if (cursor.head != head || cursor.first != head->next) {
+        cursor.Forget();
+        cursor.head = head;
+        cursor.first = head->next;
+    }
     Node* before = head;
     Node* node = head->next;
     int at = 0;
-    if (holds && cursor.index <= index) {
+    if (cursor.node && cursor.index <= index) {
         before = cursor.before;
         node = cursor.node;
         at = cursor.index;
-    } else if (holds && cursor.index - 1 == index && cursor.before && cursor.before != head) {
+    } else if (cursor.node && cursor.index - 1 == index && cursor.before && cursor.before != head) {
         return cursor.before;
+    } else if (!cursor.marks.empty()) {
+        const size_t k = std::min(size_t(index / kMarkStep), cursor.marks.size() - 1);
+        node = cursor.marks[k];
+        at = int(k) * kMarkStep;
+        before = at == 0 ? head : nullptr;
     }
+    if (node)
+        cursor.Mark(at, node);
     while (node && at < index) {
         before = node;
         node = node->next;
         ++at;
+        if (node)
+            cursor.Mark(at, node);
     }
 #ifdef STV_CHECK_LIST_POSITIONS
     {
@@ -91,10 +139,19 @@ Node* Seek(ListCursor<Node>& cursor, Node* head, int index, Node** last = nullpt
             abort();
     }
 #endif
-    if (node)
-        cursor = {head, head->next, at, node, before};
-    else if (last)
+    if (node) {
+        cursor.index = at;
+        cursor.node = node;
+        cursor.before = before;
+    } else if (last) {
+        // The walk ran off the end: `before` is the last node, when it was walked to.
+        if (!before) {
+            before = head;
+            for (Node* n = head->next; n; n = n->next)
+                before = n;
+        }
         *last = before == head ? nullptr : before;
+    }
     return node;
 }
 
@@ -164,23 +221,46 @@ PageNode* GetPageNode(int16_t index)
 void ForgetListPositions()
 {
     for (ListCursor<MeasureNode>& cursor : g_measureCursors)
-        cursor = {};
-    g_systemCursor = {};
-    g_pageCursor = {};
+        cursor.Forget();
+    g_systemCursor.Forget();
+    g_pageCursor.Forget();
 }
 
 void ForgetSystemAndPagePositions()
 {
-    g_systemCursor = {};
-    g_pageCursor = {};
+    g_systemCursor.Forget();
+    g_pageCursor.Forget();
 }
 
-void NoteMeasurePosition(int16_t list, int16_t index, MeasureNode* node, MeasureNode* before)
+namespace {
+
+// The position after a change at `index` of a list; `shifted` when the nodes
+// from there on moved one place.
+void NoteChange(int16_t list, int16_t index, MeasureNode* node, MeasureNode* before, bool shifted)
 {
     MeasureNode* head = ListHead(list);
     if (!head || list < 0 || list > kUndoList)
         return;
-    g_measureCursors[list] = {head, head->next, index, node, before};
+    ListCursor<MeasureNode>& cursor = g_measureCursors[list];
+    if (cursor.head != head) {
+        cursor.Forget();
+        cursor.head = head;
+    }
+    if (shifted)
+        cursor.ForgetMarksFrom(index);
+    else if (index % kMarkStep == 0 && size_t(index / kMarkStep) < cursor.marks.size())
+        cursor.marks[index / kMarkStep] = node;
+    cursor.first = head->next;
+    cursor.index = node ? index : -1;
+    cursor.node = node;
+    cursor.before = node ? before : nullptr;
+}
+
+} // namespace
+
+void NoteMeasureReplaced(int16_t list, int16_t index, MeasureNode* node, MeasureNode* before)
+{
+    NoteChange(list, index, node, before, false);
 }
 
 MeasureNode* InsertMeasureNode(int16_t list, int16_t index, uint16_t capacity)
@@ -197,7 +277,7 @@ MeasureNode* InsertMeasureNode(int16_t list, int16_t index, uint16_t capacity)
         return nullptr;
     node->next = at;
     before->next = node;
-    NoteMeasurePosition(list, index, node, before);
+    NoteChange(list, index, node, before, true);
     node->attr.capacity = capacity;
     CopyMeasureAttributes(node, at ? at : before, 44);
 
@@ -223,9 +303,9 @@ void RemoveMeasureNode(int16_t index)
     MeasureNode* node = before ? before->next : nullptr;
     if (node) {
         before->next = node->next;
-        g_measureCursors[kDocumentList] = {};
+        NoteChange(kDocumentList, index, nullptr, nullptr, true);
         if (index > 0)
-            NoteMeasurePosition(kDocumentList, static_cast<int16_t>(index - 1), before, nullptr);
+            NoteChange(kDocumentList, static_cast<int16_t>(index - 1), before, nullptr, false);
         FreeHeapBlock(node);
     }
     SetModified();
