@@ -45,8 +45,9 @@ void Append(std::vector<uint8_t>& area, const std::vector<uint8_t>& r)
 }
 
 // The events of one measure: notes of every staff, and with `everyKind` one
-// record of each kind on the first staff.
-std::vector<uint8_t> MeasureArea(const GeneratedScoreShape& shape, int measure)
+// record of each kind on the first staff; a text block whose text the pool
+// refuses is left out and counted in *refused.
+std::vector<uint8_t> MeasureArea(const GeneratedScoreShape& shape, int measure, int* refused)
 {
     std::vector<uint8_t> area;
     const uint16_t step = static_cast<uint16_t>(960 / (shape.notesPerStaff > 0 ? shape.notesPerStaff : 1));
@@ -74,8 +75,12 @@ std::vector<uint8_t> MeasureArea(const GeneratedScoreShape& shape, int measure)
         const std::vector<uint16_t> fonts = {static_cast<uint16_t>(1 + measure % 7),
                                              static_cast<uint16_t>(1 + (measure + 3) % 7)};
         const auto styled = StyledTextRecord(fonts, L"Allegro con brio");
-        SetEvU16(text.data(), 32, TextPoolAdd(styled.data(), styled.size()));
-        Append(area, text);
+        const uint16_t textIndex = TextPoolAdd(styled.data(), styled.size());
+        SetEvU16(text.data(), 32, textIndex);
+        if (textIndex != 0xFFFF)
+            Append(area, text);
+        else
+            ++*refused;
         auto symbol = Record(KindMark, 3, 0, 0, 0, 0);
         Append(area, symbol);
         auto expression = Record(KindMark, kMarkMetronome, 0, 0, 0, 0);
@@ -201,7 +206,7 @@ std::vector<uint8_t> StyledTextRecord(const std::vector<uint16_t>& fonts, const 
     return r;
 }
 
-void GenerateScore(const GeneratedScoreShape& shape)
+int GenerateScore(const GeneratedScoreShape& shape)
 {
     ScoreDocument* doc = CurrentDocument;
     ScoreHeader& h = doc->header;
@@ -273,8 +278,9 @@ void GenerateScore(const GeneratedScoreShape& shape)
         lastSystem = system;
     }
 
+    int refused = 0;
     for (int m = 0; m < shape.measures; ++m) {
-        const std::vector<uint8_t> area = MeasureArea(shape, m);
+        const std::vector<uint8_t> area = MeasureArea(shape, m, &refused);
         MeasureNode* node = InsertMeasureNode(kDocumentList, static_cast<int16_t>(m), static_cast<uint16_t>(area.size()));
         node->attr.tempo = static_cast<int16_t>(100 + m % 50);
         node->attr.beatTicks = 240;
@@ -290,6 +296,7 @@ void GenerateScore(const GeneratedScoreShape& shape)
         memcpy(MeasureEvents(node), area.data(), area.size());
     }
     h.modified = 1;
+    return refused;
 }
 
 // ---------------------------------------------------------------------------

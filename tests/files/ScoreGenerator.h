@@ -25,7 +25,9 @@ void InstallFontList(const std::vector<const wchar_t*>& faces);
 void RestoreFontList();
 
 // Fills the current document, which must be new and empty, with the shape.
-void GenerateScore(const GeneratedScoreShape& shape);
+// Returns how many text blocks were left out because the text pool refused
+// their texts (past its limit); the others are all there.
+int GenerateScore(const GeneratedScoreShape& shape);
 
 // A styled-text record of the given runs: each run one style of its own font.
 std::vector<uint8_t> StyledTextRecord(const std::vector<uint16_t>& fonts, const wchar_t* text);
