@@ -183,6 +183,33 @@ bool SumAdvanceWidths(FontMetrics* metrics, const TextLayout* layout, HDC dc, in
     return true;
 }
 
+// Adds a run piece of the music font measured on the screen at its nominal
+// size, scaled by the vertical factors (scaled size / size).
+void AddNominalMusicMetrics(const TextLayout* layout, int run, const wchar_t* piece, int n, TextRangeMetrics* out)
+{
+    const RunStyle style = StyleOfRun(layout, run);
+    HDC screen = GetDC(nullptr);
+    if (!screen)
+        return;
+    HFONT previous = SelectScoreFont(static_cast<int16_t>(style.font), screen, static_cast<int16_t>(style.size), style.style);
+    SIZE extent{};
+    TEXTMETRICW metrics{};
+    const int scaled = ScaleY(static_cast<int16_t>(style.size));
+    if (n > 0 && GetTextExtentPoint32W(screen, piece, n, &extent))
+        out->width += MulDiv(extent.cx, scaled, style.size);
+    if (GetTextMetricsW(screen, &metrics)) {
+        const int height = MulDiv(metrics.tmHeight, scaled, style.size);
+        const int ascent = MulDiv(metrics.tmAscent, scaled, style.size);
+        if (height > out->height)
+            out->height = height;
+        if (ascent > out->ascent)
+            out->ascent = ascent;
+    }
+    if (previous)
+        SelectObject(screen, previous);
+    ReleaseDC(nullptr, screen);
+}
+
 } // namespace
 
 void BindLayoutRecord(TextLayout* layout, int reset)
@@ -243,6 +270,15 @@ void MeasureTextRange(HDC dc, int from, int to, const TextLayout* layout, TextRa
             --n;
         if (n >= 1 && piece[n - 1] == kCR)
             --n;
+        const RunStyle style = StyleOfRun(layout, run);
+        if (PrintingFlag && MusicFontIndex >= 0 && style.font == static_cast<uint16_t>(MusicFontIndex) &&
+            style.size > 0) {
+            // Music glyphs on the printer: measured on the screen at their
+            // nominal size and scaled as they are printed.
+            AddNominalMusicMetrics(layout, run, piece, n, out);
+            from = end;
+            continue;
+        }
         if (dc == MeasuringContext()) {
             FontMetrics* known = MetricsOfRun(layout, dc, run);
             int32_t width = 0;
