@@ -524,7 +524,7 @@ void GetClefRect(const uint8_t* clef, RECT* rect);
 void GetChordSymbolRect(const uint8_t* chord, RECT* rect);
 void GetLyricRect(const uint8_t* lyric, RECT* rect);
 void GetTieRect(const uint8_t* tie, RECT* rect);
-// Part 0 the box at the beam's start, 1 at its end, 2 at its middle.
+// The box of `part`: 0 at the beam's start, 1 at its end, 2 at its middle.
 void GetBeamPointRect(const uint8_t* group, int part, RECT* rect);
 // 1 when the point lies on a beam group's beam line, within half a line
 // space above or below it.
