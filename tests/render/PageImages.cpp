@@ -82,6 +82,13 @@ void DrawPageInto(DibCanvas& canvas, uint16_t page, const PageTarget& target)
     SetTextAlign(dc, TA_BASELINE | TA_LEFT);
     SetBkMode(dc, TRANSPARENT);
     const RECT area{0, 0, canvas.width(), canvas.height()};
+    // The whole page is in view, as a score window showing it sets it.
+    if (CurrentView) {
+        CurrentView->secondRect[0] = area.left;
+        CurrentView->secondRect[1] = area.top;
+        CurrentView->secondRect[2] = area.right;
+        CurrentView->secondRect[3] = area.bottom;
+    }
     DrawPage(&area, dc, page, target.guides ? 1 : 0);
     GdiFlush();
 }
