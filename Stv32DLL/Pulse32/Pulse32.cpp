@@ -51,6 +51,9 @@ void InitialiseState() {
     g.ticksSinceStart = 0;
     g.tempoInForce = 0;
     g.microsecondsPerTick = 0;
+    g.tickLengthFine = 0;
+    g.playedTickLengthFine = 0;
+    g.tickFraction = 0;
     g.tempoScale = 0.0f;
     std::memset(g.tracks, 0, sizeof g.tracks);
     std::memset(&g.click, 0, sizeof g.click);

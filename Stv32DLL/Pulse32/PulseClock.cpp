@@ -14,6 +14,15 @@ void ComputeTickLength(int32_t tempo) {
         tempo = kMaxTempo;
     g.tempoInForce = static_cast<int16_t>(tempo);
     g.microsecondsPerTick = 250000 / tempo;
+    g.tickLengthFine = ((static_cast<uint64_t>(250000) << 32) + static_cast<uint64_t>(tempo) - 1) /
+                       static_cast<uint64_t>(tempo);
+}
+
+// Caller holds the lock.
+int32_t TakeTickLength() {
+    uint64_t fine = g.playedTickLengthFine + g.tickFraction;
+    g.tickFraction = static_cast<uint32_t>(fine);
+    return static_cast<int32_t>(fine >> 32);
 }
 
 // Caller holds the lock.
@@ -26,6 +35,7 @@ bool ClockRuns() {
 // One tick of the clock.  Caller holds the lock; returns true when the clock
 // is to stop because the queue ran empty with no window to tell.
 bool MIDIClockHandler(Outbox& out) {
+    g.playedTickLengthFine = g.tickLengthFine;
     PlaybackBuffer* buffer = g.playQueue;
     if (!buffer)
         return false;
@@ -68,6 +78,9 @@ bool MIDIClockHandler(Outbox& out) {
             PlayEvent(event, out);
         ++g.eventIndex;
     }
+    // A tempo change on this tick already sets its length; the next
+    // buffer's tempo starts with that buffer's first tick.
+    g.playedTickLengthFine = g.tickLengthFine;
 
     if (++g.currentTick >= buffer->ClocksPerBeat) {
         g.currentTick = 0;
@@ -132,8 +145,8 @@ static void TimerProc() {
             }
             // The tick is counted after it runs, so that a measure's time is
             // that of its first tick.
-            int32_t length = g.microsecondsPerTick;
             stop = MIDIClockHandler(out);
+            int32_t length = TakeTickLength();
             g.measureTimeAccumulator += static_cast<uint32_t>(length);
             g.tickBudget += length;
         }
@@ -209,6 +222,7 @@ void PLAPI PLStartTimer(int16_t startByte, int16_t countIn, int32_t mode, int32_
         g.haveLastCallback = false;
         g.lastCallback = 0;
         g.tickBudget = 0;
+        g.tickFraction = 0;
         RequestDataCheck();
     }
     g.busy = 0;

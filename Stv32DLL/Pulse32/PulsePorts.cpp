@@ -133,9 +133,8 @@ static void RunExternalClocks() {
                 Lock lock;
                 if (g.playbackMode == 0 || g.microsecondsPerTick <= 0)
                     break;
-                int32_t length = g.microsecondsPerTick;
                 stop = MIDIClockHandler(out);
-                g.measureTimeAccumulator += static_cast<uint32_t>(length);
+                g.measureTimeAccumulator += static_cast<uint32_t>(TakeTickLength());
             }
             out.Flush();
         }

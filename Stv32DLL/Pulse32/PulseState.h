@@ -97,7 +97,14 @@ struct State {
     int32_t countIn;
     uint32_t ticksSinceStart;          // ticks played since the start, for MIDI clock
     int16_t tempoInForce;
-    int32_t microsecondsPerTick;
+    int32_t microsecondsPerTick;       // whole microseconds, 250000 / tempo
+    // The schedule keeps the exact tick length, 250000 / tempo microseconds,
+    // in 32.32 fixed point rounded up, and carries the part of a microsecond
+    // the whole-microsecond budget leaves over, so that the n-th tick lies
+    // within a microsecond of its exact time whatever n is.
+    uint64_t tickLengthFine;
+    uint64_t playedTickLengthFine;     // the length of the tick being played
+    uint32_t tickFraction;             // carried part of a microsecond, in 2^-32
     float tempoScale;
 
     // Settings (guarded by lock).
@@ -216,6 +223,10 @@ void DataRequestTest(uint32_t now);
 
 // Caller holds the lock.
 void ComputeTickLength(int32_t tempo);
+// The whole microseconds of the tick just played: the tempo in force after
+// its events, before the clock moves to the next buffer; the part of a
+// microsecond left over is carried to the next tick.
+int32_t TakeTickLength();
 bool ClockRuns();
 bool MIDIClockHandler(Outbox& out);
 // Stops the timer and the clock and returns the queue to the free list.
