@@ -39,7 +39,7 @@ void InitialiseState() {
     g.externalRunning = 0;
     g.soloVoice = g.soloOn = 0;
     g.timerId = 0;
-    g.periodBegun = false;
+    g.resolutionBegun = 0;
     g.timerPeriod = kDefaultTimerPeriod;
     g.haveLastCallback = false;
     g.lastCallback = 0;
@@ -107,11 +107,6 @@ int32_t WholePart(double value) {
     if (value < -1e9)
         return -1000000000;
     return static_cast<int32_t>(value);
-}
-
-void PostToWindow(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (g.messageWindow)
-        platform->Post(g.messageWindow, message, wParam, lParam);
 }
 
 }  // namespace pulse
