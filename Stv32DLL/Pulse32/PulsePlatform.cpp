@@ -28,6 +28,7 @@ public:
     }
 
     uint32_t Id() const { return id_; }
+    DWORD ThreadId() const { return threadId_; }
 
     // From another thread: waits until the thread has ended and deletes the
     // timer.  From the callback: the thread ends, and deletes the timer, when
@@ -137,6 +138,91 @@ private:
     bool detached_ = false;
 };
 
+// Window notifications of the clock's thread, posted by a thread of their
+// own: a post can wait for the system (under Wine, for its server), and the
+// ticks must not wait with it.  The clock's thread is the only one that
+// fills the ring; while a timer runs the notifier looks every 2 ms.
+class Notifier {
+public:
+    // Clock thread: false when the ring is full (the caller then posts).
+    bool Push(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        uint32_t tail = tail_.load(std::memory_order_relaxed);
+        if (tail - head_.load(std::memory_order_acquire) >= kSize || !wake_)
+            return false;
+        ring_[tail % kSize] = {window, message, wParam, lParam};
+        tail_.store(tail + 1, std::memory_order_release);
+        return true;
+    }
+
+    // From the thread that starts and stops the timer.
+    void Activate() {
+        static INIT_ONCE once = INIT_ONCE_STATIC_INIT;
+        InitOnceExecuteOnce(&once, StartThread, this, nullptr);
+        active_ = true;
+        if (wake_)
+            SetEvent(wake_);
+    }
+
+    // What is in the ring still goes out.
+    void Deactivate() {
+        active_ = false;
+        if (wake_)
+            SetEvent(wake_);
+    }
+
+private:
+    static const uint32_t kSize = 64;
+    struct Item {
+        HWND Window;
+        UINT Message;
+        WPARAM WParam;
+        LPARAM LParam;
+    };
+
+    static BOOL CALLBACK StartThread(PINIT_ONCE, PVOID self, PVOID*) {
+        Notifier* notifier = static_cast<Notifier*>(self);
+        HANDLE wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        if (!wake)
+            return TRUE;
+        HANDLE thread = CreateThread(nullptr, 0, Run, notifier, 0, nullptr);
+        if (!thread) {
+            CloseHandle(wake);
+            return TRUE;
+        }
+        CloseHandle(thread);
+        notifier->wake_ = wake;
+        return TRUE;
+    }
+
+    static DWORD WINAPI Run(LPVOID self) {
+        Notifier* notifier = static_cast<Notifier*>(self);
+        while (!notifier->wake_)
+            Sleep(1);
+        for (;;) {
+            notifier->Drain();
+            if (notifier->active_)
+                Sleep(2);
+            else
+                WaitForSingleObject(notifier->wake_, INFINITE);
+        }
+    }
+
+    void Drain() {
+        uint32_t head = head_.load(std::memory_order_relaxed);
+        while (head != tail_.load(std::memory_order_acquire)) {
+            Item item = ring_[head % kSize];
+            PostMessageA(item.Window, item.Message, item.WParam, item.LParam);
+            head_.store(++head, std::memory_order_release);
+        }
+    }
+
+    Item ring_[kSize];
+    std::atomic<uint32_t> head_{0};
+    std::atomic<uint32_t> tail_{0};
+    std::atomic<bool> active_{false};
+    std::atomic<HANDLE> wake_{nullptr};
+};
+
 class WinmmPlatform : public PulsePlatform {
 public:
     uint32_t Milliseconds() override { return timeGetTime(); }
@@ -162,11 +248,14 @@ public:
         if (!timer)
             return 0;
         timer_ = timer;
+        notifier_.Activate();
         if (!timer->Start()) {
             timer_ = nullptr;
+            notifier_.Deactivate();
             delete timer;
             return 0;
         }
+        timerThread_ = timer->ThreadId();
         return id;
     }
 
@@ -174,7 +263,9 @@ public:
         TimerThread* timer = timer_.load();
         if (!timer || timer->Id() != id || !timer_.compare_exchange_strong(timer, nullptr))
             return TIMERR_NOCANDO;
+        timerThread_ = 0;
         timer->Stop();
+        notifier_.Deactivate();
         return TIMERR_NOERROR;
     }
 
@@ -208,6 +299,9 @@ public:
     void CloseInput(PulseDevice handle) override { midiInClose(reinterpret_cast<HMIDIIN>(handle)); }
 
     void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
+        DWORD clock = timerThread_.load();
+        if (clock && GetCurrentThreadId() == clock && notifier_.Push(window, message, wParam, lParam))
+            return;
         PostMessageA(window, message, wParam, lParam);
     }
 
@@ -258,6 +352,8 @@ private:
     }
 
     std::atomic<TimerThread*> timer_{nullptr};
+    std::atomic<DWORD> timerThread_{0};
+    Notifier notifier_;
     uint32_t lastTimerId_ = 0;
     static PulseInputProc inputProc_;
     static HANDLE speakerEvent_;
