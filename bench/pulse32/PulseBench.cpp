@@ -210,7 +210,7 @@ int main(int argc, char** argv) {
         std::vector<double> around(againstScore.begin() + from, againstScore.begin() + to);
         local.push_back(againstScore[i] - Percentile(around, 0.5));
     }
-    PrintErrors("  against the phase of the two measures around", local);
+    PrintErrors("  against the phase of the measures around", local);
     // The notes of one slot go out together: how far apart the first and the
     // last of each slot are.
     std::vector<double> spread;
