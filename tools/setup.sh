@@ -18,7 +18,7 @@ run_logged() {   # run quietly, show the log tail when it fails
 # --- Debian packages -------------------------------------------------------------------------
 packages=(cmake ninja-build googletest dpkg-dev
           g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
-          wine64 fonts-wine xvfb xauth imagemagick libxml2-utils python3-mido)
+          wine64 fonts-wine xvfb xauth imagemagick libxml2-utils python3-mido ghostscript)
 for list in "$repo"/tools/*/packages.txt; do
   [ -f "$list" ] || continue
   while read -r p _; do

@@ -17,6 +17,39 @@ constexpr UINT kNoUndoQuestionString = 10318;
 constexpr UINT kUndoRefusedString = 10316;
 constexpr UINT kRecordUndoRefusedString = 10317;
 
+// Alert texts are string 10300 + the alert number, endings 10300 + their number.
+constexpr UINT kFirstAlertString = 10300;
+constexpr UINT kProblemCaptionString = 10301;   // "Problem!"
+constexpr int kAlertTextLimit = 128;            // 127 characters and the NUL
+constexpr int kCaptionLimit = 32;
+
+// Texts loaded once, so that a box about short memory needs no loading when
+// it is shown: the memory alert, the endings 12, 15, 16 and 17.
+constexpr int kLowMemoryAlert = 3;
+struct PreloadedText {
+    int number;
+    int limit;
+    wchar_t text[80];
+};
+PreloadedText g_preloaded[] = {
+    {kLowMemoryAlert, 32, {}},
+    {12, 32, {}},
+    {15, 32, {}},
+    {16, 80, {}},
+    {17, 80, {}},
+};
+bool g_preloadedTexts = false;
+
+const wchar_t* PreloadedFor(int number)
+{
+    if (!g_preloadedTexts)
+        LoadLowMemoryTexts();
+    for (const PreloadedText& text : g_preloaded)
+        if (text.number == number)
+            return text.text;
+    return nullptr;
+}
+
 MessageBoxProc g_messageBox = ::MessageBoxW;
 
 constexpr unsigned kCaptionString = 10101;     // "Disk Error!"
@@ -103,6 +136,45 @@ int ShowDiskError(int16_t status, const wchar_t* path, int verb)
     LoadStringW(GetModuleHandleW(nullptr), kCaptionString, caption, 64);
     MessageBeep(MB_ICONHAND);
     return g_messageBox(WindowTable[kFrameWindow].window, text, caption, MB_OK | MB_ICONSTOP);
+}
+
+void LoadLowMemoryTexts()
+{
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    for (PreloadedText& text : g_preloaded)
+        if (LoadStringW(instance, kFirstAlertString + static_cast<UINT>(text.number), text.text, text.limit) <= 0)
+            text.text[0] = 0;
+    g_preloadedTexts = true;
+}
+
+int ShowProblemMessage(int16_t alert, int16_t ending, HWND owner)
+{
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    // The text, then the caption loaded right behind it.
+    wchar_t buffer[2 * kAlertTextLimit + kCaptionLimit];
+    size_t used = 0;
+    buffer[0] = 0;
+    if (const wchar_t* preloaded = alert == kLowMemoryAlert ? PreloadedFor(alert) : nullptr) {
+        Append(buffer, kAlertTextLimit, used, preloaded);
+    } else if (alert > 0) {
+        int length = LoadStringW(instance, kFirstAlertString + static_cast<UINT>(alert), buffer, kAlertTextLimit);
+        used = length > 0 ? static_cast<size_t>(length) : 0;
+        buffer[used] = 0;
+    }
+    if (ending != -1) {
+        if (const wchar_t* preloaded = PreloadedFor(ending)) {
+            Append(buffer, used + kAlertTextLimit, used, preloaded);
+        } else if (ending > 0) {
+            int length = LoadStringW(instance, kFirstAlertString + static_cast<UINT>(ending), buffer + used, kAlertTextLimit);
+            used += length > 0 ? static_cast<size_t>(length) : 0;
+            buffer[used] = 0;
+        }
+    }
+    wchar_t* caption = buffer + used + 1;
+    if (LoadStringW(instance, kProblemCaptionString, caption, kCaptionLimit) <= 0)
+        caption[0] = 0;
+    MessageBeep(MB_ICONHAND);
+    return g_messageBox(owner ? owner : WindowTable[kFrameWindow].window, buffer, caption, MB_OK | MB_ICONSTOP);
 }
 
 int ConfirmNoUndo()

@@ -3,6 +3,8 @@
 // disk errors and the Please Wait box.
 #pragma once
 
+#include <windows.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -17,6 +19,28 @@ int ConfirmEditWithoutUndo(uint16_t operation);
 // above. Start-up calls it with ConnectScoreWindowNotifications and
 // ConnectFrameNotifications.
 void ConnectDialogNotifications();
+
+// Shows alert `alert` (string 10300 + alert) followed directly by the ending
+// text `ending` (string 10300 + ending; -1 none) in a box captioned
+// "Problem!" with the stop icon, after the stop sound; owner null means the
+// frame window. Alert 3 and the endings 12, 15, 16 and 17 come from texts
+// loaded once beforehand. Returns the message box's answer.
+int ShowProblemMessage(int16_t alert, int16_t ending, HWND owner);
+// Loads the texts a box about short memory needs (alert 3, endings 12, 15,
+// 16, 17) while memory is still there: start-up calls it.
+void LoadLowMemoryTexts();
+
+// Range check of a dialog's number field: 0 when its signed value lies in
+// minimum..maximum. Otherwise the nearer bound is written into the field
+// (with the default sound unless the field was empty), the field's text is
+// selected and focused, and the result is -1 below the minimum, 1 above the
+// maximum. A text that is no number reads as 0.
+int ClampDlgItemInt(HWND dialog, int field, int16_t minimum, int16_t maximum);
+
+// Set while the New Score wizard walks its chain of set-up dialogs.
+extern int32_t NewScoreWizardFlag;
+// The Key Signature dialog; the New Score wizard's step after Page Setup.
+int RunKeySignatureDialog();
 
 // Verbs of the disk-error box.
 constexpr int kDiskErrorLoading = 0;

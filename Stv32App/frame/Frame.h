@@ -42,6 +42,14 @@ extern WindowEntry WindowTable[kWindowTableEntries];
 extern HWND ActiveScoreWindow;               // active MDI child, 0 when none
 extern uint16_t UntitledCounter;
 
+// The current help topic: the frame's Help command shows its page. A dialog
+// sets its own topic while it runs and puts the previous one back.
+extern uint32_t HelpContext;
+
+// Lists the installed fonts again (they may differ per printer) and has every
+// open score adapt its PrintRecord, page and layout to the current printer.
+void RebuildFontList();
+
 // Repaints the Staff Sheet window when it is open.
 void InvalidateStaffSheet();
 // Repaints the Color palette panel (without erasing) when it is open.

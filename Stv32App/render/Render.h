@@ -245,23 +245,88 @@ int MeasureStyledText(TextLayout* layout, const uint8_t* record, size_t capacity
 size_t CopyStyledText(uint8_t* destination, size_t capacity, const TextLayout* layout);
 
 // ---------------------------------------------------------------------------
-// Printer
+// Printer, page setup and page metrics
 
-// The current printer's device mode (moveable block, 0 when there is no
-// printer) and its size: the fixed size plus the driver-extra size. Every
-// document's PrintRecord takes this size when the document is created.
+// The current printer: its device names (moveable DEVNAMES block) and device
+// mode (moveable block), 0 when there is no printer, and the device mode's
+// size: its fixed size plus its driver-extra size. Every document's
+// PrintRecord takes this size when the document is created.
+extern HGLOBAL PrinterDeviceNames;
 extern HGLOBAL PrinterDeviceMode;
 extern int16_t PrintRecordSize;
 
 // Offset of the 16-bit scale field in the wide device-mode layout.
 constexpr size_t kDevModeScaleOffset = 84;
+// Page-setup (margin) code of a score whose margins the user set or that
+// already took its margins: its page metrics are left alone.
+constexpr uint16_t kMarginsSetByUser = 0xFF;
 
+// Reads the system's default printer into the global blocks (freeing the old
+// ones first). 1 when both blocks exist afterwards, else 0.
+int ReadDefaultPrinter();
+// Makes a PrintRecord of recordSize bytes the current printer's: cleared
+// without a printer; a record of another printer takes the current device
+// mode but keeps its scale and, where the driver supports them, its
+// orientation, print quality, copies, paper and paper source.
+void AdaptPrintRecordToPrinter(DEVMODEW* record, size_t recordSize);
+// Adapts the current document's PrintRecord to the current printer after it
+// was read from a file (its paper list is read again).
+void ReadPaperList(DEVMODEW* printRecord);
+// The current score's notation size percent (the header's print scale word;
+// 0 counts as 100).
+int NotationSizePercent();
 // The current view's page size and printable rectangle in points from the
-// chosen printer and the score's print percent; a page-setup code of 0xFF
+// current printer and the notation size percent; the margin codes 100-109
+// take their margins from a table once. A margin code of kMarginsSetByUser
 // leaves them as they are.
 void ComputePageMetrics();
-// Reads the printer's paper names and sizes for a document's print record.
-void ReadPaperList(DEVMODEW* printRecord);
+// Width and height in points of the current document's paper code.
+SIZE GetPaperSizeInPoints();
+
+// The Page Setup command: the common Page Setup dialog (the program's
+// template 1546 with the notation size field 1842) on the current score.
+void PageSetupCommand(HWND owner);
+UINT_PTR CALLBACK PageSetupHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+UINT_PTR CALLBACK PageSetupPaintHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+constexpr int kPageSetupTemplate = 1546;
+constexpr int kNotationSizeField = 1842;
+
+// ---------------------------------------------------------------------------
+// Printing
+
+// 1 while printing to a printer whose technology is "PostScript".
+extern uint8_t PostScriptFlag;
+// 0 idle, 1 printing, 0xFFFF cancel requested.
+constexpr uint16_t kPrintingIdle = 0;
+constexpr uint16_t kPrintingActive = 1;
+constexpr uint16_t kPrintingCancelled = 0xFFFF;
+extern uint16_t PrintingState;
+// The page being printed.
+extern uint16_t PrintingPageIndex;
+// The Print dialog's copy count: the pages are printed this many times.
+extern uint16_t PrintingCopies;
+// The Printing box while a job runs (dialog 1021, page number field 1020).
+extern HWND PrintingBoxWindow;
+constexpr int kPrintingBoxDialog = 1021;
+constexpr int kPrintingPageField = 1020;
+
+// Print (selection 0) and Print Selection (1): the common Print dialog on the
+// current score, then the chosen pages at the printer's resolution. 0 when
+// printed or cancelled; 8 when the device mode cannot be copied; -1004 when
+// the Print dialog failed; 1 when the job failed (after its alert).
+int PrintScore(HWND owner, int selection);
+// Prints pages first..last (only the selection, with selection set) on the
+// printer context; 1 when the job ended without error, else 0.
+int PrintPages(HDC dc, int first, int last, int selection);
+// The job's abort procedure: keeps the Printing box responsive; nonzero to go on.
+BOOL CALLBACK PrintAbortProc(HDC dc, int code);
+// The Printing box: Cancel asks the job to stop.
+INT_PTR CALLBACK PrintingBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// A device context of the current printer with the current document's
+// PrintRecord as its device mode; null without a printer.
+HDC CreatePrinterDC();
+// The union (points) of the selection's rectangles on a page.
+RECT GetSelectionRectOnPage(uint16_t page);
 
 // ---------------------------------------------------------------------------
 // Score window
@@ -316,3 +381,17 @@ void FormatCurrentDate(wchar_t* out, size_t capacity);
 void FormatCurrentTime(wchar_t* out, size_t capacity);
 void FormatDateText(const SYSTEMTIME& when, wchar_t* out, size_t capacity);
 void FormatTimeText(const SYSTEMTIME& when, wchar_t* out, size_t capacity);
+
+// ---------------------------------------------------------------------------
+// Pages
+//
+// Everything below draws in device units converted from page points at the
+// moment of drawing (ScaleX/ScaleY), so one routine serves the screen at any
+// zoom, the print preview and the printer.
+
+// Draws one page of the current score: margin guides (guides set), every
+// system with its rows, brackets, events, barlines and labels, the objects
+// reaching in from earlier measures, titles, headers, footers and the page's
+// text blocks. `rect` is the update rectangle in device units; nothing
+// outside it is drawn unless printing.
+void DrawPage(const RECT* rect, HDC dc, uint16_t page, int guides);
