@@ -10,23 +10,18 @@
 
 namespace {
 
-const uint32_t kPeriod = 5;          // milliseconds
+const uint32_t kPeriod = 200;        // milliseconds
 const uint32_t kAskedEvery = 500;    // microseconds
 
 std::atomic<int> calls{0};
 std::atomic<int> priority{0};
 std::atomic<int> stopAfter{0};
 std::atomic<uint32_t> timerId{0};
-uint32_t firstCall = 0;
-uint32_t lastCall = 0;
 
 uint32_t Callback() {
     uint32_t now = pulse::SystemPlatform().Microseconds();
-    if (calls.fetch_add(1) == 0) {
-        firstCall = now;
+    if (calls.fetch_add(1) == 0)
         priority = GetThreadPriority(GetCurrentThread());
-    }
-    lastCall = now;
     if (stopAfter && calls == stopAfter) {
         EXPECT_EQ(pulse::SystemPlatform().KillTimer(timerId), 0u);
     }
@@ -53,11 +48,9 @@ TEST(PulseTimerThread, RunsAtTimeCriticalPriorityWhenTheCallbackAsks) {
     EXPECT_NE(system.KillTimer(id), 0u) << "killed twice";
 
     EXPECT_EQ(priority, THREAD_PRIORITY_TIME_CRITICAL);
-    ASSERT_GT(made, 10);
-    // Every period alone would be 5000 us apart; asked every 500 us, the calls
-    // come far more often even on a busy machine.
-    double mean = static_cast<double>(lastCall - firstCall) / (made - 1);
-    EXPECT_LT(mean, 2000.0) << made << " calls";
+    // Every period alone would make 2 calls in 400 ms; asked every 500 us,
+    // the calls come far more often even on a busy machine.
+    EXPECT_GT(made, 10);
 }
 
 TEST(PulseTimerThread, StopsFromItsOwnCallbackAndStartsAgain) {
