@@ -45,3 +45,49 @@ void LayoutMeasureBeams(int16_t measure, int hit);
 // Places every note of a staff row again for the clef in force (mode 1: by
 // the staff's drum map).
 void RepositionNotesForClef(int mode, uint8_t staff, uint8_t row);
+
+// ---------------------------------------------------------------------------
+// Slurs
+
+// A slur under construction: its first and last note (records in their
+// measures), and the 28-byte slur mark made from them. The last measure is
+// 0xFFFF and the last note null while the slur has no end.
+struct SlurWorkEntry {
+    uint16_t gesture;        // selection gesture number, or the caller's own tag
+    uint16_t firstMeasure;
+    uint8_t* firstNote;
+    uint16_t lastMeasure;
+    uint8_t* lastNote;
+    uint8_t record[28];
+};
+constexpr uint16_t kNoSlurEnd = 0xFFFF;
+
+// Makes one slur mark (mark code 33) for every entry that has a last note:
+// above the notes when any stem between them points down, below when all
+// point up, the other way round with `invert`; then inserts each into its
+// first measure at its first note's time (an entry without room is skipped)
+// and repaints the score. The entries' note pointers are cleared, since the
+// insertions move the records they pointed at.
+void BuildSlurRecords(SlurWorkEntry* entries, int count, int invert);
+// Fills the start, control and end points of the entry's slur record for a
+// curve above (`above` non-zero) or below the notes.
+void ComputeSlurCurve(SlurWorkEntry* entry, int above);
+// 1 when no note of the first note's staff row and voice from the first to
+// the last note has its stem down, else 0.
+int SlurStemsAllUp(const SlurWorkEntry* entry);
+// Points between x1 in measure `first` and x2 in measure `last`: the
+// difference within one measure, else the rest of the first measure's spaced
+// width, the spaced widths of the measures between and x2.
+int MeasureSpanDistance(int16_t first, int x1, int16_t last, int x2);
+// Staff position of a slur end at the note: side 1 at the stem's end (the
+// beam line for a beamed note), otherwise beside the notehead; clear of an
+// articulation on that side, one step away from the note.
+int SlurEndPosition(uint8_t* note, int16_t measure, int side);
+
+// ---------------------------------------------------------------------------
+// Beam commands
+
+// The beam command over the current selection: Beam Group (onBeat 0) or Beam
+// on Beat (onBeat 1). fromMenu 1 takes an undo snapshot and first tests
+// whether the selection holds beamed notes; 0 does neither.
+void BeamGroup(int16_t onBeat, int16_t fromMenu);

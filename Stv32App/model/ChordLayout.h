@@ -37,8 +37,6 @@ void NormalizeChordStem(uint8_t* note, int16_t measure);
 // Stems > Normalize over the selection (operation 21).
 void NormalizeStems(int snapshot);
 
-// request 0 automatic, 1 above, 2 below.
-void PlaceArticulation(uint8_t* note, int request, uint8_t code);
 void UpdateArticulationsForStem(uint8_t* note);
 // which 0 both slots, 1 above, 2 below; 1 when something was removed.
 int RemoveArticulation(uint8_t* note, uint8_t code, int which);

@@ -427,6 +427,10 @@ int16_t TransposeRange(uint8_t staff, uint8_t row, int16_t firstMeasure, int16_t
 // Lays a chord out again (stems, accidental columns); sets the modified flag.
 void SetChordStemDirection(uint8_t staff, int16_t measure, int16_t position, uint8_t voice, int keepDirection,
                            int followBeam, int keepLengths, int keepColumns);
+// Puts a mark code into one of the note's two articulation places: request 1
+// the place above, 2 the place below, 0 where the mark's own rule and the
+// note's stem put it. The mark replaces what that place held.
+void PlaceArticulation(uint8_t* note, int request, uint8_t code);
 
 // A line mark found at a note: end 0 its start point, 2 its end point.
 struct LineMarkRef {

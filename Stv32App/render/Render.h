@@ -186,6 +186,27 @@ void SetCursorFromPoint(int32_t x, int32_t y);
 int StaffPositionAtY(int32_t y, const SystemStaffEntry* entry);
 
 // ---------------------------------------------------------------------------
+// Pitch names
+
+// How a note's pitch is named: a letter C D E F G A B, an octave in which
+// MIDI note 60 lies in octave 3, and an accidental code (0 none, 1 sharp,
+// 2 flat, 3 natural, 4 double sharp, 5 double flat).
+struct NoteSpelling {
+    char letter;
+    int octave;
+    uint8_t accidental;
+};
+// The spelling of a note of measure index `measure` of the current document:
+// its own shown accidental, else that of the last earlier note of the measure
+// on its staff, row and staff position that shows one, else the one the key in
+// force gives its pitch (black keys flat in keys 0-7 and sharp in 8-14, white
+// keys as the key spells them). The letter and octave are those of the pitch
+// moved back by that accidental; an accidental that would move the pitch onto
+// a black key (a natural on a black key, a flat on C) is replaced by the key's
+// spelling, so the name always sounds the note's pitch. Never fails.
+NoteSpelling GetNoteSpelling(const uint8_t* note, int16_t measure);
+
+// ---------------------------------------------------------------------------
 // Styled text layout
 
 constexpr int kTextLayoutLines = 128;

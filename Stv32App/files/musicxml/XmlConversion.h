@@ -78,6 +78,11 @@ uint8_t DurationCodeOf(float quarters);
 void ConvertChordGroups(XmlPartConversion& state, const MusicXmlMeasure& entry, int16_t measure);
 
 // Marks, ties, slurs, dynamics and hairpins.
+// Forgets the tie start waiting for its stop: a tie never joins two parts or two imports.
+void ClearPendingTie();
+// One dynamic mark (the reader's dynamics code) below the staff row at a time of the measure,
+// moved onto the first voice's note or rest at its place; nothing when there is no room.
+void InsertDynamicMark(int16_t measure, uint8_t staff, uint8_t row, int32_t time, int32_t code);
 // The notations and ties of a note, right after its record was made; the record stays valid until
 // the next record is opened.
 void ConvertNoteMarks(XmlPartConversion& state, const MusicXmlNote& note, uint8_t* record, int16_t measure);

@@ -59,6 +59,9 @@ enum XmlWriteMode { kXmlNormal = 0, kXmlStop = 1 };
 // the document. Returns -1, or for the start of a wedge or pedal line in the
 // normal mode the number of measures after this one in which it ends.
 int WriteXmlAttributesAndDirections(const uint8_t* record, int16_t measure, XmlWriteMode mode);
+// Whether two notes belong to one chord: the same staff, voice, position and
+// time, both grace notes or neither.
+bool InOneChord(const uint8_t* note, const uint8_t* other);
 // Writes one clef element: its number (the row, from 1) and a clef code.
 void WriteXmlClef(int number, unsigned clef);
 
@@ -88,7 +91,15 @@ struct PendingSpannerStop {
 };
 extern std::deque<PendingSpannerStop> PendingSpannerStops;
 
-// Empties the spanner lists; called when an export starts.
+// Which of the numbers 1 to 6 (slot index + 1) started wavy lines and
+// glissandi hold until their stop is written.
+constexpr int kSpannerNumberSlots = 6;
+extern bool WavyLineNumberSlots[kSpannerNumberSlots];
+extern bool GlissandoNumberSlots[kSpannerNumberSlots];
+
+// Empties the spanner lists and frees every number; called when an export
+// starts and when a part ends, so that stops still pending at the end of a
+// part are dropped.
 void ResetXmlSpanners();
 
 // Writes a note record of measure index `measure` as one note element, a
@@ -96,6 +107,9 @@ void ResetXmlSpanners();
 void WriteXmlNote(const uint8_t* note, int16_t measure, bool chordMember);
 // Writes the type line of a note or rest from its length.
 void WriteXmlNoteType(const uint8_t* record);
+// Writes the notations of a note's mark code (0 to 127) placed above or below.
+enum XmlPlacement { kXmlAbove = 0, kXmlBelow = 1 };
+void WriteXmlNotations(unsigned code, XmlPlacement placement);
 // Writes the starts of every pending spanner and empties the list.
 void WriteXmlSpannerStart();
 // Writes the stops due at a note or filling rest: measure index, row, time.

@@ -303,19 +303,27 @@ void WriteRest(const uint8_t* rest)
     AppendXmlLine(L"</note>");
 }
 
-// The note, then the other notes of its staff and voice at its position, as
-// the members of its chord.
+// The note, then the other notes of its chord, as its members.
 void WriteNoteAndChord(const uint8_t* note, int16_t measure)
 {
     WriteXmlNote(note, measure, false);
     ForEachLive(DocumentMeasure(measure), [&](const uint8_t* other) {
-        if (other != note && EventKind(other) == KindNote && EventStaff(other) == EventStaff(note) &&
-            EventVoice(other) == EventVoice(note) && EventX(other) == EventX(note))
+        if (other != note && InOneChord(note, other))
             WriteXmlNote(other, measure, true);
     });
 }
 
 } // namespace
+
+bool InOneChord(const uint8_t* note, const uint8_t* other)
+{
+    // Positions alone do not tell chords apart in a measure not spaced yet,
+    // where notes of different times, and grace notes and the note they lead
+    // to, can share a position.
+    return EventKind(other) == KindNote && EventStaff(other) == EventStaff(note) &&
+           EventVoice(other) == EventVoice(note) && EventX(other) == EventX(note) &&
+           EventTime(other) == EventTime(note) && (EventFlags(other) & kEventGrace) == (EventFlags(note) & kEventGrace);
+}
 
 int XmlKeyFifths(unsigned keyCode)
 {

@@ -103,19 +103,17 @@ void WriteTime(const MeasureNode* node, PartState& part)
     part.beatValue = meter.beatValue;
     if (attr.flags & kMeasureMeterHidden)
         return;
-    if (attr.timeSymbol == 'c') {
+    // The symbols stand for 4/4 and 2/2, but a measure may show one over
+    // another meter (an import keeps what its document says): the beats are
+    // always the measure's own, so that the measures keep their length.
+    if (attr.timeSymbol == 'c')
         AppendXmlLine(L"  <time symbol=\"common\">");
-        AppendXmlLine(L"    <beats>4</beats>");
-        AppendXmlLine(L"    <beat-type>4</beat-type>");
-    } else if (attr.timeSymbol == 'C') {
+    else if (attr.timeSymbol == 'C')
         AppendXmlLine(L"  <time symbol=\"cut\">");
-        AppendXmlLine(L"    <beats>2</beats>");
-        AppendXmlLine(L"    <beat-type>2</beat-type>");
-    } else {
+    else
         AppendXmlLine(L"  <time>");
-        AppendXmlFormat(L"    <beats>%d</beats>", meter.beats);
-        AppendXmlFormat(L"    <beat-type>%d</beat-type>", meter.beatValue);
-    }
+    AppendXmlFormat(L"    <beats>%d</beats>", meter.beats);
+    AppendXmlFormat(L"    <beat-type>%d</beat-type>", meter.beatValue);
     AppendXmlLine(L"  </time>");
 }
 
@@ -174,12 +172,42 @@ void MoveTo(int time, PartState& part)
 
 // Writes the staff's events of the measure; true when a note or rest was
 // among them.
+// Whether a note heads its chord: the first of the chord's notes that is not
+// flagged a chord member, or, when all are flagged, the first. Only the head
+// is written from the measure's walk; it writes the others after it.
+bool HeadsItsChord(const uint8_t* note, MeasureNode* node)
+{
+    const uint8_t* first = nullptr;
+    const uint8_t* firstUnflagged = nullptr;
+    ForEachLive(node, [&](const uint8_t* other) {
+        if (!InOneChord(note, other))
+            return;
+        if (!first)
+            first = other;
+        if (!firstUnflagged && !NoteIsChordMember(other))
+            firstUnflagged = other;
+    });
+    return note == (firstUnflagged ? firstUnflagged : first);
+}
+
+// Whether an earlier key record of the measure changes another row of the
+// staff to the same key at the same time: a MusicXML key holds for every row
+// of its part, so that change is written once.
+bool KeyWrittenForAnotherRow(const uint8_t* key, MeasureNode* node)
+{
+    return FindLive(node, [&](const uint8_t* other) {
+               return other == key || (EventKind(other) == KindKey && EventStaff(other) == EventStaff(key) &&
+                                       EventTime(other) == EventTime(key) && KeyCode(other) == KeyCode(key));
+           }) != key;
+}
+
 bool WriteEvents(int staff, MeasureNode* node, int16_t index, int m, PartState& part)
 {
     bool hasNotes = false;
     ForEachLive(node, [&](const uint8_t* record) {
         const uint8_t kind = EventKind(record);
-        if (EventStaff(record) != staff || (kind == KindNote && NoteIsChordMember(record)))
+        if (EventStaff(record) != staff || (kind == KindNote && !HeadsItsChord(record, node)) ||
+            (kind == KindKey && KeyWrittenForAnotherRow(record, node)))
             return;
         MoveTo(EventTime(record), part);
         const int ends = WriteXmlAttributesAndDirections(record, index, kXmlNormal);
@@ -269,4 +297,6 @@ void WriteXmlPart(int staff)
         AppendXmlLine(L"</measure>");
     }
     AppendXmlLine(L"</part>");
+    // Spanners never reach into the next part.
+    ResetXmlSpanners();
 }

@@ -112,6 +112,7 @@ void ConvertPart(const MusicXML::MusicXMLPart& part, uint8_t staff)
     view.currentVoice = 0;
     view.singleVoiceMode = 0;
 
+    ClearPendingTie();
     XmlPartConversion state;
     state.staff = staff;
     state.rows = static_cast<uint8_t>(std::clamp<int>(CurrentStaves[staff].rows, 1, 4));
