@@ -26,22 +26,6 @@ constexpr uint8_t kPreferenceAutoSpace = 0x40;
 // The notation size percent the dialog's field holds, stored as it is typed.
 int g_pageSetupPercent = 100;
 
-// A moveable, zero-filled block of at least `size` bytes holding `bytes`
-// bytes of `source`.
-HGLOBAL CopyIntoBlock(const void* source, size_t bytes, size_t size)
-{
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
-    void* target = block ? GlobalLock(block) : nullptr;
-    if (!target) {
-        if (block)
-            GlobalFree(block);
-        return nullptr;
-    }
-    memcpy(target, source, bytes < size ? bytes : size);
-    GlobalUnlock(block);
-    return block;
-}
-
 // A copy of a whole moveable block.
 HGLOBAL DuplicateBlock(HGLOBAL source)
 {
@@ -62,6 +46,20 @@ int Rounded(double value)
 }
 
 } // namespace
+
+HGLOBAL CopyIntoBlock(const void* source, size_t bytes, size_t size)
+{
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    void* target = block ? GlobalLock(block) : nullptr;
+    if (!target) {
+        if (block)
+            GlobalFree(block);
+        return nullptr;
+    }
+    memcpy(target, source, bytes < size ? bytes : size);
+    GlobalUnlock(block);
+    return block;
+}
 
 UINT_PTR CALLBACK PageSetupHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {

@@ -10,6 +10,9 @@
 #include <cstdint>
 
 struct SystemStaffEntry;
+struct SystemNode;
+struct PageNode;
+struct MeasureNode;
 
 // ---------------------------------------------------------------------------
 // The font list (built at start-up by the frame)
@@ -264,6 +267,20 @@ int MeasureStyledText(TextLayout* layout, const uint8_t* record, size_t capacity
 // Writes the layout's text as a StyledText, U+0004 after every line without a
 // hard line end; the bytes written, or 0 when they would not fit.
 size_t CopyStyledText(uint8_t* destination, size_t capacity, const TextLayout* layout);
+// Draws the laid-out lines in the rectangle (device units) with an alignment
+// (0 left, 2 right, 6 centred); with a text block's record as frame record,
+// also its white background (frame flag 2) and frame (flag 1), the text then
+// inside the frame's margins.
+void DrawStyledText(const RECT* rect, HDC dc, int alignment, TextLayout* layout, const uint8_t* frameRecord);
+// A text block's stored text drawn in its frame (device units); flag 0 keeps
+// the line ends it was stored with. Sets LowMemoryFlag when no work block can
+// be had.
+void DrawTextBlockObject(const RECT* frame, HDC dc, const uint8_t* event, int flag);
+// Between a framed text block's text rectangle and its frame rectangle: the
+// margins plus the frame line (at least one point) plus one on every side.
+// Blocks without a frame leave the rectangle as it is.
+void ExpandRectByFrame(RECT* rect, const uint8_t* block);
+void ShrinkRectByFrame(RECT* rect, const uint8_t* block);
 
 // ---------------------------------------------------------------------------
 // Printer, page setup and page metrics
@@ -416,3 +433,64 @@ void FormatTimeText(const SYSTEMTIME& when, wchar_t* out, size_t capacity);
 // text blocks. `rect` is the update rectangle in device units; nothing
 // outside it is drawn unless printing.
 void DrawPage(const RECT* rect, HDC dc, uint16_t page, int guides);
+// A solid line in the text colour, `width` units wide.
+void DrawPenLine(HDC dc, int x0, int y0, int x1, int y1, int width);
+// The dashed continuation line of an octave mark at a staff position.
+void DrawMarkExtensionLine(HDC dc, int position, int x0, int x1);
+// Draws and clears the pending lyric extender lines.
+void FlushExtenderLines(HDC dc);
+
+// ---------------------------------------------------------------------------
+// Staff rows, clefs and keys
+
+// The size code's music font size, cue size and note-head width for the row
+// about to be drawn; the head width is measured in the font selected in dc.
+void SetStaffSizeMetrics(uint16_t code, HDC dc);
+// A clef at page x on the row being drawn: reduced 0 full size (row start),
+// 1 three quarters (a change inside a measure).
+void DrawClef(HDC dc, int16_t x, uint8_t code, int reduced);
+// The accidentals of a change from key `previous` to key `key` at page x in
+// the clef given.
+void DrawKeySignature(HDC dc, int16_t x, uint8_t key, uint8_t previous, uint8_t clef);
+
+// ---------------------------------------------------------------------------
+// Barlines, brackets and measure labels
+
+struct PageStaffSpan;
+
+// Barlines, endings, coda phrases and measure numbers of a system whose
+// shown rows run from `first` to `last`.
+void DrawMeasureLabels(SystemStaffEntry* first, SystemStaffEntry* last, HDC dc, SystemNode* system);
+// A barline of a style (0-8, 254 the bracket line) at page x from the top
+// line of `first` to the bottom line of `last`.
+void DrawBarline(HDC dc, int16_t x, const SystemStaffEntry* first, const SystemStaffEntry* last, uint8_t style);
+// A column of one music glyph from top to bottom (device units).
+void DrawGlyphColumn(int top, int x, HDC dc, int bottom, uint8_t code);
+// A brace from top to bottom at page x.
+void DrawBrace(HDC dc, int16_t x, int16_t top, int16_t bottom);
+// A bracket or brace of a row group at page x.
+void DrawGroupBracket(HDC dc, int16_t x, const PageStaffSpan* group);
+// The measure's time signature at page x on the row being drawn.
+void DrawTimeSignature(MeasureNode* measure, HDC dc, int16_t x);
+// The volta bracket of a measure and its label; `preview` set while the
+// ending is dragged.
+void DrawEndingBracket(HDC dc, int16_t measure, int16_t startHeight, int16_t endHeight, int16_t labelX,
+                       int16_t labelHeight, uint8_t closing, int preview);
+
+// ---------------------------------------------------------------------------
+// Events
+
+// Draws one event record of a measure on the row being drawn.
+void DrawEvent(uint8_t* event, SystemStaffEntry* entry, HDC dc, MeasureNode* measure, int16_t measureIndex);
+void DrawNote(HDC dc, uint8_t* event, MeasureNode* measure);
+void DrawRest(HDC dc, uint8_t* event);
+void DrawRawNote(HDC dc, uint8_t* event);
+void DrawRhythmNote(HDC dc, uint8_t* event, int passThrough);
+void DrawTabNumber(HDC dc, uint8_t* event);
+void DrawSymbolMark(HDC dc, uint8_t* event, int16_t x, int16_t position, int image);
+void DrawBeamGroup(HDC dc, uint8_t* event, MeasureNode* measure, SystemStaffEntry* entry);
+void DrawChordSymbol(uint8_t* event, SystemStaffEntry* entry, HDC dc);
+void DrawLyric(SystemStaffEntry* entry, HDC dc, uint8_t* event);
+// A graphic object (mark codes 25-55) of the measure being drawn, or with a
+// page given, one reaching into that page from an earlier measure.
+void DrawMarkObject(HDC dc, uint8_t* event, const PageNode* page);
