@@ -41,9 +41,7 @@ void InitialiseState() {
     g.timerId = 0;
     g.resolutionBegun = 0;
     g.timerPeriod = kDefaultTimerPeriod;
-    g.haveLastCallback = false;
-    g.lastCallback = 0;
-    g.tickBudget = 0;
+    RestartTickTiming();
     g.busy = 0;
     g.measureTimeAccumulator = 0;
     g.lastEntryTime = 0;
@@ -53,7 +51,6 @@ void InitialiseState() {
     g.microsecondsPerTick = 0;
     g.tickLengthFine = 0;
     g.playedTickLengthFine = 0;
-    g.tickFraction = 0;
     g.tempoScale = 0.0f;
     std::memset(g.tracks, 0, sizeof g.tracks);
     std::memset(&g.click, 0, sizeof g.click);

@@ -26,6 +26,14 @@ int32_t TakeTickLength() {
 }
 
 // Caller holds the lock.
+void RestartTickTiming() {
+    g.haveLastCallback = false;
+    g.lastCallback = 0;
+    g.tickBudget = 0;
+    g.tickFraction = 0;
+}
+
+// Caller holds the lock.
 bool ClockRuns() {
     if (g.syncMode == 0)
         return g.timerId.load() != 0;
@@ -232,10 +240,7 @@ void PLAPI PLStartTimer(int16_t startByte, int16_t countIn, int32_t mode, int32_
         g.syncMode = sync;
         g.soloVoice = soloVoice;
         g.soloOn = soloOn;
-        g.haveLastCallback = false;
-        g.lastCallback = 0;
-        g.tickBudget = 0;
-        g.tickFraction = 0;
+        RestartTickTiming();
         RequestDataCheck();
     }
     g.busy = 0;

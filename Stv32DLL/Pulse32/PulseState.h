@@ -249,6 +249,9 @@ void ComputeTickLength(int32_t tempo);
 // its events, before the clock moves to the next buffer; the part of a
 // microsecond left over is carried to the next tick.
 int32_t TakeTickLength();
+// The clock counts time afresh from its next callback: no time elapsed, no
+// tick owed, no part of a microsecond carried.
+void RestartTickTiming();
 bool ClockRuns();
 bool MIDIClockHandler(Outbox& out);
 // Stops the timer and the clock and returns the queue to the free list.
