@@ -181,6 +181,12 @@ private:
 
     static BOOL CALLBACK StartThread(PINIT_ONCE, PVOID self, PVOID*) {
         Notifier* notifier = static_cast<Notifier*>(self);
+        // The thread runs until the process ends: the library that holds its
+        // code (and this notifier, a static object) stays loaded as long.
+        HMODULE library = nullptr;
+        if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                                static_cast<LPCWSTR>(self), &library))
+            return TRUE;
         HANDLE wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
         if (!wake)
             return TRUE;
