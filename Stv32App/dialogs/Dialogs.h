@@ -80,3 +80,8 @@ void LoadFilterString(unsigned id, wchar_t* buffer, int capacity);
 // textNumber; one at a time.
 void ShowPleaseWait(int textNumber);
 void ClosePleaseWait();
+
+// The answer of every dialog procedure to WM_CTLCOLORDLG: the device
+// context's background colour becomes the button-face colour, and the
+// returned brush (the shared face brush) paints the dialog.
+HBRUSH OnCtlColorDialog(HDC dc, HWND dialog);
