@@ -477,11 +477,14 @@ void ValidateTextBlocks()
     const int storeFlag = ScoreReading.version >= 0x307 ? 1 : 0;
     int positionedPage = -1;
     int16_t index = 0;
+    // The system holding the measure (the first whose measures reach past
+    // it), carried along the measures.
+    const SystemNode* system = doc->header.systemHead.next;
     for (MeasureNode* m = doc->header.measureHead.node.next; m; m = m->next, ++index) {
         uint8_t* area = MeasureEvents(m);
         const size_t capacity = m->attr.capacity;
-        const uint16_t systemIndex = MeasureToSystemIndex(index);
-        const SystemNode* system = GetSystemNode(static_cast<int16_t>(systemIndex));
+        while (system && int(system->firstMeasure) + system->measureCount <= index)
+            system = system->next;
         const uint16_t page = system ? system->page : 0;
         for (size_t at = 0; size_t length = EventRecordAt(area, capacity, at); at += length) {
             uint8_t* r = area + at;

@@ -161,6 +161,9 @@ struct Reader {
     bool hasPendingFrame = false;
     bool endReached = false;  // the file ended at or after the sections
     std::vector<uint8_t> work;
+    std::vector<uint8_t> ahead;   // read from the file, not yet taken: ahead[aheadAt, aheadEnd)
+    size_t aheadAt = 0;
+    size_t aheadEnd = 0;
     std::vector<wchar_t> fontNames;
     uint16_t caretMeasure = 0;
     uint16_t linearView = 0;
@@ -171,26 +174,71 @@ struct Reader {
 
 uint64_t Remaining(const Reader& r) { return r.position < r.length ? r.length - r.position : 0; }
 
+// The file is read a block ahead, so that the many small pieces of a score
+// (a frame and a measure at a time) do not each cost a read of the system.
+constexpr uint32_t kReadAhead = 64 * 1024;
+
+void DropReadAhead(Reader& r)
+{
+    r.aheadAt = 0;
+    r.aheadEnd = 0;
+}
+
 // Reads exactly count bytes; a file that ends first gives 38 and nothing is
 // read.
 void ReadExact(Reader& r, void* buffer, uint32_t count)
 {
     if (count > Remaining(r))
         throw ReadFailure{kFileEndOfFile};
+    auto* to = static_cast<uint8_t*>(buffer);
+    const size_t held = std::min<size_t>(count, r.aheadEnd - r.aheadAt);
+    if (held)
+        memcpy(to, r.ahead.data() + r.aheadAt, held);
+    r.aheadAt += held;
+    r.position += held;
+    const uint32_t rest = count - static_cast<uint32_t>(held);
+    if (rest == 0)
+        return;
     uint32_t done = 0;
-    const uint16_t status = r.file->ReadFileBytes(count, buffer, &done);
-    r.position += done;
-    if (status != kFileOk)
-        throw ReadFailure{status};
+    if (rest >= kReadAhead) {
+        const uint16_t status = r.file->ReadFileBytes(rest, to + held, &done);
+        r.position += done;
+        if (status != kFileOk)
+            throw ReadFailure{status};
+        return;
+    }
+    try {
+        r.ahead.resize(kReadAhead);
+    } catch (const std::bad_alloc&) {
+        throw ReadFailure{kFileOutOfMemory};
+    }
+    // Never past the file's end: a block ahead is read whole or not at all.
+    const uint32_t ahead = static_cast<uint32_t>(std::min<uint64_t>(kReadAhead, Remaining(r)));
+    const uint16_t status = r.file->ReadFileBytes(ahead, r.ahead.data(), &done);
+    DropReadAhead(r);
+    if (status != kFileOk || done < rest) {
+        r.position += std::min(done, rest);
+        throw ReadFailure{status != kFileOk ? status : kFileEndOfFile};
+    }
+    memcpy(to + held, r.ahead.data(), rest);
+    r.aheadAt = rest;
+    r.aheadEnd = done;
+    r.position += rest;
 }
 
 void SkipBytes(Reader& r, uint32_t count)
 {
     if (count > Remaining(r))
         throw ReadFailure{kFileEndOfFile};
-    const uint16_t status = r.file->SeekFileRelative(count);
-    if (status != kFileOk)
-        throw ReadFailure{status};
+    const size_t held = r.aheadEnd - r.aheadAt;
+    if (count <= held) {
+        r.aheadAt += count;
+    } else {
+        const uint16_t status = r.file->SeekFileRelative(count - static_cast<uint32_t>(held));
+        DropReadAhead(r);
+        if (status != kFileOk)
+            throw ReadFailure{status};
+    }
     r.position += count;
 }
 
@@ -361,6 +409,7 @@ void ChooseLayout(Reader& r)
     uint8_t head[kHeaderFirstPart];
     ReadExact(r, head, kHeaderFirstPart);
     const uint16_t status = r.file->SeekFile(0);
+    DropReadAhead(r);
     if (status != kFileOk)
         throw ReadFailure{status};
     r.position = 0;
@@ -375,6 +424,7 @@ void ChooseLayout(Reader& r)
     if (converted != kFileOk)
         throw ReadFailure{converted};
     r.file = r.converted.get();
+    DropReadAhead(r);
     r.position = 0;
     const uint16_t length = r.file->GetFileLength(&r.length);
     if (length != kFileOk)
@@ -412,6 +462,7 @@ void MakeDocument(Reader& r, CWinFile* file)
     h.systemHead.entries = nullptr;
     h.pageHead.next = nullptr;
     h.measureHead.node.next = nullptr;
+    ForgetListPositions();
     h.printRecord = printRecord;
     h.printScale = scale;
     MusicFontIndex = (h.flags & kScoreHandwrittenMusic) ? RequiredFaceIndexes[kFaceInkMusic] : RequiredFaceIndexes[kFaceCorvina];
@@ -736,7 +787,11 @@ void ReadTextSection(Reader& r)
     pool->changed = changed;
     if (count == 0 && total == 0)
         return;
-    if (count == 0 || total <= 0 || static_cast<size_t>(total) > kTextPoolLimit)
+    if (count == 0 || total <= 0)
+        throw ReadFailure{kFileInvalidData};
+    // More text than a pool holds (compaction gathers it in kTextPoolLimit
+    // bytes) is not a file the program writes.
+    if (static_cast<size_t>(total) > kTextPoolLimit)
         throw ReadFailure{kFileInvalidData};
     if (static_cast<uint64_t>(total) > Remaining(r)) {
         r.endReached = true;
@@ -774,6 +829,10 @@ void ReadTextSection(Reader& r)
     }
     pool->items = items;
     pool->index = index;
+    pool->roomItems = nullptr;
+    pool->roomIndex = nullptr;
+    pool->itemRoom = 0;
+    pool->indexRoom = 0;
     pool->count = count;
     pool->total = total;
     TextPoolReindex();
@@ -1049,9 +1108,29 @@ void ReadSections(Reader& r)
 // ---------------------------------------------------------------------------
 // After reading
 
+// A live text block whose pool index is 0xFFFF, what a full pool answers,
+// stands for a text that did not fit: such a file holds more text than a
+// pool does and is refused as one whose text pool passes its limit (status
+// 13) rather than read with the block dropped without a word. (Blocks naming records that a file cut short or damaged
+// lacks are dropped as blocks off the page are, by ValidateTextBlocks.)
+void CheckTextBlockTexts()
+{
+    for (MeasureNode* m = CurrentDocument->header.measureHead.node.next; m; m = m->next) {
+        const uint8_t* area = MeasureEvents(m);
+        for (size_t at = 0; size_t length = EventRecordAt(area, m->attr.capacity, at); at += length) {
+            const uint8_t* block = area + at;
+            if (EventDeleted(block) || !IsTextBlock(block) || length < kTextBlockLength)
+                continue;
+            if (EvU16(block, kTextBlockPoolIndex) == kNone16)
+                throw ReadFailure{kFileInvalidData};
+        }
+    }
+}
+
 void FinishDocument(Reader& r)
 {
     ScoreDocument* doc = CurrentDocument;
+    CheckTextBlockTexts();
     ComputePageMetrics();
     AdvanceBusyCursor();
     ScoreReading.textCompaction = 0;

@@ -183,26 +183,46 @@ int WritePageAndSystemChunks(CFile* file)
 int WriteMeasureChunks(CFile* file, uint8_t* fontUse)
 {
     const ScoreHeader& header = CurrentDocument->header;
+    // Chunks are gathered in one block and written a block at a time; a
+    // chunk larger than the block is written on its own.
+    constexpr size_t kBatch = 256 * 1024;
+    Scratch batch(kBatch);
+    if (!batch.Data())
+        return Fail(kFileOutOfMemory);
+    size_t filled = 0;
     MeasureNode* measure = header.measureHead.node.next;
     for (unsigned i = 0; i < header.measureCount; ++i, measure = measure->next) {
         // Every measure holds at least its end marker.
         if (!measure || measure->attr.capacity < kMinEventCapacity)
             return Fail(kFileInvalidData);
         const size_t capacity = measure->attr.capacity;
-        Scratch chunk(kFrameSize + kMeasureAttributesFileSize + capacity);
-        if (!chunk.Data())
+        const size_t size = kFrameSize + kMeasureAttributesFileSize + capacity;
+        if (filled + size > kBatch) {
+            if (filled && !Put(file, batch.Data(), filled))
+                return 0;
+            filled = 0;
+        }
+        Scratch single(size > kBatch ? size : 0);
+        uint8_t* chunk = size > kBatch ? single.Data() : batch.Data() + filled;
+        if (!chunk)
             return Fail(kFileOutOfMemory);
-        ByteWriter out(chunk.Data(), chunk.Size());
+        ByteWriter out(chunk, size);
         out.U32(kTagMeasure);
         out.U32(static_cast<uint32_t>(capacity));
         WriteMeasureAttributesImage(out, measure->attr);
         out.Bytes(MeasureEvents(measure), capacity);
-        if (!PutWritten(file, chunk, out, chunk.Size()))
-            return 0;
+        if (out.Failed() || out.Position() < size)
+            return Fail(kFileInvalidData);
+        if (size > kBatch) {
+            if (!Put(file, chunk, size))
+                return 0;
+        } else {
+            filled += size;
+        }
         AdvanceBusyCursor();
         MarkEventFonts(fontUse, MeasureEvents(measure), capacity);
     }
-    return 1;
+    return filled ? Put(file, batch.Data(), filled) : 1;
 }
 
 int WritePrintSection(CFile* file)

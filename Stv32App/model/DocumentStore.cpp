@@ -33,6 +33,7 @@ bool IsCurrentValid()
 
 void PointReferencesAt(ScoreDocument* doc)
 {
+    ForgetListPositions();
     CurrentDocument = doc;
     CurrentStaves = doc->staves;
     CurrentSelection = &doc->selection;
@@ -48,6 +49,7 @@ void PointReferencesAt(ScoreDocument* doc)
 
 void ClearReferences()
 {
+    ForgetListPositions();
     CurrentDocument = nullptr;
     CurrentStaves = nullptr;
     CurrentSelection = nullptr;
@@ -263,6 +265,7 @@ void FreeDocumentBuffers()
     FreeNodeList(header.measureHead.node.next);
     FreeNodeList(header.systemHead.next);
     FreeNodeList(header.pageHead.next);
+    ForgetListPositions();
 
     TextPool& pool = doc->textPool;
     pool.count = 0;
@@ -271,6 +274,10 @@ void FreeDocumentBuffers()
     FreeHeapBlock(pool.index);
     pool.items = nullptr;
     pool.index = nullptr;
+    pool.roomItems = nullptr;
+    pool.roomIndex = nullptr;
+    pool.itemRoom = 0;
+    pool.indexRoom = 0;
 
     for (int staff = 0; staff < kMaxStaves; ++staff) {
         memset(doc->staves[staff].name, 0, sizeof doc->staves[staff].name);

@@ -8,9 +8,21 @@
 #include "model/LiveEvents.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
+// The system the last question about a measure's system found. The next
+// question starts there when the systems before it still end at or before
+// its measure, as they do in numbered lists (each system's first measure
+// follows the previous one's measures): loops over measures then ask the
+// system list one walk in all.
+struct SystemAnswer {
+    const SystemNode* head = nullptr;
+    const SystemNode* system = nullptr;
+    uint16_t index = 0;
+};
+SystemAnswer g_lastSystemAnswer;
 
 } // namespace
 
@@ -67,12 +79,32 @@ uint16_t MeasureToSystemIndex(int16_t measure)
 {
     if (!CurrentDocument)
         return 0;
+    const SystemNode* head = &CurrentDocument->header.systemHead;
     uint16_t index = 0;
-    for (SystemNode* system = CurrentDocument->header.systemHead.next; system; system = system->next) {
-        if (int(system->firstMeasure) + system->measureCount > measure)
-            return index;
-        ++index;
+    const SystemNode* system = head->next;
+    const SystemAnswer& last = g_lastSystemAnswer;
+    if (last.head == head && last.index > 0 && GetSystemNode(static_cast<int16_t>(last.index)) == last.system) {
+        const SystemNode* before = GetSystemNode(static_cast<int16_t>(last.index - 1));
+        if (before && int(before->firstMeasure) + before->measureCount <= measure) {
+            system = last.system;
+            index = last.index;
+        }
     }
+    for (; system; system = system->next, ++index) {
+        if (int(system->firstMeasure) + system->measureCount > measure)
+            break;
+    }
+#ifdef STV_CHECK_LIST_POSITIONS
+    {
+        uint16_t walked = 0;
+        for (const SystemNode* s = head->next; s && int(s->firstMeasure) + s->measureCount <= measure; s = s->next)
+            ++walked;
+        if (walked != index)
+            abort();
+    }
+#endif
+    if (system)
+        g_lastSystemAnswer = {head, system, index};
     return index;
 }
 

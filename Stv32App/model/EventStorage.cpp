@@ -10,6 +10,7 @@
 
 #include "editing/Editing.h"
 #include "model/EventTypes.h"
+#include "model/ListEdits.h"
 
 IteratorParamsRecord IteratorParams;
 uint8_t KeepEventTimes = 0;
@@ -40,6 +41,7 @@ void ReplaceMeasureNode(int16_t index, MeasureNode* old, MeasureNode* fresh)
     MeasureNode* before = GetChainMeasureNode(kDocumentList, static_cast<int16_t>(index - 1));
     fresh->next = old->next;
     before->next = fresh;
+    NoteMeasureReplaced(kDocumentList, index, fresh, before);
     FreeHeapBlock(old);
     SetModified();
 }

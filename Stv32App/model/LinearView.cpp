@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "model/ListEdits.h"
+
 #include "render/Render.h"
 
 namespace {
@@ -63,6 +65,7 @@ void TurnOn()
 
     page->next = nullptr;
     system->next = nullptr;
+    ForgetSystemAndPagePositions();
     system->measureCount = static_cast<int16_t>(header.measureCount);
     header.systemCount = 1;
     page->systemCount = 1;
@@ -97,6 +100,7 @@ void RestoreLists()
         system->size = size;
         system->entries = entries;
     }
+    ForgetSystemAndPagePositions();
 }
 
 void TurnOff()

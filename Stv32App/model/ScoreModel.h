@@ -288,6 +288,11 @@ extern MeasureChain WorkChain;
 
 enum MeasureList : int16_t { kDocumentList = 0, kClipboardList = 1, kUndoList = 2 };
 
+// Look-ups by index go on from where the last one in the same list ended, so
+// that a loop over a list walks it once; the model's own inserts and deletes
+// keep those places in step. Code that relinks, frees or replaces nodes of the
+// current document's lists by hand calls ForgetListPositions afterwards.
+void ForgetListPositions();
 // Node at an index of the document's list: a negative index gives measure -1,
 // an index past the end the last node (measure -1 when the list is empty).
 MeasureNode* GetMeasureNode(int16_t index);
@@ -519,7 +524,7 @@ void GetClefRect(const uint8_t* clef, RECT* rect);
 void GetChordSymbolRect(const uint8_t* chord, RECT* rect);
 void GetLyricRect(const uint8_t* lyric, RECT* rect);
 void GetTieRect(const uint8_t* tie, RECT* rect);
-// Part 0 the box at the beam's start, 1 at its end, 2 at its middle.
+// The box of `part`: 0 at the beam's start, 1 at its end, 2 at its middle.
 void GetBeamPointRect(const uint8_t* group, int part, RECT* rect);
 // 1 when the point lies on a beam group's beam line, within half a line
 // space above or below it.
@@ -711,6 +716,13 @@ void SpreadPageRowGaps(int32_t overhang, uint16_t page, int16_t count, const REC
 // where time and courtesy signatures stand. 0: all systems; 1: the systems
 // of the view's current page.
 void LayOutPageSystems(int which);
+// The layout an edit runs when the structure stayed (no measure, system or
+// page came or went) and only measures first..last changed (their events,
+// attributes, widths or weights): the same result as LayOutPageSystems (0),
+// from the system holding the first changed measure on, as far as the clefs,
+// keys and line marks carried past the changed systems differ from what the
+// following systems were laid out with.
+void LayOutChangedSystems(int16_t firstMeasure, int16_t lastMeasure);
 // Room in points of the measure's start decorations (clef, key and time
 // signature, left barline) in the view's largest line space; the stored start
 // width when the measure lies past the systems.

@@ -404,6 +404,14 @@ struct TextPool {
     int32_t total;
     uint8_t* items;
     uint8_t** index;
+    // Room that adding left in the two blocks, so that they grow by half
+    // again rather than by each record: bytes of `items` and entries of
+    // `index`, valid while the blocks are those named here. Code that frees
+    // or replaces the blocks clears these four fields.
+    const uint8_t* roomItems;
+    const uint8_t* const* roomIndex;
+    int32_t itemRoom;
+    int32_t indexRoom;
 };
 
 // A detached list of measures (undo chain, clipboard, work chain).

@@ -166,8 +166,9 @@ void SpaceMeasures(int16_t firstStaff, int16_t lastStaff, int16_t firstMeasure, 
         RefitMeasuresPerSystem(firstMeasure, lastMeasure);
         Notifications.invalidateScore();
     } else if (adjustWidths) {
+        // The weights change in the systems of the spaced measures only.
         ComputeMeasureWeights(firstMeasure, lastMeasure);
-        LayOutPageSystems(0);
+        LayOutChangedSystems(firstMeasure, lastMeasure);
         Notifications.invalidateScore();
     }
 }

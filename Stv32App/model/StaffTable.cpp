@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/EventTypes.h"
+#include "model/ListEdits.h"
 #include "render/Render.h"
 
 namespace {
@@ -286,6 +287,7 @@ bool GrowSystems(int x, int total, uint8_t size)
         }
         FreeHeapBlock(old);
     }
+    ForgetSystemAndPagePositions();
     return true;
 }
 

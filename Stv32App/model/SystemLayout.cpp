@@ -480,6 +480,56 @@ void LookPastThePageEnd(LayoutRun& run, const SystemNode* next)
     TakeCourtesyRoom(run, run.held, node, keyChange);
 }
 
+// Whether a system, about to be laid out, would start from what it was last
+// laid out with: its entries hold the clefs in force at its start and the
+// keys (a row whose first measure changes its key holds the new key, and the
+// change records the key it replaces); the time signature before it is the
+// previous measure's own. When the clefs and keys carried to it are those,
+// laying it out and every system after it again changes nothing.
+bool StartsAsLaidOut(const LayoutRun& run, const SystemNode* system, MeasureNode* first)
+{
+    if (!first || EntryCount(system) == 0)
+        return false;
+    bool seen[256] = {};
+    bool same = true;
+    ForEachLive(first, [&](const uint8_t* r) {
+        if (EventKind(r) == KindKey && KeyHoldsPrevious(r)) {
+            const uint8_t row = EventStaffRowByte(r);
+            if (!seen[row] && KeyPreviousCode(r) != run.tables.key[row])
+                same = false;
+            seen[row] = true;
+        }
+    });
+    for (int i = 0, n = EntryCount(system); i < n && same; ++i) {
+        const SystemStaffEntry& entry = system->entries[i];
+        if (run.tables.clef[entry.staffRow] != entry.clef ||
+            (!seen[entry.staffRow] && run.tables.key[entry.staffRow] != entry.key))
+            same = false;
+    }
+    return same;
+}
+
+// The line marks of the measures before `measure` whose ends lie in it or
+// after it: laying out from there, their ends move with those measures' start
+// widths as they would in a layout from the first system.
+void NoteLineEndsFrom(LayoutRun& run, int measure)
+{
+    int m = 0;
+    for (MeasureNode* node = run.header.measureHead.node.next; node && m < measure; node = node->next, ++m)
+        ForEachLive(node, [&](uint8_t* r) {
+            if (!IsLineMark(r))
+                return;
+            const uint16_t endOffset = LineMarkEndMeasure(r);
+            if (endOffset != 0 && m + endOffset <= 32766 && m + endOffset >= measure) {
+                try {
+                    run.pending.push_back({m + endOffset, r + kLineMarkEndX});
+                } catch (const std::bad_alloc&) {
+                    // That end keeps its position.
+                }
+            }
+        });
+}
+
 } // namespace
 
 int CountKeyChangeAccidentals(uint16_t oldKey, uint16_t newKey)
@@ -545,6 +595,69 @@ void LayOutPageSystems(int which)
     StoreWidths(run.held);
     if (which == 0)
         UpdateFlaggedTextMarks(-1);
+}
+
+void LayOutChangedSystems(int16_t firstMeasure, int16_t lastMeasure)
+{
+    if (!CurrentDocument || !CurrentView || !CurrentSettings || !CurrentStaves)
+        return;
+    ScoreHeader& header = CurrentDocument->header;
+    ViewState& view = *CurrentView;
+    const bool recording = CurrentPlaybackMode() == kRecording;
+    // The linear view holds one system; recording makes systems as it goes.
+    if (view.linearView || recording || firstMeasure < 0 || lastMeasure < firstMeasure) {
+        LayOutPageSystems(0);
+        return;
+    }
+    SystemNode* first = header.systemHead.next;
+    if (!first)
+        return;
+
+    // The system holding the first changed measure, and the one before it.
+    SystemNode* before = nullptr;
+    SystemNode* start = first;
+    while (start->next && start->firstMeasure + start->measureCount <= firstMeasure) {
+        before = start;
+        start = start->next;
+    }
+
+    LayoutRun run(header, recording);
+    SetTheScene(run, view, first);
+    if (before) {
+        run.previousSystem = before;
+        CarryOverSystem(run.tables, before);
+        // The next system's first measure decides again whether it announces a key change.
+        before->flags &= static_cast<uint8_t>(~kSystemKeyChangeFollows);
+        const int previous = start->firstMeasure - 1;
+        run.previous = previous >= 0 ? DocumentMeasure(previous) : nullptr;
+        if (run.previous) {
+            const int32_t rightEnd = SpanOf(before).right - run.previous->attr.position;
+            run.held = {previous, run.previous, rightEnd, StartWidthOf(run.previous),
+                        rightEnd - StartWidthOf(run.previous) - BarlineRoom(run.previous, previous)};
+        }
+        NoteLineEndsFrom(run, start->firstMeasure);
+    }
+    run.current = run.previous ? MeterOf(run.previous) : Meter{};
+
+    // The changed systems, then the following ones until one would start as
+    // it did: from there on nothing changes, but its first measure still
+    // decides the courtesy room at the end of the system before it.
+    for (SystemNode* system = start; system; run.previousSystem = system, system = system->next) {
+        // A system starts as it did only after an unchanged measure: the
+        // measure before it brings the time signature its first measure is
+        // compared with.
+        if (system != start && system->firstMeasure > lastMeasure + 1 && run.previous && run.previousSystem &&
+            system->firstMeasure == run.previousSystem->firstMeasure + run.previousSystem->measureCount &&
+            system->firstMeasure < header.measureCount && StartsAsLaidOut(run, system, run.previous->next)) {
+            if (run.held.node)
+                LookPastThePageEnd(run, system);
+            break;
+        }
+        if (!LayOutSystem(run, system))
+            break;
+    }
+    StoreWidths(run.held);
+    UpdateFlaggedTextMarks(-1);
 }
 
 int16_t GetGroupBraceWidth(const SystemNode* system, int firstRow, int lastRow)

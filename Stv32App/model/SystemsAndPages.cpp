@@ -10,6 +10,7 @@
 #include "editing/Editing.h"
 #include "midi/MidiServices.h"
 #include "model/EventTypes.h"
+#include "model/ListEdits.h"
 #include "render/Render.h"
 
 namespace {
@@ -96,17 +97,14 @@ void ResizePage(uint16_t pageIndex, uint16_t count, bool ensureMeasures)
 
 } // namespace
 
-SystemNode* InsertSystem(uint16_t pageIndex, uint16_t position)
+namespace {
+
+// Makes a system and links it in after `after` at `position` of the page,
+// modelled on the system that now sits there (or on `after` at the end);
+// the lists are not renumbered. Null when it cannot be made.
+SystemNode* LinkNewSystem(PageNode* page, uint16_t pageIndex, uint16_t position, SystemNode* after)
 {
-    if (!CurrentDocument)
-        return nullptr;
     ScoreHeader& header = CurrentDocument->header;
-    PageNode* page = PageAt(pageIndex);
-    if (!page)
-        return nullptr;
-    SystemNode* after = GetSystemNode(static_cast<int16_t>(page->firstSystem + position - 1));
-    if (!after)
-        return nullptr;
     const SystemNode* model = after->next ? after->next : after;
     if (model->size == 0 || model->size < kSystemNodeStoredSize)
         return nullptr;
@@ -137,33 +135,87 @@ SystemNode* InsertSystem(uint16_t pageIndex, uint16_t position)
 
     node->next = after->next;
     after->next = node;
+    // A system appended at the end leaves every other one at its index.
+    if (node->next)
+        ForgetSystemAndPagePositions();
     ++page->systemCount;
     ++header.systemCount;
     if (pageIndex == 0)
         header.pageHead.systemCount = page->systemCount;
-    RenumberSystemsAndPages();
-    SetModified();
     return node;
 }
 
-PageNode* InsertPage(uint16_t index, int16_t systems)
+// Makes a page with no system and links it in after `previous` at `index`.
+PageNode* LinkNewPage(PageNode* previous, uint16_t index)
 {
-    if (!CurrentDocument)
-        return nullptr;
-    ScoreHeader& header = CurrentDocument->header;
-    PageNode* previous = GetPageNode(static_cast<int16_t>(index - 1));
-    if (!previous)
-        return nullptr;
     auto* page = static_cast<PageNode*>(AllocHeapBlock(sizeof(PageNode)));
     if (!page)
         return nullptr;
     page->size = kPageNodeStoredSize;
     page->next = previous->next;
     previous->next = page;
+    if (page->next)
+        ForgetSystemAndPagePositions();
     if (index > 0)
         page->firstSystem = static_cast<uint16_t>(previous->firstSystem + previous->systemCount);
-    ++header.pageCount;
+    ++CurrentDocument->header.pageCount;
     SetModified();
+    return page;
+}
+
+} // namespace
+
+SystemNode* InsertSystem(uint16_t pageIndex, uint16_t position)
+{
+    if (!CurrentDocument)
+        return nullptr;
+    PageNode* page = PageAt(pageIndex);
+    if (!page)
+        return nullptr;
+    SystemNode* after = GetSystemNode(static_cast<int16_t>(page->firstSystem + position - 1));
+    if (!after)
+        return nullptr;
+    SystemNode* node = LinkNewSystem(page, pageIndex, position, after);
+    if (!node)
+        return nullptr;
+    RenumberSystemsAndPages();
+    SetModified();
+    return node;
+}
+
+SystemNode* AppendSystemToPage(PageNode* page, uint16_t pageIndex, SystemNode* last)
+{
+    SystemNode* node = LinkNewSystem(page, pageIndex, page->systemCount, last);
+    if (!node)
+        return nullptr;
+    node->firstMeasure = static_cast<int16_t>(last->firstMeasure + last->measureCount);
+    node->page = pageIndex;
+    SetModified();
+    return node;
+}
+
+PageNode* AppendPageWithSystem(PageNode* lastPage, uint16_t index, SystemNode* last)
+{
+    PageNode* page = LinkNewPage(lastPage, index);
+    if (!page)
+        return nullptr;
+    if (!AppendSystemToPage(page, index, last)) {
+        DeletePage(index);
+        return nullptr;
+    }
+    return page;
+}
+
+PageNode* InsertPage(uint16_t index, int16_t systems)
+{
+    if (!CurrentDocument)
+        return nullptr;
+    PageNode* previous = GetPageNode(static_cast<int16_t>(index - 1));
+    if (!previous)
+        return nullptr;
+    PageNode* page = LinkNewPage(previous, index);
+    if (!page)
+        return nullptr;
 
     int n = systems;
     if (n < 0) {
@@ -196,6 +248,7 @@ void DeleteSystem(uint16_t index)
 
     SystemNode* before = GetSystemNode(static_cast<int16_t>(index - 1));
     before->next = system->next;
+    ForgetSystemAndPagePositions();
     if (page && page->systemCount > 0)
         --page->systemCount;
     --header.systemCount;
@@ -227,6 +280,7 @@ void DeletePage(uint16_t index)
     }
     PageNode* previous = GetPageNode(static_cast<int16_t>(index - 1));
     previous->next = page->next;
+    ForgetSystemAndPagePositions();
     FreeHeapBlock(page);
     if (header.pageCount > 0)
         --header.pageCount;

@@ -2,6 +2,7 @@
 
 #include "model/ScoreModel.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -63,29 +64,62 @@ uint16_t TextPoolAdd(const uint8_t* styledText, size_t capacity)
     if (length == 0 || length > 0xFFFF || pool->count >= 0xFFFE)
         return kNone16;
     const size_t total = size_t(pool->total) + length + 2;
-    // Compaction gathers a pool in 64000 bytes: a larger pool is refused here.
-    if (total > kTextPoolLimit)
-        return kNone16;
-    auto* items = static_cast<uint8_t*>(AllocHeapBlock(static_cast<int32_t>(total + 2)));
-    auto** index = static_cast<uint8_t**>(AllocHeapBlock(int32_t((pool->count + 1) * sizeof(uint8_t*))));
-    if (!items || !index) {
-        FreeHeapBlock(items);
-        FreeHeapBlock(index);
+    // Compaction gathers a pool in 64000 bytes: a larger pool is refused here,
+    // as a pool without memory is.
+    if (total > kTextPoolLimit) {
+        LowMemoryFlag = 1;
         return kNone16;
     }
-    if (pool->count && pool->items)
-        memcpy(items, pool->items, pool->total);
-    FreeHeapBlock(pool->items);
-    FreeHeapBlock(pool->index);
-    pool->items = items;
-    pool->index = index;
+
+    // The blocks grow by half again (the items never past the limit, with the
+    // word the block keeps behind the records), so that adding n records
+    // copies the pool a few times rather than n times.
+    const bool itemsFit = pool->items && pool->roomItems == pool->items && size_t(pool->itemRoom) >= total + 2;
+    const bool indexFits = pool->index && pool->roomIndex == pool->index && pool->indexRoom > pool->count;
+    uint8_t* items = pool->items;
+    uint8_t** index = pool->index;
+    size_t itemRoom = itemsFit ? size_t(pool->itemRoom) : 0;
+    size_t indexRoom = indexFits ? size_t(pool->indexRoom) : 0;
+    if (!itemsFit) {
+        itemRoom = std::min(std::max(total + 2, size_t(pool->total) * 3 / 2 + 256), kTextPoolLimit + 2);
+        items = static_cast<uint8_t*>(AllocHeapBlock(static_cast<int32_t>(itemRoom)));
+    }
+    if (!indexFits) {
+        indexRoom = std::max<size_t>(pool->count + 1, size_t(pool->count) * 3 / 2 + 16);
+        index = static_cast<uint8_t**>(AllocHeapBlock(int32_t(indexRoom * sizeof(uint8_t*))));
+    }
+    if (!items || !index) {
+        if (!itemsFit)
+            FreeHeapBlock(items);
+        if (!indexFits)
+            FreeHeapBlock(index);
+        return kNone16;
+    }
+    if (!itemsFit) {
+        if (pool->count && pool->items)
+            memcpy(items, pool->items, pool->total);
+        FreeHeapBlock(pool->items);
+        pool->items = items;
+    }
+    if (!indexFits) {
+        FreeHeapBlock(pool->index);
+        pool->index = index;
+    }
+    pool->roomItems = items;
+    pool->roomIndex = index;
+    pool->itemRoom = static_cast<int32_t>(itemRoom);
+    pool->indexRoom = static_cast<int32_t>(indexRoom);
+
     uint8_t* at = items + pool->total;
     SetEvU16(at, 0, static_cast<uint16_t>(length));
     memcpy(at + 2, styledText, copied);
     memset(at + 2 + copied, 0, length - copied);
     pool->total = static_cast<int32_t>(total);
     ++pool->count;
-    TextPoolReindex();
+    if (itemsFit && indexFits)
+        index[pool->count - 1] = at + 2;   // the records before it stay where they were
+    else
+        TextPoolReindex();
     pool->changed = 1;
     return static_cast<uint16_t>(pool->count - 1);
 }
@@ -172,6 +206,10 @@ void TextPoolCompact()
         pool->count = 0;
         pool->total = 0;
     }
+    pool->roomItems = nullptr;
+    pool->roomIndex = nullptr;
+    pool->itemRoom = 0;
+    pool->indexRoom = 0;
     pool->changed = 0;
     FreeHeapBlock(work);
 }

@@ -49,6 +49,7 @@ void FreeMeasureChain(MeasureChain* chain)
         node = next;
     }
     memset(chain, 0, sizeof *chain);
+    ForgetListPositions();
 }
 
 void FreeUndoChain(SelectionRecord* saved)
@@ -132,6 +133,7 @@ void SwapUndoMeasures(SelectionRecord* saved)
             return;
         SwapNext(docBefore, &chain.head.node);
     }
+    ForgetListPositions();
     uint16_t count = header.measureCount;
     header.measureCount = CurrentUndo->swappedMeasureCount;
     CurrentUndo->swappedMeasureCount = count;

@@ -26,8 +26,13 @@ constexpr uint8_t kPreferenceAutoSpace = 0x40;
 // The notation size percent the dialog's field holds, stored as it is typed.
 int g_pageSetupPercent = 100;
 
-// A moveable, zero-filled block of at least `size` bytes holding `bytes`
-// bytes of `source`.
+int Rounded(double value)
+{
+    return static_cast<int>(value + 0.5);
+}
+
+} // namespace
+
 HGLOBAL CopyIntoBlock(const void* source, size_t bytes, size_t size)
 {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
@@ -42,7 +47,6 @@ HGLOBAL CopyIntoBlock(const void* source, size_t bytes, size_t size)
     return block;
 }
 
-// A copy of a whole moveable block.
 HGLOBAL DuplicateBlock(HGLOBAL source)
 {
     if (!source)
@@ -55,13 +59,6 @@ HGLOBAL DuplicateBlock(HGLOBAL source)
     GlobalUnlock(source);
     return copy;
 }
-
-int Rounded(double value)
-{
-    return static_cast<int>(value + 0.5);
-}
-
-} // namespace
 
 UINT_PTR CALLBACK PageSetupHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {

@@ -82,21 +82,7 @@ void DocumentName(wchar_t* name, size_t capacity)
     }
 }
 
-// Block helpers for the dialog's device names and device mode.
-HGLOBAL CopyBlock(const void* source, size_t bytes, size_t size)
-{
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
-    void* target = block ? GlobalLock(block) : nullptr;
-    if (!target) {
-        if (block)
-            GlobalFree(block);
-        return nullptr;
-    }
-    memcpy(target, source, bytes < size ? bytes : size);
-    GlobalUnlock(block);
-    return block;
-}
-
+// Whether two blocks hold the same bytes.
 bool SameBlocks(HGLOBAL a, HGLOBAL b)
 {
     if (!a || !b)
@@ -448,20 +434,14 @@ int PrintScore(HWND owner, int selection)
     if (PrintRecordSize > 0) {
         // The dialog reads the size the printer's device mode has; the record
         // may be shorter.
-        dialog.hDevMode = CopyBlock(DocumentPrintRecord(doc), doc->printRecordSize, static_cast<size_t>(PrintRecordSize));
+        dialog.hDevMode = CopyIntoBlock(DocumentPrintRecord(doc), doc->printRecordSize, static_cast<size_t>(PrintRecordSize));
         if (!dialog.hDevMode)
             return 8;
     }
-    if (PrinterDeviceNames) {
-        if (const void* names = GlobalLock(PrinterDeviceNames)) {
-            const SIZE_T size = GlobalSize(PrinterDeviceNames);
-            dialog.hDevNames = CopyBlock(names, size, size);
-            GlobalUnlock(PrinterDeviceNames);
-            if (auto* copy = dialog.hDevNames ? static_cast<DEVNAMES*>(GlobalLock(dialog.hDevNames)) : nullptr) {
-                copy->wDefault &= static_cast<WORD>(~DN_DEFAULTPRN);
-                GlobalUnlock(dialog.hDevNames);
-            }
-        }
+    dialog.hDevNames = DuplicateBlock(PrinterDeviceNames);
+    if (auto* copy = dialog.hDevNames ? static_cast<DEVNAMES*>(GlobalLock(dialog.hDevNames)) : nullptr) {
+        copy->wDefault &= static_cast<WORD>(~DN_DEFAULTPRN);
+        GlobalUnlock(dialog.hDevNames);
     }
     const uint32_t savedHelp = HelpContext;
     HelpContext = kPrintHelpTopic;

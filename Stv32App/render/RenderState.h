@@ -56,6 +56,60 @@ extern StaffSizeMetricsRecord StaffSizeMetrics;
 // 1 while the event being drawn is shown at full colour, 0 dimmed.
 extern uint8_t EventActiveFlag;
 
+// ---------------------------------------------------------------------------
+// Row headers, staff lines and page texts
+
+struct ScoreTextItem;
+struct SystemNode;
+
+// The text blocks attached to the page, collected while the measures are
+// drawn and drawn last, over everything else. Zero-initialised by the page
+// walk; grows by five items at a time.
+struct PageTextItem {
+    uint8_t* event;
+    int16_t page;
+    int16_t measure;
+};
+struct PageTextList {
+    PageTextItem* items;
+    int count;
+    int capacity;
+};
+// 1 when the event is a page-attached text block and was appended (the page
+// walk then does not draw it in its measure); 0 otherwise, also when the list
+// could not grow (the block is then drawn in its measure).
+int CollectPageText(PageTextList* list, uint8_t* event, int16_t page, int16_t measure);
+// Draws the collected blocks in their frames on the page.
+void DrawPageTexts(PageTextList* list, HDC dc);
+// Frees the list's storage and empties it.
+void ReleasePageTextList(PageTextList* list);
+
+// The start of a staff row: its name (first system of a page), its lines by
+// row kind, and its clef, key and time signature.
+void DrawRowHeader(SystemStaffEntry* entry, HDC dc, SystemNode* system, int firstSystemOfPage, uint16_t page);
+// Lines of the row being drawn from x1 to x2 (points): five staff lines, the
+// tablature strings, the single line of a rhythm row.
+void DrawStaffLines(HDC dc, int16_t x1, int16_t x2);
+void DrawTablatureLines(HDC dc, int16_t x1, int16_t x2);
+void DrawRhythmLine(HDC dc, int16_t x1, int16_t x2);
+// "TAB" written down the strings of the row being drawn at x (points).
+void DrawTablatureClef(HDC dc, int16_t x);
+// The title, instructions, composer and copyright blocks of the first page.
+void DrawTitleTexts(HDC dc);
+// One title line centred on the item's place plus (x, y) (points).
+void DrawTitleText(HDC dc, const ScoreTextItem* item, int16_t x, int16_t y);
+// A header or footer line with its tags expanded for the page.
+void DrawHeaderFooterItem(const ScoreTextItem* item, HDC dc, uint16_t page);
+// A coda phrase (0-9: "D.C. al Coda" ... "Coda", 8 the segno) at (x, y)
+// points in the coda-phrase font.
+void DrawCodaPhrase(HDC dc, int16_t x, int16_t y, int phrase);
+// One framed graphic object in its frame (points); drag set while the object
+// is dragged (no culling).
+void DrawGraphicObject(uint8_t* event, HDC dc, RECT* frame, int drag);
+// ShrinkRectByFrame for a rectangle in device units: the block's insets
+// (points) scaled.
+void ShrinkScaledRectByFrame(RECT* rect, const uint8_t* block);
+
 // Starts a row: base y, staff space, kind, entry, and the key and clef in
 // force at its start.
 void SetRowDrawRow(const SystemStaffEntry* entry);
@@ -70,3 +124,30 @@ int StaffPositionY(int position);
 // A 32-bit page coordinate in device units, by the rules of ScaleX/ScaleY.
 int ScaleWideX(int32_t x);
 int ScaleWideY(int32_t y);
+
+// Open octave lines, one entry per staff row drawn in the current system (a
+// system holds up to 255 rows); the cursor returns to the first entry at each
+// system and the table is cleared at each page.
+constexpr int kExtensionLineRows = 255;
+struct ExtensionLineEntry {
+    uint16_t x;            // device x where the open line continues
+    uint8_t open;
+    int16_t position;      // staff position of the line
+};
+extern ExtensionLineEntry ExtensionLineTable[kExtensionLineRows];
+extern int ExtensionLineCursor;
+
+// Pending lyric extender lines, one per verse (device units).
+constexpr int kExtenderVerses = 8;
+struct ExtenderLineEntry {
+    uint16_t pending;
+    uint16_t x0;
+    uint16_t y;
+    uint16_t x1;
+};
+extern ExtenderLineEntry ExtenderLineTable[kExtenderVerses];
+
+// The measures of one staff row of one system: events, time signatures and
+// the courtesy signatures at the system's end; `visible` clear skips the
+// events (the row lies outside the rectangle being drawn).
+void DrawMeasureEvents(PageTextList* list, SystemNode* system, HDC dc, SystemStaffEntry* entry, int visible);

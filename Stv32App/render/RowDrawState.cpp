@@ -42,14 +42,16 @@ int SetRowDrawMeasure(int16_t measure, int lastOfSystem)
     RowDrawStateRecord& row = RowDrawState;
     const MeasureAttributes& attr = node->attr;
     row.measureLeft = Clamp16(ClampScrollOffset(attr.position));
-    row.contentLeft = Clamp16(int32_t(row.measureLeft) + attr.leftOffset);
+    // The start width is kept in a byte: 0-255 points.
+    const int startWidth = static_cast<uint8_t>(attr.leftOffset);
+    row.contentLeft = Clamp16(int32_t(row.measureLeft) + startWidth);
     row.spacedWidth = attr.contentWidth;
-    row.contentWidth = Clamp16(int32_t(attr.contentWidth) - attr.leftOffset);
+    row.contentWidth = Clamp16(int32_t(attr.contentWidth) - startWidth);
     row.tickWidth = static_cast<int16_t>(attr.timeWidth);
     const MeasureNode* next = lastOfSystem ? nullptr : node->next;
     if (next) {
-        row.nextLeftOffset = static_cast<uint16_t>(static_cast<int16_t>(next->attr.leftOffset));
-        row.nextContentWidth = Clamp16(int32_t(next->attr.contentWidth) - next->attr.leftOffset);
+        row.nextLeftOffset = static_cast<uint8_t>(next->attr.leftOffset);
+        row.nextContentWidth = Clamp16(int32_t(next->attr.contentWidth) - static_cast<uint8_t>(next->attr.leftOffset));
     } else {
         row.nextLeftOffset = kLastMeasureOfSystem;
         row.nextContentWidth = 0;

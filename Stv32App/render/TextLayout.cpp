@@ -1,10 +1,13 @@
 // Styled text layout: a StyledText loaded into a TextLayout, broken into
 // lines that fit the layout's rectangle (or at the line ends it stored), each
-// line measured; and the record written back with its line ends marked.
+// line measured and drawn; and the record written back with its line ends
+// marked.
 
 #include "render/Render.h"
+#include "render/RenderState.h"
 
 #include "frame/Frame.h"
+#include "model/EventTypes.h"
 #include "model/ScoreModel.h"
 
 #include <cstring>
@@ -180,6 +183,33 @@ bool SumAdvanceWidths(FontMetrics* metrics, const TextLayout* layout, HDC dc, in
     return true;
 }
 
+// Adds a run piece of the music font measured on the screen at its nominal
+// size, scaled by the vertical factors (scaled size / size).
+void AddNominalMusicMetrics(const TextLayout* layout, int run, const wchar_t* piece, int n, TextRangeMetrics* out)
+{
+    const RunStyle style = StyleOfRun(layout, run);
+    HDC screen = GetDC(nullptr);
+    if (!screen)
+        return;
+    HFONT previous = SelectScoreFont(static_cast<int16_t>(style.font), screen, static_cast<int16_t>(style.size), style.style);
+    SIZE extent{};
+    TEXTMETRICW metrics{};
+    const int scaled = ScaleY(static_cast<int16_t>(style.size));
+    if (n > 0 && GetTextExtentPoint32W(screen, piece, n, &extent))
+        out->width += MulDiv(extent.cx, scaled, style.size);
+    if (GetTextMetricsW(screen, &metrics)) {
+        const int height = MulDiv(metrics.tmHeight, scaled, style.size);
+        const int ascent = MulDiv(metrics.tmAscent, scaled, style.size);
+        if (height > out->height)
+            out->height = height;
+        if (ascent > out->ascent)
+            out->ascent = ascent;
+    }
+    if (previous)
+        SelectObject(screen, previous);
+    ReleaseDC(nullptr, screen);
+}
+
 } // namespace
 
 void BindLayoutRecord(TextLayout* layout, int reset)
@@ -240,6 +270,15 @@ void MeasureTextRange(HDC dc, int from, int to, const TextLayout* layout, TextRa
             --n;
         if (n >= 1 && piece[n - 1] == kCR)
             --n;
+        const RunStyle style = StyleOfRun(layout, run);
+        if (PrintingFlag && MusicFontIndex >= 0 && style.font == static_cast<uint16_t>(MusicFontIndex) &&
+            style.size > 0) {
+            // Music glyphs on the printer: measured on the screen at their
+            // nominal size and scaled as they are printed.
+            AddNominalMusicMetrics(layout, run, piece, n, out);
+            from = end;
+            continue;
+        }
         if (dc == MeasuringContext()) {
             FontMetrics* known = MetricsOfRun(layout, dc, run);
             int32_t width = 0;
@@ -481,4 +520,95 @@ size_t CopyStyledText(uint8_t* destination, size_t capacity, const TextLayout* l
     Put16(out, 0);
     Put16(out + 2, 0);
     return static_cast<size_t>(out + 4 - destination);
+}
+
+void DrawStyledText(const RECT* rect, HDC dc, int alignment, TextLayout* layout, const uint8_t* frameRecord)
+{
+    if (!rect || !dc || !layout)
+        return;
+    // Clip to the rectangle; italic overhangs may reach a little past its
+    // right edge.
+    HRGN savedClip = CreateRectRgn(0, 0, 0, 0);
+    const bool hadClip = savedClip && GetClipRgn(dc, savedClip) == 1;
+    IntersectClipRect(dc, rect->left, rect->top, rect->right + ScaleX(12), rect->bottom);
+
+    RECT inner = *rect;
+    if (frameRecord && EventLength(frameRecord) >= kTextBlockLength) {
+        const uint8_t flags = frameRecord[34];
+        if (flags & 2)
+            FillRect(dc, rect, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        if (flags & 1) {
+            const COLORREF ink = GetTextColor(dc);
+            const int width = frameRecord[35];
+            if (width > 0) {
+                int border = ScaleX(static_cast<int16_t>(width - 1));
+                if (border < 1)
+                    border = 1;
+                HBRUSH brush = CreateSolidBrush(ink);
+                const RECT sides[4] = {
+                    {rect->left, rect->top, rect->right, rect->top + border},
+                    {rect->left, rect->bottom - border, rect->right, rect->bottom},
+                    {rect->left, rect->top, rect->left + border, rect->bottom},
+                    {rect->right - border, rect->top, rect->right, rect->bottom},
+                };
+                for (const RECT& side : sides)
+                    FillRect(dc, &side, brush);
+                DeleteObject(brush);
+            } else {
+                HPEN pen = CreatePen(PS_DOT, 1, ink);
+                HGDIOBJ oldPen = SelectObject(dc, pen);
+                HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+                const int oldBackground = SetBkMode(dc, TRANSPARENT);
+                Rectangle(dc, rect->left + 1, rect->top + 1, rect->right - 1, rect->bottom - 1);
+                SetBkMode(dc, oldBackground);
+                SelectObject(dc, oldBrush);
+                SelectObject(dc, oldPen);
+                DeleteObject(pen);
+            }
+        }
+        ShrinkScaledRectByFrame(&inner, frameRecord);
+    }
+
+    const UINT oldAlign = SetTextAlign(dc, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
+    static wchar_t piece[kStyledTextCapacity / 2];
+    int top = inner.top - layout->scroll;
+    for (int line = 0; line < layout->lineCount && line < kTextLayoutLines; ++line) {
+        const int from = layout->lineStarts[line];
+        int to = line + 1 < layout->lineCount ? layout->lineStarts[line + 1] : layout->length;
+        if (to > layout->length)
+            to = layout->length;
+        // The line's end is not drawn.
+        while (to > from && IsLineEnd(CharAt(layout, to - 1)))
+            --to;
+        const int baseline = top + layout->lineAscents[line];
+        int free = inner.right - inner.left - layout->lineWidths[line];
+        if (alignment == 0 || free < 0)
+            free = 0;
+        else if (alignment == 6)
+            free /= 2;
+        int x = inner.left + free;
+        for (int position = from; position < to;) {
+            const int run = RunAt(layout, position);
+            int end = run + 1 < layout->runCount ? RunStart(layout, run + 1) : to;
+            if (end > to || end <= position)
+                end = to;
+            int n = 0;
+            for (int i = position; i < end; ++i)
+                piece[n++] = static_cast<wchar_t>(CharAt(layout, i));
+            HFONT previous = SelectRunFont(layout, dc, run);
+            TextOutW(dc, x, baseline, piece, n);
+            SIZE extent{};
+            if (GetTextExtentPoint32W(dc, piece, n, &extent))
+                x += extent.cx;
+            if (previous)
+                SelectObject(dc, previous);
+            position = end;
+        }
+        top += layout->lineHeights[line];
+    }
+    SetTextAlign(dc, oldAlign);
+
+    SelectClipRgn(dc, hadClip ? savedClip : nullptr);
+    if (savedClip)
+        DeleteObject(savedClip);
 }

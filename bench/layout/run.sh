@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Reflow and layout speed under wine64.
-#   bash bench/layout/run.sh
+# Building, reflow and layout speed under wine64 for scores of 250, 1000 and
+# 4000 measures (or the counts given), each figure with its growth factor.
+#   bash bench/layout/run.sh [count...]
 # BUILD_DIR as for tools/test.sh.
-exec bash "$(dirname "$0")/../run-under-wine.sh" LayoutBench.exe
+[ $# -gt 0 ] || set -- 250 1000 4000
+exec bash "$(dirname "$0")/../growth.sh" LayoutBench.exe "$@"

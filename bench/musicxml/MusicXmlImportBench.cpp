@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/Dialogs.h"
 #include "dialogs/MessageBoxSeam.h"
+#include "../common/BenchRun.h"
 #include "files/ScoreFiles.h"
 #include "files/musicxml/XmlImport.h"
 #include "model/ScoreModel.h"
@@ -22,31 +24,17 @@
 
 namespace {
 
+using bench::CloseAll;
+using bench::Now;
+using bench::TempPath;
+
 constexpr int kParts = 16;
 constexpr int kMeasures = 1000;
-
-double Now()
-{
-    LARGE_INTEGER counter, frequency;
-    QueryPerformanceCounter(&counter);
-    QueryPerformanceFrequency(&frequency);
-    return double(counter.QuadPart) * 1000.0 / double(frequency.QuadPart);
-}
 
 int WINAPI NoBox(HWND, LPCWSTR text, LPCWSTR, UINT)
 {
     std::fwprintf(stderr, L"box: %ls\n", text ? text : L"");
     return IDOK;
-}
-
-void CloseAll()
-{
-    for (uint16_t slot = 0; slot < kMaxDocuments; ++slot) {
-        if (DocumentSlots[slot]) {
-            SelectDocument(slot);
-            CloseCurrentDocument();
-        }
-    }
 }
 
 double PeakMegabytes()
@@ -55,13 +43,6 @@ double PeakMegabytes()
     counters.cb = sizeof counters;
     GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
     return double(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
-}
-
-std::wstring TempPath(const wchar_t* name)
-{
-    wchar_t folder[MAX_PATH + 1];
-    GetTempPathW(MAX_PATH + 1, folder);
-    return std::wstring(folder) + name;
 }
 
 bool WriteText(const std::wstring& path, const std::string& text)
@@ -242,6 +223,15 @@ int main()
     }
     std::wprintf(L"generated documents: %zu KB partwise, %zu KB timewise; times are the best of the rounds\n",
                  partwiseText.size() / 1024, timewiseText.size() / 1024);
+    // The box every MusicXML import shows, on its own: part of each ImportFile figure.
+    double box = 1e30;
+    for (int r = 0; r < 5; ++r) {
+        const double t = Now();
+        ShowPleaseWait(46);
+        ClosePleaseWait();
+        box = std::min(box, Now() - t);
+    }
+    std::wprintf(L"Please Wait box shown, painted and closed: %.1f ms\n", box);
     Run(L"32a-Notations", notations, 7);
     Run(L"generated 16x1000 partwise", partwise, 2);
     Run(L"generated 16x1000 timewise", timewise, 2);

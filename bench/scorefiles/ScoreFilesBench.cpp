@@ -1,17 +1,20 @@
-// Saves and opens a generated 1000-measure, 16-staff score (notes on every
-// staff, one record of every kind per measure, text blocks in several fonts)
-// and copies its file with the system's plain file copy, several times each;
-// reports the best times and their ratios.
+// Saves and opens a generated 16-staff score of the measure count given (1000
+// when none; notes on every staff, one record of every kind per measure, text
+// blocks in several fonts) and copies its file with the system's plain file
+// copy, several times each; reports the best times and their ratios, each
+// figure also as a line "figure: <what> = <value> <unit>" for bench/growth.sh.
 
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "ScoreGenerator.h"
+#include "../common/BenchRun.h"
 #include "files/ScoreFiles.h"
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
@@ -19,32 +22,11 @@
 
 namespace {
 
+using bench::CloseAll;
+using bench::Now;
+using bench::TempPath;
+
 constexpr int kRounds = 7;
-
-double Now()
-{
-    LARGE_INTEGER counter, frequency;
-    QueryPerformanceCounter(&counter);
-    QueryPerformanceFrequency(&frequency);
-    return double(counter.QuadPart) * 1000.0 / double(frequency.QuadPart);
-}
-
-std::wstring TempPath(const wchar_t* name)
-{
-    wchar_t folder[MAX_PATH + 1];
-    GetTempPathW(MAX_PATH + 1, folder);
-    return std::wstring(folder) + name;
-}
-
-void CloseAll()
-{
-    for (uint16_t slot = 0; slot < kMaxDocuments; ++slot) {
-        if (DocumentSlots[slot]) {
-            SelectDocument(slot);
-            CloseCurrentDocument();
-        }
-    }
-}
 
 // Text blocks of the open score: those kept, and all.
 void CountTextBlocks(int* live, int* all)
@@ -64,8 +46,13 @@ void CountTextBlocks(int* live, int* all)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const int measures = argc > 1 ? std::atoi(argv[1]) : 1000;
+    if (measures < 16 || measures > 32000) {
+        std::fprintf(stderr, "the measure count must be from 16 to 32000\n");
+        return 1;
+    }
     InstallFontList(std::vector<const wchar_t*>(std::begin(kGeneratedFaces), std::end(kGeneratedFaces)));
     const std::wstring path = TempPath(L"stv-bench-score.stv");
     const std::wstring copy = TempPath(L"stv-bench-copy.stv");
@@ -74,11 +61,11 @@ int main()
         return 1;
     GeneratedScoreShape shape;
     shape.staves = 16;
-    shape.measures = 1000;
+    shape.measures = measures;
     shape.measuresPerSystem = 4;
     shape.systemsPerPage = 5;
     shape.notesPerStaff = 4;
-    GenerateScore(shape);
+    const int refused = GenerateScore(shape);
     // Saved as the program saves a score: laid out by the edit that made it.
     ComputePageMetrics();
     LayOutPageSystems(0);
@@ -123,8 +110,14 @@ int main()
                 static_cast<long long>(size.QuadPart));
     std::printf("best of %d: save %.2f ms, open %.2f ms, plain copy %.2f ms\n", kRounds, save, open, plain);
     std::printf("ratio to the plain copy: save %.1f, open %.1f\n", save / plain, open / plain);
-    std::printf("text blocks measured again on opening: %d of %d (the others lie off the page)\n", liveBlocks,
-                allBlocks);
+    std::printf("figure: save = %.3f ms\n", save);
+    std::printf("figure: open = %.3f ms\n", open);
+    std::printf("figure: plain copy = %.3f ms\n", plain);
+    std::printf("figure: save / plain copy = %.2f x\n", save / plain);
+    std::printf("figure: open / plain copy = %.2f x\n", open / plain);
+    std::printf("text blocks: %d made, %d more refused when made (the text pool's %u-byte limit); "
+                "%d of the %d made kept on opening (the others lie off the page)\n",
+                allBlocks, refused, unsigned(kTextPoolLimit), liveBlocks, allBlocks);
     DeleteFileW(path.c_str());
     DeleteFileW(copy.c_str());
     RestoreFontList();

@@ -45,8 +45,9 @@ void Append(std::vector<uint8_t>& area, const std::vector<uint8_t>& r)
 }
 
 // The events of one measure: notes of every staff, and with `everyKind` one
-// record of each kind on the first staff.
-std::vector<uint8_t> MeasureArea(const GeneratedScoreShape& shape, int measure)
+// record of each kind on the first staff; a text block whose text the pool
+// refuses is left out and counted in *refused.
+std::vector<uint8_t> MeasureArea(const GeneratedScoreShape& shape, int measure, int* refused)
 {
     std::vector<uint8_t> area;
     const uint16_t step = static_cast<uint16_t>(960 / (shape.notesPerStaff > 0 ? shape.notesPerStaff : 1));
@@ -74,8 +75,12 @@ std::vector<uint8_t> MeasureArea(const GeneratedScoreShape& shape, int measure)
         const std::vector<uint16_t> fonts = {static_cast<uint16_t>(1 + measure % 7),
                                              static_cast<uint16_t>(1 + (measure + 3) % 7)};
         const auto styled = StyledTextRecord(fonts, L"Allegro con brio");
-        SetEvU16(text.data(), 32, TextPoolAdd(styled.data(), styled.size()));
-        Append(area, text);
+        const uint16_t textIndex = TextPoolAdd(styled.data(), styled.size());
+        SetEvU16(text.data(), 32, textIndex);
+        if (textIndex != 0xFFFF)
+            Append(area, text);
+        else
+            ++*refused;
         auto symbol = Record(KindMark, 3, 0, 0, 0, 0);
         Append(area, symbol);
         auto expression = Record(KindMark, kMarkMetronome, 0, 0, 0, 0);
@@ -201,7 +206,7 @@ std::vector<uint8_t> StyledTextRecord(const std::vector<uint16_t>& fonts, const 
     return r;
 }
 
-void GenerateScore(const GeneratedScoreShape& shape)
+int GenerateScore(const GeneratedScoreShape& shape)
 {
     ScoreDocument* doc = CurrentDocument;
     ScoreHeader& h = doc->header;
@@ -273,8 +278,9 @@ void GenerateScore(const GeneratedScoreShape& shape)
         lastSystem = system;
     }
 
+    int refused = 0;
     for (int m = 0; m < shape.measures; ++m) {
-        const std::vector<uint8_t> area = MeasureArea(shape, m);
+        const std::vector<uint8_t> area = MeasureArea(shape, m, &refused);
         MeasureNode* node = InsertMeasureNode(kDocumentList, static_cast<int16_t>(m), static_cast<uint16_t>(area.size()));
         node->attr.tempo = static_cast<int16_t>(100 + m % 50);
         node->attr.beatTicks = 240;
@@ -290,6 +296,7 @@ void GenerateScore(const GeneratedScoreShape& shape)
         memcpy(MeasureEvents(node), area.data(), area.size());
     }
     h.modified = 1;
+    return refused;
 }
 
 // ---------------------------------------------------------------------------
@@ -299,7 +306,7 @@ namespace {
 
 constexpr uint16_t kQuarter = 240;
 
-uint8_t* AddLaidOutEvent(int measure, uint16_t time, uint8_t kind, uint8_t length, uint8_t staff)
+uint8_t* AddLaidOutEvent(int measure, uint16_t time, uint8_t kind, uint8_t length, uint8_t staff, uint8_t row = 0)
 {
     uint8_t* ev = OpenEventSpace(static_cast<int16_t>(measure), time, length);
     if (!ev)
@@ -307,7 +314,7 @@ uint8_t* AddLaidOutEvent(int measure, uint16_t time, uint8_t kind, uint8_t lengt
     SetEventTime(ev, time);
     SetEventKindAndVoice(ev, kind, 0);
     ev[3] = length;
-    SetEventStaffRow(ev, staff, 0);
+    SetEventStaffRow(ev, staff, row);
     return ev;
 }
 
@@ -352,11 +359,92 @@ int LaidOutNotePosition(int staff, int measure, int n)
     return base + (kShape[n] + measure) % 6;
 }
 
+namespace {
+
+// Group nibbles of a staff row: kind (1 bracket, 2 brace), start and end.
+constexpr uint8_t kGroupBracket = 1;
+constexpr uint8_t kGroupBrace = 2;
+constexpr uint8_t kGroupEnds = 0x04;
+constexpr uint8_t kGroupStarts = 0x08;
+
+// Appends a piano staff (two braced rows, treble over bass) after the staves.
+bool AddPianoStaff(uint16_t staff)
+{
+    if (!InsertStaff(staff, 2, 2))
+        return false;
+    StaffRecord& piano = CurrentStaves[staff];
+    piano.grouping[0] = kGroupBrace | kGroupStarts;
+    piano.grouping[1] = kGroupBrace | kGroupEnds;
+    piano.clef[0] = 0;
+    piano.clef[1] = 1;
+    const int firstRow = GetStaffRowIndex(staff);
+    for (SystemNode* system = CurrentDocument->header.systemHead.next; system; system = system->next) {
+        if (SystemEntryCount(system) < firstRow + 2)
+            return false;
+        system->entries[firstRow].clef = 0;
+        system->entries[firstRow + 1].clef = 1;
+    }
+    return true;
+}
+
+// Brackets the single-row staves 0..count-1 at one nibble level.
+void BracketStaves(int count, int level)
+{
+    if (count < 2)
+        return;
+    for (int s = 0; s < count; ++s) {
+        uint8_t nibble = kGroupBracket;
+        if (s == 0)
+            nibble |= kGroupStarts;
+        if (s == count - 1)
+            nibble |= kGroupEnds;
+        CurrentStaves[s].grouping[0] = static_cast<uint8_t>(CurrentStaves[s].grouping[0] | (nibble << (4 * level)));
+    }
+}
+
+// An ending over `count` measures from `first` with the pass bits.
+void MarkEnding(int first, int count, uint8_t passes)
+{
+    for (int m = first; m < first + count; ++m) {
+        MeasureNode* node = DocumentMeasure(m);
+        if (!node)
+            return;
+        MeasureAttributes& a = node->attr;
+        a.flags = static_cast<uint8_t>(a.flags & ~kMeasureEndingFlags);
+        if (m == first)
+            a.flags |= kMeasureEndingStarts;
+        if (m == first + count - 1)
+            a.flags |= kMeasureEndingStops;
+        if (m != first && m != first + count - 1)
+            a.flags |= kMeasureEndingInside;
+        a.endingPasses = passes;
+        a.endingDisplay[0] = 7;   // height of the bracket, half spaces above the top line
+        a.endingDisplay[1] = 1;   // end of its hooks
+        a.endingText[0] = 2;      // label indent
+        a.endingText[1] = 0;
+        a.endingText[2] = 3;      // label rise
+        a.endingText[3] = 0;      // closed or open as the barline decides
+    }
+}
+
+} // namespace
+
 bool GenerateLaidOutScore(const LaidOutScoreShape& shape)
 {
-    if (!CreateInitialLayout(static_cast<uint16_t>(shape.staves), static_cast<int16_t>(shape.measuresPerSystem),
-                             static_cast<int16_t>(shape.systemsPerPage), 0))
-        return false;
+    const int singles = shape.piano ? shape.staves - 1 : shape.staves;
+    if (shape.piano && singles == 0) {
+        if (!CreateInitialLayout(2, static_cast<int16_t>(shape.measuresPerSystem),
+                                 static_cast<int16_t>(shape.systemsPerPage), 1))
+            return false;
+    } else {
+        if (!CreateInitialLayout(static_cast<uint16_t>(singles), static_cast<int16_t>(shape.measuresPerSystem),
+                                 static_cast<int16_t>(shape.systemsPerPage), 0))
+            return false;
+        if (shape.piano && !AddPianoStaff(static_cast<uint16_t>(singles)))
+            return false;
+    }
+    if (shape.bracket)
+        BracketStaves(singles, shape.piano ? 1 : 0);
     if (!EnsureMeasure(static_cast<uint16_t>(shape.measures - 1)))
         return false;
     ComputePageMetrics();
@@ -365,6 +453,22 @@ bool GenerateLaidOutScore(const LaidOutScoreShape& shape)
     for (int m = 0; m < shape.measures; ++m) {
         for (int s = 0; s < shape.staves; ++s) {
             const uint8_t staff = static_cast<uint8_t>(s);
+            // The piano staff's bass row: the same rhythm a third lower.
+            if (shape.piano && s == singles) {
+                for (int n = 0; n < 4; ++n) {
+                    const uint16_t time = static_cast<uint16_t>(n * kQuarter);
+                    uint8_t* note = AddLaidOutEvent(m, time, KindNote, kNoteLength, staff, 1);
+                    if (!note)
+                        return false;
+                    const int position = LaidOutNotePosition(s, m, n) - 2;
+                    SetEventDurationCode(note, 3);
+                    SetEventX(note, FirstX(time));
+                    SetEventStaffPosition(note, position);
+                    SetNotePitch(note, static_cast<uint8_t>(40 + position));
+                    SetNotePlayedTicks(note, kQuarter);
+                    SetNoteVelocities(note, 80, 0);
+                }
+            }
             for (int n = 0; n < 4; ++n) {
                 const uint16_t time = static_cast<uint16_t>(n * kQuarter);
                 uint8_t* note = AddLaidOutEvent(m, time, KindNote, kNoteLength, staff);
@@ -425,9 +529,89 @@ bool GenerateLaidOutScore(const LaidOutScoreShape& shape)
         if (!AddSlur(0, 0, 0, 35, 4, 10, 0, 6, 0, 4, 0))
             return false;
     }
+    if (shape.endingMeasure >= 0) {
+        MarkEnding(shape.endingMeasure, 2, 0x01);
+        if (MeasureNode* node = DocumentMeasure(shape.endingMeasure + 1))
+            node->attr.rightBarline = 4;
+        MarkEnding(shape.endingMeasure + 2, 1, 0x02);
+    }
+    if (shape.piano || shape.bracket)
+        UpdateSystemIndents();
     SpaceMeasures(0, static_cast<int16_t>(shape.staves - 1), 0, static_cast<int16_t>(shape.measures - 1), 0, 7, 0, 1,
                   0, 0);
     LayOutPageSystems(0);
     PositionPageStaves(0);
     return true;
+}
+
+void SetLaidOutStaffKind(int staff, uint8_t kind, int strings)
+{
+    StaffRecord& record = CurrentStaves[staff];
+    record.kind = kind;
+    if (kind == kStaffTablature) {
+        record.tablature.strings = static_cast<uint16_t>(strings);
+        static const uint8_t kOpen[8] = {40, 45, 50, 55, 59, 64, 69, 74};
+        for (int i = 0; i < 8; ++i)
+            record.tablature.pitch[i] = kOpen[i];
+    }
+    PositionPageStaves(0);
+}
+
+namespace {
+
+void PutItemText(ScoreTextItem& item, const wchar_t* text, RequiredFace face, uint16_t size)
+{
+    item.font = static_cast<uint16_t>(std::max<int16_t>(RequiredFaceIndexes[face], 0));
+    item.size = size;
+    item.style = 0;
+    const size_t length = text ? std::min<size_t>(wcslen(text), 511) : 0;
+    wmemcpy(item.text, text ? text : L"", length);
+    item.text[length] = 0;
+}
+
+// Each line's baseline below the element's top and its height, all the width
+// of the widest (as the Text Elements dialog measures them).
+void MeasureElement(int first, int lines)
+{
+    int32_t above = 0, widest = 0;
+    for (int i = first; i < first + lines; ++i) {
+        ScoreTextItem& item = CurrentSettings->items[i];
+        const TextStyleRecord style = {item.font, item.size, item.style, 0, 0};
+        TextLineMetrics metrics;
+        if (!item.text[0] || !MeasureTextLine(style, item.text, &metrics))
+            continue;
+        item.baseline = static_cast<uint16_t>(above + metrics.ascent);
+        item.lineHeight = static_cast<uint16_t>(metrics.height);
+        widest = std::max(widest, metrics.width);
+        above += item.lineHeight;
+    }
+    for (int i = first; i < first + lines; ++i)
+        CurrentSettings->items[i].width = static_cast<uint16_t>(widest);
+}
+
+} // namespace
+
+void SetLaidOutPageTexts(const LaidOutPageTexts& texts)
+{
+    ScoreTextItem* items = CurrentSettings->items;
+    for (int i = 0; i < 3; ++i)
+        PutItemText(items[kTitleItem + i], texts.title[i], kFaceTimes, i == 0 ? 24 : 14);
+    for (int i = 0; i < 3; ++i)
+        PutItemText(items[kInstructionsItem + i], texts.instructions[i], kFaceTimes, 12);
+    for (int i = 0; i < 4; ++i)
+        PutItemText(items[kComposerItem + i], texts.composer[i], kFaceTimes, 12);
+    for (int i = 0; i < 6; ++i)
+        PutItemText(items[kCopyrightItem + i], texts.copyright[i], kFaceTahoma, 9);
+    MeasureElement(kTitleItem, 3);
+    MeasureElement(kInstructionsItem, 3);
+    MeasureElement(kComposerItem, 4);
+    MeasureElement(kCopyrightItem, 6);
+
+    PutItemText(items[kHeader1Item], texts.header, kFaceTahoma, 10);
+    items[kHeader1Item].firstPage = texts.headerFirstPage;
+    items[kHeader1Item].pageOffset = texts.headerPageOffset;
+    PutItemText(items[kFooter1Item], texts.footer, kFaceTahoma, 10);
+    MeasureElement(kHeader1Item, 1);
+    MeasureElement(kFooter1Item, 1);
+    PositionPageStaves(0);
 }

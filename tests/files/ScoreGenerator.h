@@ -25,7 +25,9 @@ void InstallFontList(const std::vector<const wchar_t*>& faces);
 void RestoreFontList();
 
 // Fills the current document, which must be new and empty, with the shape.
-void GenerateScore(const GeneratedScoreShape& shape);
+// Returns how many text blocks were left out because the text pool refused
+// their texts (past its limit); the others are all there.
+int GenerateScore(const GeneratedScoreShape& shape);
 
 // A styled-text record of the given runs: each run one style of its own font.
 std::vector<uint8_t> StyledTextRecord(const std::vector<uint16_t>& fonts, const wchar_t* text);
@@ -41,6 +43,15 @@ struct LaidOutScoreShape {
     int systemsPerPage = 2;
     bool ties = true;    // in every measure, over every barline after an odd measure
     bool slurs = true;   // inside measures, over a barline and over a system break
+    // The last staff is a piano staff: two rows, treble over bass, braced,
+    // with notes on both rows.
+    bool piano = false;
+    // The single-row staves are bracketed together (one level further out
+    // when a piano staff holds the inner level).
+    bool bracket = false;
+    // Endings: "1." over this measure and the next (closed by a repeat
+    // barline), "2." over the measure after them; -1 none.
+    int endingMeasure = -1;
 };
 
 // Notes of the laid-out score: staff position of note `n` (0-3) of a measure.
@@ -49,3 +60,26 @@ int LaidOutNotePosition(int staff, int measure, int n);
 // Fills the current document, which must be new and empty; false when the
 // program could not make a piece of it.
 bool GenerateLaidOutScore(const LaidOutScoreShape& shape);
+
+// Tablature and rhythm rows, titles, headers and footers for the laid-out
+// score (after GenerateLaidOutScore).
+
+// Makes a staff a tablature staff of `strings` strings (kind 1) or a rhythm
+// staff (kind 2), or back to notes (0), and positions page 0 again.
+void SetLaidOutStaffKind(int staff, uint8_t kind, int strings = 6);
+
+// One line of text per title, instructions, composer and copyright item that
+// has one (empty texts leave the item empty), in Times New Roman (copyright:
+// Tahoma) and measured as the Text Elements dialog measures them; header 1 and footer 1 take the
+// given texts (with their tags) and the header's first page and page offset.
+struct LaidOutPageTexts {
+    const wchar_t* title[3] = {L"Generated Score", nullptr, nullptr};
+    const wchar_t* instructions[3] = {L"Allegro", nullptr, nullptr};
+    const wchar_t* composer[4] = {L"Stavio Tests", L"arr. Generator", nullptr, nullptr};
+    const wchar_t* copyright[6] = {L"Copyright notice line", nullptr, nullptr, nullptr, nullptr, nullptr};
+    const wchar_t* header = L"Page #P";
+    const wchar_t* footer = L"Footer #P";
+    int16_t headerFirstPage = 0;
+    int16_t headerPageOffset = 0;
+};
+void SetLaidOutPageTexts(const LaidOutPageTexts& texts);

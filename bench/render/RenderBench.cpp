@@ -1,0 +1,97 @@
+// Draws every page of the layout benchmark's score (1000 measures, 16
+// staves: chords, hairpins, key and time signature changes, a bracket over
+// the score) with the page walk into a DIB, at 100 % on screen and at 300
+// dots per inch as the printer draws it; reports milliseconds per page.
+//   RenderBench.exe [measures]
+
+#include <windows.h>
+
+#include <gdiplus.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "PageImages.h"
+#include "model/EventTypes.h"
+#include "model/ScoreModel.h"
+#include "render/Render.h"
+#include "../common/BenchScore.h"
+
+namespace {
+
+using bench::kStaves;
+
+double Milliseconds(LARGE_INTEGER from, LARGE_INTEGER to, LARGE_INTEGER frequency)
+{
+    return 1000.0 * double(to.QuadPart - from.QuadPart) / double(frequency.QuadPart);
+}
+
+// Draws every page into one canvas per target; the average and the slowest
+// page in milliseconds.
+void TimePages(const char* name, const PageTarget& target)
+{
+    const int pages = CurrentDocument->header.pageCount;
+    const SIZE size = PageImageSize(target);
+    DibCanvas canvas(size.cx, size.cy);
+    if (!canvas.ok()) {
+        std::printf("%s: no canvas of %ld x %ld\n", name, size.cx, size.cy);
+        return;
+    }
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    double total = 0, slowest = 0;
+    for (int p = 0; p < pages; ++p) {
+        PositionPageStaves(static_cast<uint16_t>(p));
+        LARGE_INTEGER t0, t1;
+        QueryPerformanceCounter(&t0);
+        DrawPageInto(canvas, static_cast<uint16_t>(p), target);
+        QueryPerformanceCounter(&t1);
+        const double ms = Milliseconds(t0, t1, frequency);
+        total += ms;
+        if (ms > slowest)
+            slowest = ms;
+    }
+    std::printf("%s (%ld x %ld pixels): %.2f ms per page, slowest %.2f ms, %d pages in %.0f ms\n", name, size.cx,
+                size.cy, total / pages, slowest, pages, total);
+    if (!canvas.SavePng(target.dpi ? L"bench-last-page-300dpi.png" : L"bench-last-page-100.png").empty())
+        std::printf("  last page written to the test-output folder\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int measures = argc > 1 ? std::atoi(argv[1]) : 1000;
+    if (measures < 1 || measures > 9999) {
+        std::fprintf(stderr, "measures: 1 to 9999\n");
+        return 1;
+    }
+    Gdiplus::GdiplusStartupInput input;
+    ULONG_PTR token = 0;
+    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) {
+        std::fprintf(stderr, "GDI+ did not start\n");
+        return 1;
+    }
+    if (!InstallPageFonts())
+        std::fprintf(stderr, "the music font is not installed: glyphs fall back\n");
+    if (OpenDocumentSlot(0) != 1 || !bench::BuildFirstPage(true, 20) || !bench::BuildMeasures(measures)) {
+        std::fprintf(stderr, "could not build the score\n");
+        return 1;
+    }
+    ViewState& view = *CurrentView;
+    view.pageFrame[0] = 36;
+    view.pageFrame[1] = 36;
+    view.pageFrame[2] = 576;
+    view.pageFrame[3] = 756;
+    view.pageHeight = 792;
+    view.pageWidth = 612;
+    ReflowSystems();
+    LayOutPageSystems(0);
+    std::printf("score: %d measures, %d staves, %d systems, %d pages\n", CurrentDocument->header.measureCount,
+                kStaves, CurrentDocument->header.systemCount, CurrentDocument->header.pageCount);
+    TimePages("100 % on screen", PageTarget{100, 0, false});
+    TimePages("300 dpi printed", PageTarget{100, 300, false});
+    Gdiplus::GdiplusShutdown(token);
+    return 0;
+}
