@@ -244,6 +244,8 @@ TEST_F(BeamDrawing, AGroupContinuedIntoTheNextMeasureReachesItsNotesThere)
 
 TEST_F(BeamDrawing, AStemOnTheOtherRowReachesAcrossToTheBeam)
 {
+    const uint8_t staves = CurrentDocument->header.staffCount;
+    CurrentDocument->header.staffCount = 1;
     CurrentStaves[0].rows = 2;
     SystemStaffEntry rows[2] = {entry_, entry_};
     rows[1].lyricLine = 260;
@@ -268,6 +270,7 @@ TEST_F(BeamDrawing, AStemOnTheOtherRowReachesAcrossToTheBeam)
     ASSERT_FALSE(down.empty());
     EXPECT_EQ(down.front().y, StaffPositionY(2));
     CurrentStaves[0].rows = 1;
+    CurrentDocument->header.staffCount = staves;
 }
 
 TEST_F(BeamDrawing, ABracketedTripletLeavesAGapAroundItsNumber)

@@ -363,7 +363,7 @@ TEST_F(NoteDrawing, RawNotesAreFilledHeadsGreyWhenInactive)
         ASSERT_EQ(OfCode(glyphs, 0xCF).size(), 1u);
         ASSERT_EQ(OfCode(glyphs, 0x62).size(), 1u);
         EXPECT_EQ(OfCode(glyphs, 0x62)[0].x, X() - ScaleX(3 * 6 / 2));
-        EXPECT_EQ(OfCode(glyphs, 0x5F).size(), 1u) << "ledger line at 0";
+        EXPECT_EQ(OfCode(glyphs, 0x5F).size(), 2u) << "ledger lines at 0 and -2";
         bool grey = false;
         for (const EmfRecord* r : rec.Of(EMR_SETTEXTCOLOR))
             grey = grey || r->color == RGB(127, 127, 127);
