@@ -7,24 +7,14 @@
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
 
-// interim: draws nothing; the note drawer (heads, accidentals, ledger lines, dots, stems) completes it
-void DrawNote(HDC, uint8_t*, MeasureNode*) {}
 // interim: draws nothing; the rest drawer (standard, slashed and compressed rests) completes it
 void DrawRest(HDC, uint8_t*) {}
-// interim: draws nothing; the raw-note drawer completes it
-void DrawRawNote(HDC, uint8_t*) {}
-// interim: draws nothing; the rhythm-row note drawer completes it
-void DrawRhythmNote(HDC, uint8_t*, int) {}
 // interim: draws nothing; the tablature number drawer completes it
 void DrawTabNumber(HDC, uint8_t*) {}
 // interim: draws nothing; the symbol-mark drawer (dynamics, octave lines, ornaments) completes it
 void DrawSymbolMark(HDC, uint8_t*, int16_t, int16_t, int) {}
-// interim: draws nothing; the beam-group drawer (beams, stems, tuplets) completes it
-void DrawBeamGroup(HDC, uint8_t*, MeasureNode*, SystemStaffEntry*) {}
 // interim: draws nothing; the chord-symbol drawer completes it
 void DrawChordSymbol(uint8_t*, SystemStaffEntry*, HDC) {}
-// interim: draws nothing; the lyric drawer with its extender lines completes it
-void DrawLyric(SystemStaffEntry*, HDC, uint8_t*) {}
 // interim: text blocks only; the graphic-object drawer (every object, curves split across systems) completes it
 void DrawMarkObject(HDC dc, uint8_t* event, const PageNode*)
 {
