@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <vector>
 
 #include "DibCanvas.h"
 #include "NoteDrawingFixture.h"
 #include "../files/ScoreGenerator.h"
+#include "model/LabelTexts.h"
 
 namespace {
 
@@ -450,15 +452,18 @@ TEST_F(ObjectDrawing, DragImagesHaveTheSizeOfTheirKindAndModesGiveImageMaskAndBa
     const wchar_t* text = L"Allegro";
     uint8_t phrase = 6;   // "Fine"
 
+    // A text image is written in the font selected last: Times New Roman here.
     HDC probe = CreateCompatibleDC(nullptr);
-    HGDIOBJ oldProbe = SelectObject(probe, MostRecentScoreFont());
+    HGDIOBJ oldProbe = SelectScoreFont(kTestTimes, probe, 20, 0);
     SIZE textExtent = {};
     GetTextExtentPoint32W(probe, text, 7, &textExtent);
     SelectObject(probe, oldProbe);
     const TextStyleRecord& chordStyle = CurrentSettings->chordStyle;
     HGDIOBJ oldChord = SelectScoreFont(static_cast<int16_t>(chordStyle.font), probe, ScaleY(chordStyle.size), chordStyle.style);
+    wchar_t chordName[64];
+    FormatChordName(chord.data(), chordName, 64);
     SIZE chordExtent = {};
-    GetTextExtentPoint32W(probe, L"G", 1, &chordExtent);
+    GetTextExtentPoint32W(probe, chordName, static_cast<int>(wcslen(chordName)), &chordExtent);
     SelectObject(probe, oldChord);
     DeleteDC(probe);
     SelectMusicFont(screen.dc(), F());
@@ -481,16 +486,15 @@ TEST_F(ObjectDrawing, DragImagesHaveTheSizeOfTheirKindAndModesGiveImageMaskAndBa
         SelectMusicFont(screen.dc(), F());
         if (c.kind == kImageText) {
             HDC any = CreateCompatibleDC(nullptr);
-            SelectScoreFont(MusicFontIndex, any, F(), 0);   // the cache's latest font measures the text
+            HGDIOBJ before = SelectScoreFont(kTestTimes, any, 20, 0);
+            SelectObject(any, before);
             DeleteDC(any);
         }
         HBITMAP image = DrawObjectImage(screen.dc(), c.kind, c.w, c.h, 0, 0, 0, c.object);
         ASSERT_TRUE(image);
         const SIZE size = BitmapSize(image);
-        if (c.kind != kImageText) {
-            EXPECT_EQ(size.cx, c.expected.cx);
-            EXPECT_EQ(size.cy, c.expected.cy);
-        }
+        EXPECT_EQ(size.cx, c.expected.cx);
+        EXPECT_EQ(size.cy, c.expected.cy);
         EXPECT_GT(CountPixels(image, RGB(0, 0, 200)), 0) << "the object in the text colour";
         EXPECT_GT(CountPixels(image, RGB(0, 0, 0)), 0) << "on black";
         DeleteObject(image);
