@@ -494,6 +494,10 @@ TEST_F(MarkDrawing, AScoreOfEveryKindIsDrawnAtEveryScale)
     shape.staves = 2;
     shape.measures = 4;
     GenerateScore(shape);
+    ViewState& view = *CurrentView;
+    view.pageWidth = 612;
+    view.pageHeight = 792;
+    ASSERT_GT(CurrentDocument->header.pageCount, 0);
     for (PageTarget target : {PageTarget{100, 0}, PageTarget{25, 0}, PageTarget{100, 300}}) {
         SCOPED_TRACE(target.dpi ? target.dpi : target.percent);
         std::unique_ptr<DibCanvas> page = DrawPageImage(0, target);
