@@ -80,3 +80,9 @@ void LoadFilterString(unsigned id, wchar_t* buffer, int capacity);
 // textNumber; one at a time.
 void ShowPleaseWait(int textNumber);
 void ClosePleaseWait();
+
+// Asks whether to save a changed score before its window closes (reason 1
+// when Windows is shutting down); 0 when the user cancels.
+int QuerySaveChanges(HWND window, int reason);
+// The Zoom Percentage prompt (25 to 400); the current value when cancelled.
+int16_t PromptZoomPercentage(int16_t current);

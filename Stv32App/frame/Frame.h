@@ -102,3 +102,25 @@ extern HBRUSH StockBrushes[kStockBrushCount];
 extern HBRUSH FaceBrush;
 // Makes the shared pens and brushes.
 void CreateDrawingTools();
+
+// ---------------------------------------------------------------------------
+// Menus and toolbar as the score window uses them
+
+// Puts the Text menu (nonzero) or the Notes menu (0) in the menu bar.
+void SetTextMenuMode(int textMode);
+// Brings the toolbar's buttons in line with the menus.
+void UpdateToolbarStates();
+// The Color panel shows the colour in force for the current tool.
+void SyncColorPanel();
+
+// The current palette tool (written by the palette panels): kind 0 note,
+// 1 rest, 3 accidental, 4 clef, 5 mark object, 6 text, 7 lyrics, 8 note mark,
+// 9 chord name or guitar chord; its code and the cursor of a Notes or Clefs tool.
+extern uint16_t& CurrentToolKind;     // the model's PaletteToolValue
+extern uint16_t CurrentToolCode;
+extern HCURSOR CurrentToolCursor;
+
+// A one-pixel 3D frame just inside the rectangle: raised (style 1) light on
+// top and left, grey on the right and bottom; sunken (any other style) the
+// other way. Nothing when the inset rectangle is empty.
+void Draw3DFrame(const RECT* rect, HDC dc, int style);

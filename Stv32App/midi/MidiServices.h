@@ -72,6 +72,8 @@ int BindMidiLibraryFile(const wchar_t* name);
 // The library's playback mode: 0 stopped, 1 playing, 2 recording; 0 while the
 // library is not bound.
 int CurrentPlaybackMode();
+// The document slot being played or recorded (-1 none); written by playback.
+extern int16_t PlaybackDocumentSlot;
 
 // Notes played on the MIDI keyboard or the on-screen keyboard, waiting for
 // step entry: a count and per note its pitch, velocity and release velocity.
