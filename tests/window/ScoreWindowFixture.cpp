@@ -201,7 +201,10 @@ std::unique_ptr<DibCanvas> ScoreWindowFixture::Capture(HWND window)
     RECT rect;
     GetClientRect(pane, &rect);
     auto canvas = std::make_unique<DibCanvas>(rect.right, rect.bottom);
+    // The blinking caret is no part of the picture.
+    HideCaret(nullptr);
     canvas->CaptureWindow(pane);
+    ShowCaret(nullptr);
     return canvas;
 }
 

@@ -92,10 +92,10 @@ TEST_F(ScoreWindow, AnInactiveScorePaintsItsOwnPageAndKeepsTheCurrentDocument)
     EXPECT_EQ(CurrentDocumentIndex, secondSlot);
     EXPECT_EQ(ActiveScoreWindow, second);
 
-    HDC dc = GetDC(Pane(first));
     DibCanvas shown(firstPicture->width(), firstPicture->height());
-    BitBlt(shown.dc(), 0, 0, shown.width(), shown.height(), dc, 0, 0, SRCCOPY);
-    ReleaseDC(Pane(first), dc);
+    HideCaret(nullptr);
+    shown.CaptureWindow(Pane(first));
+    ShowCaret(nullptr);
     ExpectPageAsDrawn(shown, *firstPicture, 600, "the inactive score");
 
     // Its pane shows only the arrow, whatever its tool.
@@ -120,10 +120,10 @@ TEST_F(ScoreWindow, ARepaintDuringAPrintRunShowsTheScreenAndLeavesThePrintState)
     EXPECT_EQ(PrintingFlag, 1);
     EXPECT_EQ(ScreenScale.factorX, 300);
     EXPECT_EQ(ScreenScale.factorY, 300);
-    HDC dc = GetDC(Pane(window));
     DibCanvas shown(reference->width(), reference->height());
-    BitBlt(shown.dc(), 0, 0, shown.width(), shown.height(), dc, 0, 0, SRCCOPY);
-    ReleaseDC(Pane(window), dc);
+    HideCaret(nullptr);
+    shown.CaptureWindow(Pane(window));
+    ShowCaret(nullptr);
     PrintingFlag = 0;
     SetZoomScale(kZoom100);
     ExpectPageAsDrawn(shown, *reference, 600, "painted during printing");
