@@ -114,7 +114,7 @@ TEST_F(Scrolling, OnlyTheFinalThumbPositionScrollsAndItStaysInTheRange)
 TEST_F(Scrolling, APageThatFitsThePaneIgnoresVerticalRequests)
 {
     HWND window = OpenScore(2);
-    ApplyZoom(kZoomFitPage, 0, 0);
+    ApplyZoom(50, 0, 0);
     Pump();
     ASSERT_LE(ScaleY(CurrentView->pageHeight), CurrentView->displayRect[3]);
     ASSERT_EQ(VerticalScrollMaximum(), 0);

@@ -113,7 +113,9 @@ TEST_F(Zoom, FitPageShowsThePageWholeAndAZoomLevelWaitsForAClickInThePane)
     Pick(window, 1102);
     EXPECT_EQ(ViewZoom(), kZoomFitPage);
     EXPECT_EQ(static_cast<int16_t>(CurrentView->previousZoom), kZoomFitPage);
-    EXPECT_LE(ScaleY(CurrentView->pageHeight), CurrentView->displayRect[3]);
+    // The fitting percent is rounded, so the page may pass the pane by a pixel.
+    EXPECT_LE(ScaleY(CurrentView->pageHeight), CurrentView->displayRect[3] + 1);
+    EXPECT_GE(ScaleY(CurrentView->pageHeight), CurrentView->displayRect[3] - 8);
     EXPECT_LE(ScaleX(CurrentView->pageWidth), CurrentView->displayRect[2]);
     const auto whole = Capture(window);
     whole->SavePng(L"score-window-fit-page.png");
