@@ -76,7 +76,12 @@ uint32_t SaveDialogError();
 // `capacity` characters; an empty or missing string gives an empty list.
 void LoadFilterString(unsigned id, wchar_t* buffer, int capacity);
 
-// The modeless Please Wait box of long operations, showing string 10200 +
-// textNumber; one at a time.
+// The modeless Please Wait box of long operations (dialog 1001, owned by the
+// frame window), showing string 10200 + textNumber in its static 1000: 0
+// "Writing Stavio File.", 46 "Importing MusicXML File...". A second box
+// keeps only the newer one's handle; ClosePleaseWait closes that one.
 void ShowPleaseWait(int textNumber);
 void ClosePleaseWait();
+// The handle of the Please Wait box, null while none is shown; the frame's
+// message loop passes its messages to the box while it is up.
+extern HWND PleaseWaitWindow;
