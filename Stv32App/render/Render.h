@@ -385,6 +385,13 @@ void OpenScoreView(int show);
 // Scrolls the active score window so that the measure (0: the caret's own)
 // is visible, and redraws.
 void RevealCaret(int16_t measure);
+// The score window (class VERovuz, 4 extra bytes) and its display pane
+// (class CLDisplay).
+LRESULT CALLBACK ScoreWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK DisplayWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The in-place text editor (class TextEdit) and the pitch tip (class PitchTip).
+LRESULT CALLBACK TextEditWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK PitchTipWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Sends a message (wParam and lParam 0) to the window of a window-table entry
 // (a score window's entry is its document slot) and returns its answer, when
 // that window exists and the entry is open; otherwise sends nothing and

@@ -49,12 +49,6 @@ void ResetSelection(int repaint)
             SendMessageW(pane, WM_USER + 16, 0, 0);
 }
 
-void OpenScoreView(int show)
-{
-    // interim: no score window is made and the document stays without one; the score window completes this
-    (void)show;
-}
-
 void RevealCaret(int16_t measure)
 {
     // interim: there is no score window to scroll; the score window completes this
