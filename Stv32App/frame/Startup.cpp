@@ -244,6 +244,9 @@ int InitApplication(HINSTANCE instance, HINSTANCE previous, const wchar_t* comma
 {
     ProgramInstance = instance;
     KeepProgramFolder(instance);
+    ConnectScoreWindowNotifications();
+    ConnectFrameNotifications();
+    ConnectDialogNotifications();
     if (!CreateMainWindows(previous, 1))
         return 0;
     CreateInterfaceFonts();
