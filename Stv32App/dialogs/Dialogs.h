@@ -106,3 +106,8 @@ LRESULT CALLBACK ShadowWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 LRESULT CALLBACK ColorButtonWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK SpinButtonWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK HeadMenuWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The answer of every dialog procedure to WM_CTLCOLORDLG: the device
+// context's background colour becomes the button-face colour, and the
+// returned brush (the shared face brush) paints the dialog.
+HBRUSH OnCtlColorDialog(HDC dc, HWND dialog);

@@ -1,6 +1,5 @@
 // Window procedures of the program's classes whose windows are not built yet:
-// the tool windows, the custom controls, the in-place text editor and the
-// pitch tip. Each is an empty window of its class that closes like the real one.
+// the tool windows, the custom controls and the in-place text editor. Each is an empty window of its class that closes like the real one.
 
 #include "frame/Frame.h"
 
@@ -94,11 +93,5 @@ LRESULT CALLBACK MidiGridWndProc(HWND window, UINT message, WPARAM wParam, LPARA
 LRESULT CALLBACK TextEditWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     // interim: no text can be edited in place; the in-place text editor completes this
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-LRESULT CALLBACK PitchTipWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    // interim: the tip shows nothing; the pitch tip completes this
     return DefWindowProcW(window, message, wParam, lParam);
 }
