@@ -1,5 +1,6 @@
 // Window procedures of the program's classes whose windows are not built yet:
-// the tool windows, the custom controls and the in-place text editor. Each is an empty window of its class that closes like the real one.
+// the tool windows, the custom controls and the in-place text editor. Each
+// is an empty window of its class that closes like the real one.
 
 #include "frame/Frame.h"
 
