@@ -49,8 +49,9 @@ std::wstring ProgramFolderIn(const TempFolder& temp, bool withLibrary)
     CreateDirectoryW(folder.c_str(), nullptr);
     EXPECT_TRUE(CopyFileW(Join(kBuildBin, L"Stavio.exe").c_str(), Join(folder, L"Stavio.exe").c_str(), FALSE));
     EXPECT_TRUE(CopyFileW(Join(kVirtualMidi, L"winmm.dll").c_str(), Join(folder, L"winmm.dll").c_str(), FALSE));
-    if (withLibrary)
+    if (withLibrary) {
         EXPECT_TRUE(CopyFileW(Join(kBuildBin, L"Pulse32.dll").c_str(), Join(folder, L"Pulse32.dll").c_str(), FALSE));
+    }
     return Join(folder, L"Stavio.exe");
 }
 
