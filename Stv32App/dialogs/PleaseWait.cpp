@@ -2,6 +2,7 @@
 // operation's message in its static 1000, owned by the frame window.
 
 #include "dialogs/Dialogs.h"
+#include "dialogs/PleaseWaitSeam.h"
 
 #include <windows.h>
 
@@ -35,23 +36,50 @@ INT_PTR CALLBACK PleaseWaitDialogProc(HWND dialog, UINT message, WPARAM, LPARAM 
     }
 }
 
-} // namespace
-
-void ShowPleaseWait(int textNumber)
+HWND MakePleaseWaitBox(UINT stringNumber)
 {
     HWND box = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kPleaseWaitDialog),
                                   WindowTable[kFrameWindow].window, PleaseWaitDialogProc,
-                                  static_cast<LPARAM>(kPleaseWaitStrings + textNumber));
+                                  static_cast<LPARAM>(stringNumber));
     if (!box)
-        return;
-    PleaseWaitWindow = box;
+        return nullptr;
     // The operation runs without a message loop: the box paints now.
     ShowWindow(box, SW_SHOWNORMAL);
     UpdateWindow(box);
+    return box;
+}
+
+void EndPleaseWaitBox(HWND box)
+{
+    SendMessageW(box, WM_CLOSE, 0, 0);
+}
+
+PleaseWaitProcs g_procs = {MakePleaseWaitBox, EndPleaseWaitBox};
+
+} // namespace
+
+PleaseWaitProcs SetPleaseWaitProcs(PleaseWaitProcs procs)
+{
+    const PleaseWaitProcs previous = g_procs;
+    g_procs.show = procs.show ? procs.show : MakePleaseWaitBox;
+    g_procs.close = procs.close ? procs.close : EndPleaseWaitBox;
+    return previous;
+}
+
+void ShowPleaseWait(int textNumber)
+{
+    HWND box = g_procs.show(kPleaseWaitStrings + static_cast<UINT>(textNumber));
+    if (box)
+        PleaseWaitWindow = box;
 }
 
 void ClosePleaseWait()
 {
-    if (PleaseWaitWindow)
-        SendMessageW(PleaseWaitWindow, WM_CLOSE, 0, 0);
+    HWND box = PleaseWaitWindow;
+    if (!box)
+        return;
+    g_procs.close(box);
+    // The real box forgets itself as it is destroyed; a stand-in is forgotten here.
+    if (PleaseWaitWindow == box)
+        PleaseWaitWindow = nullptr;
 }

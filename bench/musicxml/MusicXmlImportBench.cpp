@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dialogs/MessageBoxSeam.h"
+#include "../common/BenchRun.h"
 #include "files/ScoreFiles.h"
 #include "files/musicxml/XmlImport.h"
 #include "model/ScoreModel.h"
@@ -22,31 +23,17 @@
 
 namespace {
 
+using bench::CloseAll;
+using bench::Now;
+using bench::TempPath;
+
 constexpr int kParts = 16;
 constexpr int kMeasures = 1000;
-
-double Now()
-{
-    LARGE_INTEGER counter, frequency;
-    QueryPerformanceCounter(&counter);
-    QueryPerformanceFrequency(&frequency);
-    return double(counter.QuadPart) * 1000.0 / double(frequency.QuadPart);
-}
 
 int WINAPI NoBox(HWND, LPCWSTR text, LPCWSTR, UINT)
 {
     std::fwprintf(stderr, L"box: %ls\n", text ? text : L"");
     return IDOK;
-}
-
-void CloseAll()
-{
-    for (uint16_t slot = 0; slot < kMaxDocuments; ++slot) {
-        if (DocumentSlots[slot]) {
-            SelectDocument(slot);
-            CloseCurrentDocument();
-        }
-    }
 }
 
 double PeakMegabytes()
@@ -55,13 +42,6 @@ double PeakMegabytes()
     counters.cb = sizeof counters;
     GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
     return double(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
-}
-
-std::wstring TempPath(const wchar_t* name)
-{
-    wchar_t folder[MAX_PATH + 1];
-    GetTempPathW(MAX_PATH + 1, folder);
-    return std::wstring(folder) + name;
 }
 
 bool WriteText(const std::wstring& path, const std::string& text)

@@ -2,6 +2,7 @@
 // that owns its file, refused kinds and failed reads with the disk-error box and nothing left
 // behind, Revert that replaces the score only when the import stands, and the Please Wait box
 // that an import shows, as a user sees it under the display.
+#include "PleaseWaitRecorder.h"
 #include "XmlImportFixture.h"
 
 #include "../model/OpenScoreFixture.h"
@@ -68,11 +69,26 @@ protected:
         before_ = CurrentDocumentIndex;
         g_boxes.clear();
         previousBox_ = SetMessageBoxProc(RecordBox);
+        // Imports ask for the Please Wait box; a recorder stands in for it (the box's own tests
+        // put the real one back).
+        previousWait_ = RecordPleaseWaits();
     }
     void TearDown() override
     {
         OpenScoreFixture::CloseAllDocuments();
         SetMessageBoxProc(previousBox_);
+        SetPleaseWaitProcs(previousWait_);
+    }
+
+    // The import asked for one Please Wait box, "Importing MusicXML File...", and closed it; none
+    // before `from` of the record.
+    static void ExpectOneImportBox(size_t from = 0)
+    {
+        const std::vector<RecordedPleaseWait>& boxes = RecordedPleaseWaits();
+        ASSERT_EQ(boxes.size(), from + 1);
+        EXPECT_EQ(boxes[from].text, 10246u);
+        EXPECT_TRUE(boxes[from].closed);
+        EXPECT_EQ(PleaseWaitWindow, nullptr);
     }
 
     // Imports a file as File > Open does; the file object, which the caller keeps on failure.
@@ -99,6 +115,7 @@ protected:
 
     uint16_t before_ = 0;
     MessageBoxProc previousBox_ = nullptr;
+    PleaseWaitProcs previousWait_ = {};
     TempFolder folder_;
 };
 
@@ -116,6 +133,7 @@ TEST_F(ImportDispatch, AMusicXmlDocumentOpensAsANewScore)
     EXPECT_EQ(CurrentDocument->header.version, kFormatVersion);
     EXPECT_EQ(CurrentSelection->wholeScore, 0) << "the selection is cleared after beaming";
     ExpectImportedMidiDefaults();
+    ExpectOneImportBox();
 }
 
 TEST_F(ImportDispatch, RefusedKindsAndFailedReads)
@@ -232,6 +250,7 @@ protected:
     void SetUp() override
     {
         ImportDispatch::SetUp();
+        SetPleaseWaitProcs({});   // the real box
         g_seen.clear();
         g_hook = SetWindowsHookExW(WH_CALLWNDPROCRET, WatchDialogs, nullptr, GetCurrentThreadId());
         ASSERT_NE(g_hook, nullptr);
@@ -364,14 +383,17 @@ TEST_F(ImportDispatch, EveryDocumentOfTheTestMaterialImportsOrIsRefusedCleanly)
                 continue;
             SCOPED_TRACE(std::string(name.begin(), name.end()));
             g_boxes.clear();
+            const size_t waits = RecordedPleaseWaits().size();
             CWinFile* file = Open(TestDataPath(std::wstring(folder) + L"/" + name));
             if (RefusalExpected(name)) {
                 ++refused;
+                EXPECT_EQ(RecordedPleaseWaits().size(), waits) << "no box for a refused file";
                 ExpectRefused(file, L"the file data is invalid.");
                 continue;
             }
             ++imported;
             EXPECT_TRUE(g_boxes.empty());
+            ExpectOneImportBox(waits);
             ASSERT_EQ(FileStatus, 0);
             ASSERT_EQ(OpenDocumentCount, 2);
             EXPECT_EQ(CurrentFile, file);

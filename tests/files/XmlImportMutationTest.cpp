@@ -3,6 +3,7 @@
 // elements that count, place and size things. No import may crash or hang; each either stands
 // or fails cleanly with the disk-error box and nothing left behind.
 // STV_XML_MUTATIONS and STV_XML_SEED run the same harness longer (tools/fuzz-musicxml.sh).
+#include "PleaseWaitRecorder.h"
 #include "XmlImportFixture.h"
 
 #include "../model/OpenScoreFixture.h"
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/Dialogs.h"
 #include "dialogs/MessageBoxSeam.h"
 #include "files/ScoreFiles.h"
 #include "model/ScoreModel.h"
@@ -149,6 +151,7 @@ protected:
         SetMessageBoxProc(previousBox_);
     }
     MessageBoxProc previousBox_ = nullptr;
+    PleaseWaitRecorder noBoxWindows_;
     TempFolder folder_;
 };
 
@@ -184,6 +187,7 @@ TEST_F(XmlImportMutation, DamagedDocumentsImportOrFailCleanly)
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         slowest = std::max(slowest, seconds);
         ASSERT_LT(seconds, 30.0) << "an import that hangs";
+        ASSERT_EQ(PleaseWaitWindow, nullptr) << "the Please Wait box is closed";
         if (FileStatus == kFileOk) {
             ++imported;
             ASSERT_EQ(OpenDocumentCount, 2);
