@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the 64-bit tree and runs one benchmark program of it under wine64 with a private
-# Xvfb display and the tree's own prefix (installed fonts included).
+# Builds the 64-bit tree and runs one program of it (a benchmark, or a test program that
+# tools/fuzz-*.sh runs long) under wine64 with a private Xvfb display and the tree's own prefix
+# (installed fonts included).
 #   bash bench/run-under-wine.sh <Program.exe> [arguments]
 # BUILD_DIR as for tools/test.sh.
 set -euo pipefail

@@ -76,13 +76,40 @@ uint32_t SaveDialogError();
 // `capacity` characters; an empty or missing string gives an empty list.
 void LoadFilterString(unsigned id, wchar_t* buffer, int capacity);
 
-// The modeless Please Wait box of long operations, showing string 10200 +
-// textNumber; one at a time.
+// The modeless Please Wait box of long operations (dialog 1001, owned by the
+// frame window), showing string 10200 + textNumber in its static 1000: 0
+// "Writing Stavio File.", 46 "Importing MusicXML File...". A second box
+// keeps only the newer one's handle; ClosePleaseWait closes that one.
 void ShowPleaseWait(int textNumber);
 void ClosePleaseWait();
+// The handle of the Please Wait box, null while none is shown; the frame's
+// message loop passes its messages to the box while it is up.
+extern HWND PleaseWaitWindow;
 
-// Asks whether to save a changed score before its window closes (reason 1
-// when Windows is shutting down); 0 when the user cancels.
+// Shows a message box through the program's box seam (dialogs/MessageBoxSeam.h)
+// and returns its answer.
+int ShowMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);
+
+// Reasons of QuerySaveChanges.
+constexpr int kSaveBeforeClosing = 0;
+constexpr int kSaveBeforeQuitting = 1;
+constexpr int kSaveOlderFormat = 2;
+constexpr int kSaveBeforeExtracting = 38;
+// Asks whether to save the current score before closing it, quitting,
+// extracting parts or going on with a score of an older format. 1 to go on
+// (nothing to save, the user said No, or the save succeeded), 0 when the user
+// cancelled or the save failed.
 int QuerySaveChanges(HWND window, int reason);
+
+// Window procedures of the custom controls that dialog templates place.
+LRESULT CALLBACK ShadowWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK ColorButtonWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK SpinButtonWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK HeadMenuWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The answer of every dialog procedure to WM_CTLCOLORDLG: the device
+// context's background colour becomes the button-face colour, and the
+// returned brush (the shared face brush) paints the dialog.
+HBRUSH OnCtlColorDialog(HDC dc, HWND dialog);
 // The Zoom Percentage prompt (25 to 400); the current value when cancelled.
 int16_t PromptZoomPercentage(int16_t current);

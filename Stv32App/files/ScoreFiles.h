@@ -289,6 +289,17 @@ int RevertScore();
 // ---------------------------------------------------------------------------
 // Imports
 
+// Imports a Standard MIDI File, sequencer file or MusicXML document (any other kind is refused
+// with the disk-error box) into a new document that is laid out and shown in a window of its
+// own, owning the file object; with revert, into a fresh document that replaces the current
+// score only when the import stands. A MusicXML import shows the Please Wait box while it reads
+// and is beamed on the beat. An imported score starts unmodified, at the current format version,
+// with reverb 32, pan 64 and no bank select on every voice. A failed import shows the disk-error
+// box (a MIDI or sequencer file that produced nothing closes silently), leaves no new document
+// behind (a reverted score and its file stay as they were) and the file object with the caller.
+// FileStatus is 0 after an import that stands and never 0 after one that failed.
+void ImportFile(CWinFile* file, int revert);
+
 // The first layout of an imported score of `staves` staves: pages inserted from the front, each
 // with systems up to the systems-per-page value (8 for one staff or none, else 10 / staves, at
 // least 1) until three measures a system cover the measures, the first system indented, the

@@ -152,10 +152,17 @@ int RevertScore()
         CurrentFile->CloseWinFile();
     }
     const int16_t kind = ClassifyFileKind(CurrentFile);
-    if (!IsNativeKind(kind)) {
-        // interim: scores imported from other formats are not imported again and stay as they are; the import dispatcher (ImportFile) completes this
-        return 0;
+    if (kind == kKindMidiFile || kind == kKindSequencerFile || kind == kKindMusicXml) {
+        // Imported again into a fresh document that replaces the score only when the import stands.
+        ImportFile(CurrentFile, 1);
+        if (FileStatus != kFileOk)
+            return 0;
+        UpdateToolCursor(1);
+        InvalidateScore();
+        return 1;
     }
+    if (!IsNativeKind(kind))
+        return 0;
     if (!ReadScoreFile(CurrentFile, 1, 0))
         return 0;
     if (kept.linearView && !CurrentDocument->view.linearView)

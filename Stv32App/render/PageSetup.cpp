@@ -26,20 +26,6 @@ constexpr uint8_t kPreferenceAutoSpace = 0x40;
 // The notation size percent the dialog's field holds, stored as it is typed.
 int g_pageSetupPercent = 100;
 
-// A copy of a whole moveable block.
-HGLOBAL DuplicateBlock(HGLOBAL source)
-{
-    if (!source)
-        return nullptr;
-    const SIZE_T size = GlobalSize(source);
-    const void* bytes = GlobalLock(source);
-    if (!bytes)
-        return nullptr;
-    HGLOBAL copy = CopyIntoBlock(bytes, size, size);
-    GlobalUnlock(source);
-    return copy;
-}
-
 int Rounded(double value)
 {
     return static_cast<int>(value + 0.5);
@@ -59,6 +45,19 @@ HGLOBAL CopyIntoBlock(const void* source, size_t bytes, size_t size)
     memcpy(target, source, bytes < size ? bytes : size);
     GlobalUnlock(block);
     return block;
+}
+
+HGLOBAL DuplicateBlock(HGLOBAL source)
+{
+    if (!source)
+        return nullptr;
+    const SIZE_T size = GlobalSize(source);
+    const void* bytes = GlobalLock(source);
+    if (!bytes)
+        return nullptr;
+    HGLOBAL copy = CopyIntoBlock(bytes, size, size);
+    GlobalUnlock(source);
+    return copy;
 }
 
 UINT_PTR CALLBACK PageSetupHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)

@@ -30,3 +30,5 @@ PrintProcs SetPrintProcs(const PrintProcs* procs);
 // A moveable, zero-filled block of at least `size` bytes holding the first `bytes`
 // bytes of `source` (no more than `size`): the dialogs' device names and modes.
 HGLOBAL CopyIntoBlock(const void* source, size_t bytes, size_t size);
+// A copy of a whole moveable block; null for none or on failure.
+HGLOBAL DuplicateBlock(HGLOBAL source);

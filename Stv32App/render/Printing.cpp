@@ -438,16 +438,10 @@ int PrintScore(HWND owner, int selection)
         if (!dialog.hDevMode)
             return 8;
     }
-    if (PrinterDeviceNames) {
-        if (const void* names = GlobalLock(PrinterDeviceNames)) {
-            const SIZE_T size = GlobalSize(PrinterDeviceNames);
-            dialog.hDevNames = CopyIntoBlock(names, size, size);
-            GlobalUnlock(PrinterDeviceNames);
-            if (auto* copy = dialog.hDevNames ? static_cast<DEVNAMES*>(GlobalLock(dialog.hDevNames)) : nullptr) {
-                copy->wDefault &= static_cast<WORD>(~DN_DEFAULTPRN);
-                GlobalUnlock(dialog.hDevNames);
-            }
-        }
+    dialog.hDevNames = DuplicateBlock(PrinterDeviceNames);
+    if (auto* copy = dialog.hDevNames ? static_cast<DEVNAMES*>(GlobalLock(dialog.hDevNames)) : nullptr) {
+        copy->wDefault &= static_cast<WORD>(~DN_DEFAULTPRN);
+        GlobalUnlock(dialog.hDevNames);
     }
     const uint32_t savedHelp = HelpContext;
     HelpContext = kPrintHelpTopic;

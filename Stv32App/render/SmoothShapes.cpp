@@ -17,10 +17,11 @@ SmoothSurface::SmoothSurface(HDC dc, SmoothingMode mode)
         return;
     }
     GdipSetSmoothingMode(graphics_, mode);
-    // While printing the scale factor is the printer's dots per inch: world
-    // units become device dots.
-    if (PrintingFlag && ScreenScale.factorY > 0)
-        GdipSetPageScale(graphics_, 100.0f / ScreenScale.factorY);
+    // World units are the context's logical units, those of its GDI drawing,
+    // and GDI+ maps them through the context's own mapping (a print scale, a
+    // moved origin) as GDI does. The default display unit would make them
+    // hundredths of an inch on a printer, and a page scale is not applied to it.
+    GdipSetPageUnit(graphics_, UnitPixel);
 }
 
 SmoothSurface::~SmoothSurface()

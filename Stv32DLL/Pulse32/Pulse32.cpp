@@ -39,11 +39,9 @@ void InitialiseState() {
     g.externalRunning = 0;
     g.soloVoice = g.soloOn = 0;
     g.timerId = 0;
-    g.periodBegun = false;
+    g.resolutionBegun = 0;
     g.timerPeriod = kDefaultTimerPeriod;
-    g.haveLastCallback = false;
-    g.lastCallback = 0;
-    g.tickBudget = 0;
+    RestartTickTiming();
     g.busy = 0;
     g.measureTimeAccumulator = 0;
     g.lastEntryTime = 0;
@@ -53,7 +51,6 @@ void InitialiseState() {
     g.microsecondsPerTick = 0;
     g.tickLengthFine = 0;
     g.playedTickLengthFine = 0;
-    g.tickFraction = 0;
     g.tempoScale = 0.0f;
     std::memset(g.tracks, 0, sizeof g.tracks);
     std::memset(&g.click, 0, sizeof g.click);
@@ -107,11 +104,6 @@ int32_t WholePart(double value) {
     if (value < -1e9)
         return -1000000000;
     return static_cast<int32_t>(value);
-}
-
-void PostToWindow(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (g.messageWindow)
-        platform->Post(g.messageWindow, message, wParam, lParam);
 }
 
 }  // namespace pulse

@@ -26,6 +26,14 @@ int32_t TakeTickLength() {
 }
 
 // Caller holds the lock.
+void RestartTickTiming() {
+    g.haveLastCallback = false;
+    g.lastCallback = 0;
+    g.tickBudget = 0;
+    g.tickFraction = 0;
+}
+
+// Caller holds the lock.
 bool ClockRuns() {
     if (g.syncMode == 0)
         return g.timerId.load() != 0;
@@ -54,7 +62,7 @@ bool MIDIClockHandler(Outbox& out) {
             return false;
     }
     if (g.currentTick == 0)
-        PostToWindow(kPulseBeatMessage, static_cast<WPARAM>(g.currentMeasure), g.currentBeat);
+        out.Post(kPulseBeatMessage, static_cast<WPARAM>(g.currentMeasure), g.currentBeat);
     if (g.playbackMode == kRecording && g.currentTick == 0 && g.currentBeat == 0)
         WriteMeasureTime();
     if (g.currentTick == 0 && g.clickOn)
@@ -93,7 +101,7 @@ bool MIDIClockHandler(Outbox& out) {
         return false;
     if (g.playbackMode == kPlaying) {
         if (g.messageWindow) {
-            PostToWindow(kPulseStopMessage, 0, 0);
+            out.Post(kPulseStopMessage, 0, 0);
             return false;
         }
         return true;
@@ -103,42 +111,54 @@ bool MIDIClockHandler(Outbox& out) {
     return false;
 }
 
-static void TimerProc() {
+// Every timer period at the latest, and when the next tick is due: runs the
+// ticks whose time has come and returns the time the next one is due.  Time
+// is measured in microseconds, so ticks go out on their schedule between the
+// timer's periods.
+static uint32_t TimerProc() {
+    uint32_t now = platform->Microseconds();
+    uint32_t periodMicroseconds = g.timerPeriod * 1000;
     if (g.busy.exchange(1))
-        return;
+        return now + periodMicroseconds;
     Outbox out;
     int32_t elapsed;
     {
         Lock lock;
-        uint32_t now = platform->Milliseconds();
         if (!g.haveLastCallback) {
-            elapsed = static_cast<int32_t>(g.timerPeriod);
+            elapsed = static_cast<int32_t>(periodMicroseconds);
         } else {
             // Modular difference: the clock goes on across a wrap of the counter.
             int32_t difference = static_cast<int32_t>(now - g.lastCallback);
             if (difference < 0) {
                 g.busy = 0;
-                return;
+                return now + periodMicroseconds;
             }
             elapsed = difference;
         }
         g.haveLastCallback = true;
         g.lastCallback = now;
-        DataRequestTest(now);
+        DataRequestTest(platform->Milliseconds(), out);
         CountDownClick(elapsed, out);
-        if (elapsed > kMaxTicksPerCallback) {
-            g.measureTimeAccumulator += static_cast<uint64_t>(elapsed - kMaxTicksPerCallback) * 1000;
-            elapsed = kMaxTicksPerCallback;
+        const int32_t kMaxMicroseconds = kMaxTicksPerCallback * 1000;
+        if (elapsed > kMaxMicroseconds) {
+            g.measureTimeAccumulator += static_cast<uint64_t>(elapsed - kMaxMicroseconds);
+            elapsed = kMaxMicroseconds;
         }
-        g.tickBudget -= elapsed * 1000;
+        g.tickBudget -= elapsed;
     }
     out.Flush();
+    uint32_t next = now + periodMicroseconds;
     for (;;) {
         bool stop;
         {
             Lock lock;
-            if (g.tickBudget >= 0 || g.playbackMode == 0)
+            if (g.playbackMode == 0)
                 break;
+            if (g.tickBudget >= 0) {
+                // A tick runs once its start has passed: a microsecond after it.
+                next = now + static_cast<uint32_t>(g.tickBudget) + 1;
+                break;
+            }
             if (g.microsecondsPerTick <= 0) {   // no tempo was ever loaded: nothing to run
                 g.tickBudget = 0;
                 break;
@@ -157,11 +177,12 @@ static void TimerProc() {
         }
     }
     g.busy = 0;
+    return next;
 }
 
 void StopClock() {
-    if (g.periodBegun.exchange(false))
-        platform->EndTimerPeriod(g.timerPeriod);
+    if (uint32_t resolution = g.resolutionBegun.exchange(0))
+        platform->EndTimerPeriod(resolution);
     if (uint32_t timer = g.timerId.exchange(0)) {
         uint32_t result = platform->KillTimer(timer);
         if (result)
@@ -219,10 +240,7 @@ void PLAPI PLStartTimer(int16_t startByte, int16_t countIn, int32_t mode, int32_
         g.syncMode = sync;
         g.soloVoice = soloVoice;
         g.soloOn = soloOn;
-        g.haveLastCallback = false;
-        g.lastCallback = 0;
-        g.tickBudget = 0;
-        g.tickFraction = 0;
+        RestartTickTiming();
         RequestDataCheck();
     }
     g.busy = 0;
@@ -240,11 +258,15 @@ void PLAPI PLStartTimer(int16_t startByte, int16_t countIn, int32_t mode, int32_
         if (mode == kRecording)
             SetRecordBase(platform->Milliseconds());
     }
+    // The system's timer at its finest while the clock runs, for the timer
+    // thread's sleeps; StopClock ends it.
     uint32_t minimum = platform->MinimumTimerPeriod();
     if (minimum && g.timerPeriod < minimum)
         g.timerPeriod = minimum;
-    if (!g.periodBegun.exchange(true))
-        platform->BeginTimerPeriod(g.timerPeriod);
+    uint32_t resolution = minimum ? minimum : g.timerPeriod;
+    if (uint32_t before = g.resolutionBegun.exchange(resolution))
+        platform->EndTimerPeriod(before);
+    platform->BeginTimerPeriod(resolution);
     g.externalRunning = 0;
     if (sync != 0) {
         if (sync == 1)

@@ -13,20 +13,28 @@ typedef uintptr_t PulseDevice;   // 0: no device
 // Receives each short message of an open input: which input (the value given
 // to OpenInput), the message, and milliseconds since the input was started.
 typedef void (*PulseInputProc)(uintptr_t which, uint32_t message, uint32_t stamp);
-typedef void (*PulseTimerProc)(void);
+// The timer's callback returns the Microseconds() time at which it wants to
+// be called next.
+typedef uint32_t (*PulseTimerProc)(void);
 
 class PulsePlatform {
 public:
     virtual ~PulsePlatform() {}
 
     virtual uint32_t Milliseconds() = 0;
+    // A finer time for the clock's schedule; it wraps, so only differences count.
+    virtual uint32_t Microseconds() = 0;
     // The smallest timer period the system offers, 0 when it does not say.
     virtual uint32_t MinimumTimerPeriod() = 0;
+    // The system's timer resolution in milliseconds, from Begin to End.
     virtual void BeginTimerPeriod(uint32_t period) = 0;
     virtual void EndTimerPeriod(uint32_t period) = 0;
-    // Returns the timer's identifier, 0 on failure.
+    // Calls proc one period after the start and then at the time each call
+    // asks for, at the latest one period after the call before, on a thread
+    // that no other work delays.  Returns the timer's identifier, 0 on failure.
     virtual uint32_t StartTimer(uint32_t period, PulseTimerProc proc) = 0;
-    // Returns 0 or the system's error number.  No call of proc runs after it returns.
+    // Returns 0 or the system's error number.  No call of proc runs after it
+    // returns, unless it is called from proc itself.
     virtual uint32_t KillTimer(uint32_t timer) = 0;
 
     // Device numbers as in the PortTable (-1 the mapper).  Return 0 or the

@@ -92,10 +92,10 @@ static void EndClick(Outbox& out) {
 }
 
 // Caller holds the lock.
-void CountDownClick(int64_t elapsed, Outbox& out) {
+void CountDownClick(int64_t elapsedMicroseconds, Outbox& out) {
     if (g.clickCountdown == 0)
         return;
-    int64_t left = g.clickCountdown - elapsed;
+    int64_t left = g.clickCountdown - elapsedMicroseconds;
     if (left > 0) {
         g.clickCountdown = static_cast<int32_t>(left);
         return;
@@ -113,7 +113,7 @@ void PlayClick(bool bar, Outbox& out) {
         g.clickOutput = sound.Output ? 1 : 0;
         g.clickMessage = (0x90u + (sound.Channel & 0x0Fu)) | (static_cast<uint32_t>(sound.Pitch) << 8) |
                          (static_cast<uint32_t>(sound.Velocity) << 16);
-        g.clickCountdown = sound.Duration ? sound.Duration : 1;   // a click of 0 ms still ends
+        g.clickCountdown = sound.Duration ? sound.Duration * 1000 : 1;   // a click of 0 ms still ends
         if (OutputOpen(g.clickOutput))
             out.Send(g.clickOutput, g.clickMessage);
         else
@@ -123,7 +123,7 @@ void PlayClick(bool bar, Outbox& out) {
     g.clickOnSpeaker = true;
     double hertz = 440.0 * std::pow(2.0, (sound.Pitch - 69) / 12.0);
     platform->SpeakerOn(static_cast<uint32_t>(hertz + 0.5), sound.Duration);
-    g.clickCountdown = sound.Duration ? sound.Duration : 1;
+    g.clickCountdown = sound.Duration ? sound.Duration * 1000 : 1;
 }
 
 // ---------------------------------------------------------------- player

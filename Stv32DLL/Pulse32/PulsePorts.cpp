@@ -124,8 +124,8 @@ static void RunExternalClocks() {
             Lock lock;
             // The data request is tested here too: the timer does not run
             // while the clock follows.
-            DataRequestTest(platform->Milliseconds());
-            CountDownClick(g.microsecondsPerTick / 100, out);
+            DataRequestTest(platform->Milliseconds(), out);
+            CountDownClick(static_cast<int64_t>(g.microsecondsPerTick) * 10, out);
         }
         out.Flush();
         for (int tick = 0; tick < 10 && !stop; ++tick) {

@@ -142,7 +142,7 @@ void RequestDataCheck() {
 
 // Caller holds the lock.  Times compare modulo 2^32, so the request keeps
 // working when the millisecond counter wraps.
-void DataRequestTest(uint32_t now) {
+void DataRequestTest(uint32_t now, Outbox& out) {
     if (!g.requestCheckNow) {
         if (g.requestOutstanding)
             return;
@@ -155,7 +155,7 @@ void DataRequestTest(uint32_t now) {
         g.requestDeadline = now + static_cast<uint32_t>(queued - g.requestThreshold);
         return;
     }
-    PostToWindow(kPulseDataRequestMessage, 0, 0);
+    out.Post(kPulseDataRequestMessage, 0, 0);
     g.requestOutstanding = true;
 }
 

@@ -86,11 +86,11 @@ struct State {
     uint8_t soloVoice;
     uint8_t soloOn;
     std::atomic<uint32_t> timerId;
-    std::atomic<bool> periodBegun;
+    std::atomic<uint32_t> resolutionBegun;   // the timer resolution begun, 0 none
     uint32_t timerPeriod;
     bool haveLastCallback;
-    uint32_t lastCallback;
-    int32_t tickBudget;
+    uint32_t lastCallback;             // platform microseconds
+    int32_t tickBudget;                // microseconds of ticks played ahead of now
     std::atomic<uint16_t> busy;
     uint64_t measureTimeAccumulator;   // microseconds since the last measure-time entry
     uint32_t lastEntryTime;
@@ -121,7 +121,7 @@ struct State {
     uint32_t clickMessage;
     uint8_t clickOutput;       // 0 A, 1 B
     bool clickOnSpeaker;
-    int32_t clickCountdown;
+    int32_t clickCountdown;    // microseconds
 
     // Pending note-offs (guarded by lock).
     NoteOffNode nodes[kNoteOffPoolSize];
@@ -160,7 +160,8 @@ struct Lock {
     Lock& operator=(const Lock&) = delete;
 };
 
-// MIDI gathered under the lock and sent after it is released.
+// MIDI and window notifications gathered under the lock and sent after it
+// is released, MIDI first.
 class Outbox {
 public:
     void Send(int output, uint32_t message) {
@@ -171,6 +172,13 @@ public:
         }
     }
 
+    // Caller holds the lock: the message window is read now.  Dropped when
+    // no window is set.
+    void Post(UINT message, WPARAM wParam, LPARAM lParam) {
+        if (g.messageWindow && postCount_ < kPostCapacity)
+            posts_[postCount_++] = {g.messageWindow, message, wParam, lParam};
+    }
+
     void Flush() {
         for (int i = 0; i < count_; ++i) {
             PulseDevice device = g.devices[items_[i].Output].load();
@@ -178,9 +186,23 @@ public:
                 platform->SendShort(device, items_[i].Message);
         }
         count_ = 0;
+        for (int i = 0; i < postCount_; ++i)
+            platform->Post(posts_[i].Window, posts_[i].Message, posts_[i].WParam, posts_[i].LParam);
+        postCount_ = 0;
     }
 
 private:
+    // A tick posts at most a beat, a data request and the end of the queue.
+    static const int kPostCapacity = 8;
+    struct PostItem {
+        HWND Window;
+        UINT Message;
+        WPARAM WParam;
+        LPARAM LParam;
+    };
+    PostItem posts_[kPostCapacity];
+    int postCount_ = 0;
+
     // Enough for a full pending list, every event of a buffer with the oldest
     // note ended to make room, two clicks and the clock bytes of one tick.
     static const int kCapacity = kNoteOffPoolSize + 2 * kPlaybackEventCapacity + 16;
@@ -209,7 +231,6 @@ inline bool ValidOutput(int32_t output) { return output == 0 || output == 1; }
 void InitialiseState();
 // The whole part of value + 0.5, kept within what an i32 holds.
 int32_t WholePart(double value);
-void PostToWindow(UINT message, WPARAM wParam, LPARAM lParam);
 
 // ---------------------------------------------------------------- the queue (PulseQueue.cpp)
 
@@ -217,7 +238,8 @@ void PostToWindow(UINT message, WPARAM wParam, LPARAM lParam);
 void AdvanceBuffer();
 void ReturnQueueToFreeList();
 void RequestDataCheck();
-void DataRequestTest(uint32_t now);
+// now in system milliseconds; the request is posted through the outbox.
+void DataRequestTest(uint32_t now, Outbox& out);
 
 // ---------------------------------------------------------------- the clock (PulseClock.cpp)
 
@@ -227,6 +249,9 @@ void ComputeTickLength(int32_t tempo);
 // its events, before the clock moves to the next buffer; the part of a
 // microsecond left over is carried to the next tick.
 int32_t TakeTickLength();
+// The clock counts time afresh from its next callback: no time elapsed, no
+// tick owed, no part of a microsecond carried.
+void RestartTickTiming();
 bool ClockRuns();
 bool MIDIClockHandler(Outbox& out);
 // Stops the timer and the clock and returns the queue to the free list.
@@ -237,7 +262,7 @@ void StopClock();
 // Caller holds the lock.
 void ResetNoteOffPool();
 void AgeNoteOffs(Outbox& out);
-void CountDownClick(int64_t elapsed, Outbox& out);
+void CountDownClick(int64_t elapsedMicroseconds, Outbox& out);
 void PlayClick(bool bar, Outbox& out);
 bool EventPasses(const PlaybackEvent& event);
 void PlayEvent(const PlaybackEvent& event, Outbox& out);

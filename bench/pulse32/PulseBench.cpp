@@ -1,7 +1,8 @@
-// Timing of Pulse32 on the real multimedia timer: a dense two-minute stream at
+// Timing of Pulse32 on its real timer thread: a dense two-minute stream at
 // tempo 120 played into the virtual MIDI device, fed the way Stavio feeds it
 // (a data request queues the next measure).  Prints the error of every
-// note-on against its scheduled time and the spacing of the MIDI clocks.
+// note-on against the clock's schedule and against the score's exact times,
+// and the spacing and gaps of the MIDI clocks.
 #include "Pulse32.h"
 #include "VirtualMidi.h"
 
@@ -176,49 +177,80 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "incomplete stream\n");
         return 1;
     }
-    const double gridTick = 250000 / kTempo / 1000.0;      // the library's whole-microsecond tick
-    const double idealTick = 250000.0 / kTempo / 1000.0;
-    // The schedule starts where the stream's typical phase lies: the median of
-    // the offsets, so that the one-time start-up delay does not bias the rest.
-    std::vector<double> againstGrid, againstScore;
+    // The clock's schedule: tick n at n x 250000 / tempo microseconds, kept
+    // in whole microseconds with the rest carried; the score's: the exact
+    // quotient.  Both start where the stream's typical phase lies: the median
+    // of the offsets, so that the one-time start-up delay does not bias the rest.
+    std::vector<double> againstClock, againstScore;
     for (size_t i = 0; i < onsets.size(); ++i) {
-        double tick = static_cast<double>(i / kTracks) * 60;
+        int64_t tick = static_cast<int64_t>(i / kTracks) * 60;
         double actual = (onsets[i] - started) / 1000.0;
-        againstGrid.push_back(actual - tick * gridTick);
-        againstScore.push_back(actual - tick * idealTick);
+        againstClock.push_back(actual - static_cast<double>(tick * 250000 / kTempo) / 1000.0);
+        againstScore.push_back(actual - static_cast<double>(tick) * 250.0 / kTempo);
     }
-    double gridStart = Percentile(againstGrid, 0.5);
+    double clockStart = Percentile(againstClock, 0.5);
     double scoreStart = Percentile(againstScore, 0.5);
-    for (double& e : againstGrid)
-        e -= gridStart;
+    for (double& e : againstClock)
+        e -= clockStart;
     for (double& e : againstScore)
         e -= scoreStart;
     std::printf("first note-on %.3f ms after PLStartTimer; schedule aligned at %.3f ms\n",
-                (onsets[0] - started) / 1000.0, gridStart);
-    std::printf("note-on error in ms against the schedule:\n");
-    PrintErrors("  tick of the clock (2083 us)", againstGrid);
-    PrintErrors("  tick of the score (2083.33 us)", againstScore);
-    std::vector<double> spacing;
-    for (size_t i = 1; i < clocks.size(); ++i)
+                (onsets[0] - started) / 1000.0, scoreStart);
+    std::printf("note-on error in ms:\n");
+    PrintErrors("  against the clock's schedule", againstClock);
+    PrintErrors("  against the score's exact times", againstScore);
+    // A callback more than 32 ms late leaves the schedule behind for good, on
+    // purpose; against the phase of the surrounding two measures, each note's
+    // error is its own, without the lasting shift of the stalls before it.
+    std::vector<double> local;
+    const size_t span = 2 * kSlots * kTracks;
+    for (size_t i = 0; i < againstScore.size(); ++i) {
+        size_t from = i > span / 2 ? i - span / 2 : 0;
+        size_t to = std::min(againstScore.size(), from + span);
+        std::vector<double> around(againstScore.begin() + from, againstScore.begin() + to);
+        local.push_back(againstScore[i] - Percentile(around, 0.5));
+    }
+    PrintErrors("  against the phase of the measures around", local);
+    // The notes of one slot go out together: how far apart the first and the
+    // last of each slot are.
+    std::vector<double> spread;
+    for (size_t i = 0; i + kTracks <= onsets.size(); i += kTracks)
+        spread.push_back((onsets[i + kTracks - 1] - onsets[i]) / 1000.0);
+    PrintErrors("  spread of the 8 note-ons of a slot", spread);
+
+    const double nominal = 10 * 250.0 / kTempo;   // ms between MIDI clocks
+    std::vector<double> spacing, deviation;
+    for (size_t i = 1; i < clocks.size(); ++i) {
         spacing.push_back(clocks[i] - clocks[i - 1]);
+        deviation.push_back(spacing.back() - nominal);
+    }
     double mean = 0, squares = 0;
     for (double s : spacing)
         mean += s;
     mean /= spacing.size();
     for (double s : spacing)
         squares += (s - mean) * (s - mean);
-    std::vector<double> deviation;
-    for (double s : spacing)
-        deviation.push_back(s - 10 * gridTick);
-    std::printf("MIDI clock spacing in ms (nominal %.3f): mean %.3f  sd %.3f  min %.3f  max %.3f\n", 10 * idealTick,
-                mean, std::sqrt(squares / spacing.size()), *std::min_element(spacing.begin(), spacing.end()),
+    std::printf("MIDI clock spacing in ms (nominal %.3f): mean %.3f  sd %.3f  min %.3f  max %.3f\n", nominal, mean,
+                std::sqrt(squares / spacing.size()), *std::min_element(spacing.begin(), spacing.end()),
                 *std::max_element(spacing.begin(), spacing.end()));
     PrintErrors("MIDI clock spacing deviation", deviation);
-    // A callback that comes late plays at most 32 ms of ticks and leaves the
-    // rest behind for good: each such stall moves every later note.
-    size_t stalls = static_cast<size_t>(std::count_if(spacing.begin(), spacing.end(),
-                                                      [&](double s) { return s > 10 * gridTick + 32; }));
-    std::printf("MIDI clock gaps more than 32 ms over the nominal spacing: %zu\n", stalls);
+    // A callback that comes more than 32 ms late plays 32 ms of ticks and
+    // leaves the rest behind for good: each such stall moves every later note.
+    size_t gaps5 = 0, gaps32 = 0;
+    for (double d : deviation) {
+        gaps5 += d > 5;
+        gaps32 += d > 32;
+    }
+    std::printf("MIDI clock gaps over the nominal spacing: %zu over 5 ms, %zu over 32 ms (stalls the clock "
+                "does not make up)\n", gaps5, gaps32);
+    std::vector<size_t> order(deviation.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return deviation[a] > deviation[b]; });
+    std::printf("largest gaps:");
+    for (size_t k = 0; k < std::min<size_t>(3, order.size()); ++k)
+        std::printf("  %.1f ms at %.0f ms", spacing[order[k]], clocks[order[k]] - started / 1000.0);
+    std::printf("\n");
     PLShutDownMIDI(kPortOutputA);
     PLShutDownMIDI(kPortOutputB);
     PLSetMessageWindow(nullptr);

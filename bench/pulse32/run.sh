@@ -1,13 +1,36 @@
 #!/usr/bin/env bash
-# Pulse32 timing under wine64 on the real multimedia timer, into the virtual
-# MIDI device, with every processor kept busy by a CPU load beside it.
-#   bash bench/pulse32/run.sh [measures]      (60 measures: two minutes)
-# BUILD_DIR as for tools/test.sh; LOAD=<n> runs n busy loops (default: one per
-# processor), LOAD=0 none.
+# Pulse32 timing under wine64 on the real timer, into the virtual MIDI device:
+# 60 measures of 4/4 at tempo 120 (two minutes), 8 tracks of sixteenths on 2
+# outputs, with or without every processor kept busy beside it.
+#   bash bench/pulse32/run.sh [--load none|all] [--nice N] [measures]
+#     --load none   nothing else is started (the default)
+#     --load all    one busy loop on every processor for the whole run
+#     --nice N      runs Wine at Linux niceness N (a negative N needs
+#                   CAP_SYS_NICE): Wine 8 gives its threads no Linux priority
+#                   of their own, so this shows what the timer thread's
+#                   time-critical priority would be worth
+# BUILD_DIR as for tools/test.sh.  The machine's load average is printed
+# before and after: a machine shared with other work is not quiet.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 build="${BUILD_DIR:-$repo/build}/x86_64"
-bash "$repo/tools/build.sh" x86_64 >/dev/null || true   # other targets may be broken
+load=none
+niceness=
+args=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --load) load=${2:?--load none|all}; shift 2 ;;
+    --nice) niceness=${2:?--nice N}; shift 2 ;;
+    *) args+=("$1"); shift ;;
+  esac
+done
+case "$load" in none|all) ;; *) echo "--load none|all, not $load" >&2; exit 2 ;; esac
+# Every processor the machine has online, whatever nproc is told to report.
+processors=$(getconf _NPROCESSORS_ONLN)
+
+# Only the benchmark and what it runs with are built.
+[ -f "$build/build.ninja" ] || bash "$repo/tools/build.sh" x86_64 >/dev/null || true
+cmake --build "$build" --target Pulse32Bench >/dev/null
 folder="$build/virtualmidi"
 [ -f "$folder/Pulse32Bench.exe" ] || { echo "no $folder/Pulse32Bench.exe" >&2; exit 1; }
 
@@ -18,15 +41,19 @@ stop_load() {
   load_pids=()
 }
 trap stop_load EXIT
-loops=${LOAD:-$(nproc)}
-if [ "$loops" -gt 0 ]; then
-  for _ in $(seq "$loops"); do
+if [ "$load" = all ]; then
+  for _ in $(seq "$processors"); do
     ( while :; do :; done ) &
     load_pids+=("$!")
   done
-  echo "CPU load: ${#load_pids[@]} busy loops on $(nproc) processors"
 fi
+echo "load: $load (${#load_pids[@]} busy loops on $processors processors)${niceness:+, Wine at niceness $niceness}"
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 export STV_WINEPREFIX="$build/wineprefix"
-WINEDLLOVERRIDES='winmm=n,b;mscoree,mshtml=;winealsa.drv=d;winedbg.exe=d' \
-  "$build/wine-run.sh" "$folder/Pulse32Bench.exe" "$@"
+run=("$build/wine-run.sh" "$folder/Pulse32Bench.exe" "${args[@]}")
+[ -z "$niceness" ] || run=(nice -n "$niceness" "${run[@]}")
+status=0
+WINEDLLOVERRIDES='winmm=n,b;mscoree,mshtml=;winealsa.drv=d;winedbg.exe=d' "${run[@]}" || status=$?
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+exit $status

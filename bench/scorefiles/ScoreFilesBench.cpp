@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ScoreGenerator.h"
+#include "../common/BenchRun.h"
 #include "files/ScoreFiles.h"
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
@@ -21,32 +22,11 @@
 
 namespace {
 
+using bench::CloseAll;
+using bench::Now;
+using bench::TempPath;
+
 constexpr int kRounds = 7;
-
-double Now()
-{
-    LARGE_INTEGER counter, frequency;
-    QueryPerformanceCounter(&counter);
-    QueryPerformanceFrequency(&frequency);
-    return double(counter.QuadPart) * 1000.0 / double(frequency.QuadPart);
-}
-
-std::wstring TempPath(const wchar_t* name)
-{
-    wchar_t folder[MAX_PATH + 1];
-    GetTempPathW(MAX_PATH + 1, folder);
-    return std::wstring(folder) + name;
-}
-
-void CloseAll()
-{
-    for (uint16_t slot = 0; slot < kMaxDocuments; ++slot) {
-        if (DocumentSlots[slot]) {
-            SelectDocument(slot);
-            CloseCurrentDocument();
-        }
-    }
-}
 
 // Text blocks of the open score: those kept, and all.
 void CountTextBlocks(int* live, int* all)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ScoreGenerator.h"
+#include "../common/BenchRun.h"
 #include "files/ScoreFiles.h"
 #include "files/musicxml/XmlExport.h"
 #include "model/ScoreModel.h"
@@ -21,22 +22,10 @@
 
 namespace {
 
+using bench::Now;
+using bench::TempPath;
+
 constexpr int kRounds = 5;
-
-double Now()
-{
-    LARGE_INTEGER counter, frequency;
-    QueryPerformanceCounter(&counter);
-    QueryPerformanceFrequency(&frequency);
-    return double(counter.QuadPart) * 1000.0 / double(frequency.QuadPart);
-}
-
-std::wstring TempPath(const wchar_t* name)
-{
-    wchar_t folder[MAX_PATH + 1];
-    GetTempPathW(MAX_PATH + 1, folder);
-    return std::wstring(folder) + name;
-}
 
 std::vector<std::wstring> ReadLines(const std::wstring& path, long long* size)
 {

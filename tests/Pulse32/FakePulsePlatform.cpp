@@ -5,7 +5,7 @@
 void FakePulsePlatform::Tick(uint32_t milliseconds) {
     now += milliseconds;
     if (timer_)
-        timer_();
+        wantedNext = timer_();
 }
 
 void FakePulsePlatform::Run(uint32_t milliseconds, uint32_t period) {

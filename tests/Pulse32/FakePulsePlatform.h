@@ -27,6 +27,7 @@ struct PostedMessage {
 class FakePulsePlatform : public PulsePlatform {
 public:
     uint32_t now = 1000;
+    uint32_t nowMicroseconds = 0;        // added to now for Microseconds()
     uint32_t minimumPeriod = 1;
     bool timerFails = false;
     std::vector<int> failingDevices;     // OpenOutput/OpenInput of these fail with error 2
@@ -40,6 +41,7 @@ public:
     int closedOutputs = 0;
     int beginPeriods = 0;
     int endPeriods = 0;
+    uint32_t resolution = 0;             // the timer resolution begun, 0 none
     int openInputs = 0;
     int closedInputs = 0;
     std::function<void(const SentMessage&)> onSend;   // called after each send is recorded
@@ -52,6 +54,8 @@ public:
     // Fires the timer every period until the given milliseconds have passed.
     void Run(uint32_t milliseconds, uint32_t period = 3);
     bool TimerRunning() const { return timer_ != nullptr; }
+    // The Microseconds() time the last timer call asked to be called again.
+    uint32_t wantedNext = 0;
 
     // What went out, filtered.
     std::vector<SentMessage> SentWithStatus(uint8_t status) const;
@@ -62,9 +66,17 @@ public:
     void Clear();
 
     uint32_t Milliseconds() override { return now; }
+    uint32_t Microseconds() override { return now * 1000u + nowMicroseconds; }
     uint32_t MinimumTimerPeriod() override { return minimumPeriod; }
-    void BeginTimerPeriod(uint32_t) override { ++beginPeriods; }
-    void EndTimerPeriod(uint32_t) override { ++endPeriods; }
+    void BeginTimerPeriod(uint32_t period) override {
+        ++beginPeriods;
+        resolution = period;
+    }
+    void EndTimerPeriod(uint32_t period) override {
+        ++endPeriods;
+        if (period == resolution)
+            resolution = 0;
+    }
     uint32_t StartTimer(uint32_t period, PulseTimerProc proc) override;
     uint32_t KillTimer(uint32_t timer) override;
     uint32_t OpenOutput(int device, PulseDevice* handle) override;

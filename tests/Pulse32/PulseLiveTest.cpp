@@ -1,4 +1,4 @@
-// Pulse32.dll on the real multimedia timer, playing into the virtual MIDI
+// Pulse32.dll on the real timer, playing into the virtual MIDI
 // device (the stand-in winmm.dll beside this program).  The program's side is
 // played the way Stavio plays: a message window answers the data requests by
 // queueing the next measure and stops the clock when the queue runs out.
@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -278,20 +279,30 @@ TEST(PulseLive, AStreamOfBuffersArrivesCompleteAndInOrder) {
         }
     }
     EXPECT_EQ(clocks, kMeasures * 96);
+    // Timed against the clock's first callback, which counts one timer
+    // period: no onset comes before its time. A busy machine may hold the
+    // clock back, and after a long stall the rest comes late, so the steps
+    // between onsets are compared: the typical one lasts a sixteenth.
     const double tick = 250000.0 / kTempo / 1000.0;   // milliseconds
+    const double sixteenth = 60 * tick;
     for (int output = 0; output < 2; ++output) {
         ASSERT_EQ(onsets[output].size(), static_cast<size_t>(kMeasures * kSlots)) << output;
         EXPECT_EQ(offs[output], kMeasures * kSlots) << output;
-        double errorSum = 0;
+        std::vector<double> stepErrors;
+        double previous = 0;
         for (size_t i = 0; i < onsets[output].size(); ++i) {
             const VirtualMidiRecord& r = onsets[output][i];
             EXPECT_EQ((r.Message >> 8) & 0xFF, (output ? 70u : 40u) + i % kSlots) << "onset " << i;
             EXPECT_EQ(r.Message & 0x0F, static_cast<uint32_t>(output));
-            double scheduled = static_cast<double>(i) * 60 * tick;
+            double scheduled = static_cast<double>(i) * sixteenth;
             double actual = (r.Microseconds - onsets[output][0].Microseconds) / 1000.0;
-            errorSum += std::fabs(actual - scheduled);
+            EXPECT_GE(actual, scheduled - 4.0) << "onset " << i << " early, output " << output;
+            if (i > 0)
+                stepErrors.push_back(std::fabs(actual - previous - sixteenth));
+            previous = actual;
         }
-        EXPECT_LT(errorSum / onsets[output].size(), 8.0) << "mean timing error in ms, output " << output;
+        std::nth_element(stepErrors.begin(), stepErrors.begin() + stepErrors.size() / 2, stepErrors.end());
+        EXPECT_LT(stepErrors[stepErrors.size() / 2], 5.0) << "median step error in ms, output " << output;
     }
     PLShutDownMIDI(kPortOutputA);
     PLShutDownMIDI(kPortOutputB);

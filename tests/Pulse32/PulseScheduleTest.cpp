@@ -11,10 +11,15 @@ namespace {
 
 class PulseScheduleTest : public PulseTest {
 protected:
+    uint32_t start = 0;
+
     // Runs the clock in 1 ms callbacks until the given number of note-ons
     // went out (or the clock stopped) and returns their times from the start.
-    std::vector<uint64_t> PlayNoteOns(size_t count) {
-        uint32_t start = fake.now;
+    // With a note on every tick at one tempo, each callback is also checked
+    // to ask the timer back as the next tick's exact start passes: one
+    // microsecond after it.
+    std::vector<uint64_t> PlayNoteOns(size_t count, int everyTickAtTempo = 0) {
+        start = fake.now;
         std::vector<uint64_t> times;
         fake.onSend = [&](const SentMessage& m) {
             if ((m.Message & 0xF0) == 0x90 && (m.Message >> 16) != 0)
@@ -22,11 +27,31 @@ protected:
         };
         Start();
         fake.Tick(3);
-        while (times.size() < count && fake.TimerRunning() && fake.now - start < 2000000)
+        wrongWanted = 0;
+        while (times.size() < count && fake.TimerRunning() && fake.now - start < 2000000) {
             fake.Tick(1);
+            uint32_t wanted = fake.wantedNext - start * 1000;
+            if (everyTickAtTempo && wanted != ExactStart(times.size(), everyTickAtTempo) + 1 && wrongWanted++ < 3)
+                ADD_FAILURE() << "after tick " << times.size() - 1 << " the timer is wanted at " << wanted
+                              << " us, the next tick starts at " << ExactStart(times.size(), everyTickAtTempo)
+                              << " us";
+        }
         fake.onSend = nullptr;
         return times;
     }
+
+    // Microseconds from the start to the tick at a constant tempo, rounded down.
+    static uint32_t ExactStart(uint64_t tick, int tempo) {
+        return static_cast<uint32_t>(tick * 250000 / static_cast<uint64_t>(tempo));
+    }
+
+    void SetMicroseconds(uint32_t sinceStart) {
+        uint64_t time = static_cast<uint64_t>(start) * 1000 + sinceStart;
+        fake.now = static_cast<uint32_t>(time / 1000);
+        fake.nowMicroseconds = static_cast<uint32_t>(time % 1000);
+    }
+
+    int wrongWanted = 0;
 
     // The callback that plays a tick whose exact start is numerator /
     // denominator microseconds: the first after the start has passed.
@@ -51,7 +76,8 @@ TEST_F(PulseScheduleTest, NoDriftOverAHundredThousandTicks) {
                 AddNote(buffer, tick, static_cast<uint8_t>(tick % 128), 1);
             PLQueueUpPlaybackBuffer(buffer);
         }
-        std::vector<uint64_t> times = PlayNoteOns(kTicks);
+        std::vector<uint64_t> times = PlayNoteOns(kTicks, tempo);
+        EXPECT_EQ(wrongWanted, 0) << "tempo " << tempo;
         ASSERT_GE(times.size(), static_cast<size_t>(kTicks)) << "tempo " << tempo;
         int wrong = 0;
         for (int tick = 0; tick < kTicks; ++tick) {
@@ -97,6 +123,60 @@ TEST_F(PulseScheduleTest, TempoChangesKeepTheExactTime) {
             numerator += 250000 * (kDenominator / tempo);
         }
     }
+}
+
+TEST_F(PulseScheduleTest, EachTickPlaysWhenItsMicrosecondComes) {
+    // At 120 a tick lasts 2083.33 us, less than the 3 ms period: the timer is
+    // called back as each tick's start passes; at the start itself, nothing
+    // plays yet.
+    PlaybackBuffer* buffer = MakeBuffer(0, 4, 240, 120);
+    for (int16_t tick = 0; tick < 960; ++tick)
+        AddNote(buffer, tick, static_cast<uint8_t>(tick % 128), 1);
+    PLQueueUpPlaybackBuffer(buffer);
+    start = fake.now;
+    Start();
+    fake.Tick(3);   // ticks 0 and 1
+    ASSERT_EQ(fake.NoteOns().size(), 2u);
+    for (size_t played = 2; played < 600; ++played) {
+        uint32_t wanted = fake.wantedNext - start * 1000;
+        ASSERT_EQ(wanted, ExactStart(played, 120) + 1) << "tick " << played;
+        SetMicroseconds(wanted - 1);
+        fake.Tick(0);
+        ASSERT_EQ(fake.NoteOns().size(), played) << "tick " << played << " at its start";
+        SetMicroseconds(wanted);
+        fake.Tick(0);
+        ASSERT_EQ(fake.NoteOns().size(), played + 1) << "tick " << played << " on time";
+    }
+}
+
+TEST_F(PulseScheduleTest, TheSystemTimerRunsAtItsFinestWhileTheClockRuns) {
+    struct Case {
+        uint32_t minimum;      // what the system offers
+        uint32_t resolution;   // begun while the clock runs
+        uint32_t period;       // of the timer
+    } cases[] = {{1, 1, 3}, {2, 2, 3}, {5, 5, 5}, {0, 3, 3}};
+    for (const Case& c : cases) {
+        PulseUsePlatform(&fake);
+        fake.minimumPeriod = c.minimum;
+        fake.resolution = 0;
+        PLQueueUpPlaybackBuffer(MakeBuffer(0, 1, 30, 250));
+        Start();
+        EXPECT_EQ(fake.resolution, c.resolution) << "minimum " << c.minimum;
+        EXPECT_EQ(fake.timerPeriod, c.period) << "minimum " << c.minimum;
+        PLStopTimer();
+        EXPECT_EQ(fake.resolution, 0u) << "minimum " << c.minimum;
+    }
+    // Ended too when the clock stops itself at the end of the queue, and
+    // begun once however often the clock is started.
+    PLSetMessageWindow(nullptr);
+    fake.beginPeriods = fake.endPeriods = 0;
+    PLQueueUpPlaybackBuffer(MakeBuffer(0, 1, 30, 250));
+    Start();
+    Start();
+    fake.Run(60);
+    EXPECT_FALSE(fake.TimerRunning());
+    EXPECT_EQ(fake.resolution, 0u);
+    EXPECT_EQ(fake.beginPeriods, fake.endPeriods);
 }
 
 }  // namespace

@@ -9,22 +9,9 @@ namespace {
 using namespace xmltest;
 
 // Empties the folder of documents for the DTD check when the program starts.
-
 class ValidationFolder : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
-        CreateDirectoryW(kValidationFolder, nullptr);
-        const std::wstring folder = kValidationFolder;
-        WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileW((folder + L"\\*.xml").c_str(), &found);
-        if (search == INVALID_HANDLE_VALUE)
-            return;
-        do
-            DeleteFileW((folder + L"\\" + found.cFileName).c_str());
-        while (FindNextFileW(search, &found));
-        FindClose(search);
-    }
+    void SetUp() override { TempFolder::PrepareKeptFolder(kValidationFolder, L"*.xml"); }
 };
 const ::testing::Environment* const g_validationFolder =
     ::testing::AddGlobalTestEnvironment(new ValidationFolder);

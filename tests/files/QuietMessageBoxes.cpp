@@ -1,8 +1,10 @@
 // No message box of the program may wait for a user during the tests: every
 // box is recorded instead of shown (tests that read a box install their own
-// recorder on top).
+// recorder on top). Saves ask for the Please Wait box; a recorder stands in for
+// it so that no save pays for a real window.
 #include <gtest/gtest.h>
 
+#include "PleaseWaitRecorder.h"
 #include "dialogs/MessageBoxSeam.h"
 
 namespace {
@@ -14,7 +16,11 @@ int WINAPI SwallowMessageBox(HWND, LPCWSTR, LPCWSTR, UINT)
 
 class QuietMessageBoxes : public ::testing::Environment {
 public:
-    void SetUp() override { SetMessageBoxProc(SwallowMessageBox); }
+    void SetUp() override
+    {
+        SetMessageBoxProc(SwallowMessageBox);
+        RecordPleaseWaits();
+    }
 };
 
 const ::testing::Environment* const g_quiet = ::testing::AddGlobalTestEnvironment(new QuietMessageBoxes);

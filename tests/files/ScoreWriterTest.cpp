@@ -11,7 +11,9 @@
 #include <shlobj.h>
 
 #include "FullDisk.h"
+#include "PleaseWaitRecorder.h"
 #include "TempFolder.h"
+#include "dialogs/Dialogs.h"
 #include "files/ScoreFiles.h"
 #include "frame/Frame.h"
 #include "midi/MidiServices.h"
@@ -636,6 +638,39 @@ TEST_F(ScoreFileFixture, AFailedWriteAtAnyPointLeavesThePreviousFileAsItWas)
     const FileBytes saved{TempFolder::ReadAll(target)};
     EXPECT_EQ(saved.Size(), size);
     EXPECT_EQ(saved.U16(134), 77);
+}
+
+// Whether the Please Wait box was up at each write of bytes.
+std::vector<bool> g_boxUpAtWrite;
+
+BOOL WINAPI WriteNotingTheBox(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAPPED)
+{
+    g_boxUpAtWrite.push_back(PleaseWaitWindow != nullptr);
+    return FailAtByte(file, buffer, count, written, nullptr);
+}
+
+TEST_F(ScoreFileFixture, EverySaveWritesUnderThePleaseWaitBoxAndClosesIt)
+{
+    UseTarget(L"waited.stv");
+    for (const uint64_t failAt : {uint64_t(1) << 40, uint64_t(300)}) {
+        SCOPED_TRACE(failAt == 300 ? "a failed save" : "a save");
+        PleaseWaitRecorder recorder;
+        g_boxUpAtWrite.clear();
+        g_written = 0;
+        g_failAt = failAt;
+        int result;
+        {
+            WriteSeamScope seam(WriteNotingTheBox);
+            result = WriteScoreFile(1);
+        }
+        EXPECT_EQ(result, failAt == 300 ? 0 : 1);
+        ASSERT_EQ(RecordedPleaseWaits().size(), 1u);
+        EXPECT_EQ(RecordedPleaseWaits()[0].text, 10200u) << "\"Writing Stavio File.\"";
+        EXPECT_TRUE(RecordedPleaseWaits()[0].closed);
+        EXPECT_EQ(PleaseWaitWindow, nullptr);
+        ASSERT_FALSE(g_boxUpAtWrite.empty());
+        EXPECT_TRUE(g_boxUpAtWrite.front()) << "the score is written while the box is up";
+    }
 }
 
 TEST_F(ScoreFileFixture, SavingUnderANewNameCreatesTheFileAndASaveWithoutRenameKeepsTheFlag)

@@ -13,19 +13,34 @@ TempFolder::TempFolder()
     EXPECT_TRUE(CreateDirectoryW(m_folder.c_str(), nullptr)) << GetLastError();
 }
 
-TempFolder::~TempFolder()
+namespace {
+
+void DeleteMatching(const std::wstring& folder, const wchar_t* pattern)
 {
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((m_folder + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = found.cFileName;
-            if (name != L"." && name != L"..")
-                DeleteFileW(Path(name.c_str()).c_str());
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-    }
+    HANDLE search = FindFirstFileW((folder + L"\\" + pattern).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            DeleteFileW((folder + L"\\" + name).c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+} // namespace
+
+TempFolder::~TempFolder()
+{
+    DeleteMatching(m_folder, L"*");
     RemoveDirectoryW(m_folder.c_str());
+}
+
+void TempFolder::PrepareKeptFolder(const std::wstring& folder, const wchar_t* pattern)
+{
+    CreateDirectoryW(folder.c_str(), nullptr);
+    DeleteMatching(folder, pattern);
 }
 
 std::wstring TempFolder::Path(const wchar_t* name) const

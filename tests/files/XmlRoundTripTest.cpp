@@ -278,19 +278,7 @@ protected:
 // Empties the folder of exports when the program starts.
 class ExportFolder : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
-        CreateDirectoryW(kExportFolder, nullptr);
-        const std::wstring folder = kExportFolder;
-        WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileW((folder + L"\\*.xml").c_str(), &found);
-        if (search == INVALID_HANDLE_VALUE)
-            return;
-        do
-            DeleteFileW((folder + L"\\" + found.cFileName).c_str());
-        while (FindNextFileW(search, &found));
-        FindClose(search);
-    }
+    void SetUp() override { TempFolder::PrepareKeptFolder(kExportFolder, L"*.xml"); }
 };
 const ::testing::Environment* const g_exportFolder = ::testing::AddGlobalTestEnvironment(new ExportFolder);
 

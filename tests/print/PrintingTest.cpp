@@ -436,6 +436,8 @@ TEST_F(PrintingTest, APrintedPageAndItsScreenDrawingAreLeftForGhostscript)
     PositionPageStaves(0);
     DibCanvas canvas(CurrentView->pageWidth, CurrentView->pageHeight);
     ASSERT_TRUE(canvas.ok());
+    SetTextAlign(canvas.dc(), TA_BASELINE);   // as the score window and the printer draw
+    SetBkMode(canvas.dc(), TRANSPARENT);
     RECT page = {0, 0, CurrentView->pageWidth, CurrentView->pageHeight};
     DrawPage(&page, canvas.dc(), 0, 0);
     canvas.SavePng(L"printed-page-screen.png");
@@ -456,7 +458,11 @@ TEST_F(PrintingTest, APrintedPageAndItsScreenDrawingAreLeftForGhostscript)
         }
     }
     EXPECT_GE(count, 20);   // two systems of two staves of five lines (with the first staff's second row)
+    // Where the screen drawing has ink at all: the printed ink must lie there too.
+    const RECT inked = canvas.InkBounds();
     std::string text = "run " + std::to_string(kStaffLineRun) + "\n";
+    text += "inked " + std::to_string(inked.left) + " " + std::to_string(inked.top) + " " +
+            std::to_string(inked.right - 1) + " " + std::to_string(inked.bottom - 1) + "\n";
     text += "margins " + std::to_string(CurrentView->pageFrame[0]) + " " + std::to_string(CurrentView->pageFrame[1]) +
             " " + std::to_string(CurrentView->pageFrame[2]) + " " + std::to_string(CurrentView->pageFrame[3]) + "\n";
     text += rows;

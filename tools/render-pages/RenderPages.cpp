@@ -17,6 +17,7 @@
 
 #include "PageImages.h"
 #include "ScoreGenerator.h"
+#include "dialogs/MessageBoxSeam.h"
 #include "files/ScoreFiles.h"
 #include "model/ScoreModel.h"
 #include "render/Render.h"
@@ -71,12 +72,13 @@ bool Load(const std::wstring& path)
         return false;
     }
     if (EndsWith(path, L".xml") || EndsWith(path, L".musicxml")) {
-        if (OpenDocumentSlot(0) != 1 || ImportMusicXml(file) == 0) {
+        // Imported as File > Open imports it; the new score owns the file object.
+        ImportFile(file, 0);
+        if (FileStatus != kFileOk) {
             std::fwprintf(stderr, L"%ls: not imported (status %u)\n", path.c_str(), unsigned(FileStatus));
             delete file;
             return false;
         }
-        delete file;
         return true;
     }
     if (!ReadScoreFile(file, 0, 0)) {
@@ -110,6 +112,13 @@ int WritePages(const std::wstring& stem)
     return written;
 }
 
+// A failure's box goes to the console: nobody is there to close it.
+int WINAPI BoxToConsole(HWND, LPCWSTR text, LPCWSTR, UINT)
+{
+    std::fwprintf(stderr, L"%ls\n", text ? text : L"");
+    return IDOK;
+}
+
 } // namespace
 
 int main()
@@ -124,6 +133,7 @@ int main()
         return 1;
     if (!InstallPageFonts())
         std::fprintf(stderr, "the music font is not installed: glyphs fall back\n");
+    SetMessageBoxProc(BoxToConsole);
     int failures = 0;
     for (int i = 1; i < argc; ++i) {
         const std::wstring arg = argv[i];
