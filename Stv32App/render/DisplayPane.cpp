@@ -14,6 +14,9 @@
 #include "frame/Frame.h"
 #include "model/LabelTexts.h"
 #include "model/ScoreModel.h"
+#include "render/ScoreWindowParts.h"
+
+using namespace score_window;
 
 uint8_t PaintingFlag = 0;
 uint8_t ScrollingFlag = 0;
@@ -34,39 +37,6 @@ constexpr RECT kToolButtons[3] = {{55, 0, 80, 22}, {80, 0, 105, 22}, {105, 0, 13
 constexpr RECT kZoomBoxAndArrow = {309, 0, 364, 22};
 constexpr RECT kMeasureBox = {376, 0, 431, 22};
 
-int16_t Clamp16(int32_t value)
-{
-    return static_cast<int16_t>(std::clamp<int32_t>(value, -32767, 32767));
-}
-
-HWND ScorePane()
-{
-    return ActiveScoreWindow ? GetDlgItem(ActiveScoreWindow, kDisplayPaneId) : nullptr;
-}
-
-bool ShowsRulers()
-{
-    return CurrentDocument && (CurrentDocument->header.flags & kScoreShowsRulers);
-}
-
-HDC PaneContext(HWND pane)
-{
-    HDC dc = GetDC(pane);
-    if (dc) {
-        SetTextAlign(dc, TA_BASELINE);
-        SetBkMode(dc, TRANSPARENT);
-    }
-    return dc;
-}
-
-void ReleasePaneContext(HWND pane, HDC dc)
-{
-    if (!dc)
-        return;
-    SelectStockObjects(dc);
-    ReleaseDC(pane, dc);
-}
-
 bool IsTextTool(uint8_t tool)
 {
     return tool == '0' || tool == '1' || tool == '2';
@@ -79,17 +49,6 @@ void InvalidateToolButton(uint8_t tool)
     const int button = IsTextTool(tool) ? 3 : tool;
     if (button >= 1 && button <= 3)
         InvalidateRect(ActiveScoreWindow, &kToolButtons[button - 1], TRUE);
-}
-
-// The ruler strips under the header bar and along the left edge.
-void InvalidateRulerStrips(HWND window)
-{
-    RECT client;
-    GetClientRect(window, &client);
-    RECT left = {0, kHeaderBarHeight + kRulerWidth, kRulerWidth, client.bottom};
-    RECT top = {kRulerWidth, kHeaderBarHeight, client.right, kHeaderBarHeight + kRulerWidth};
-    InvalidateRect(window, &left, TRUE);
-    InvalidateRect(window, &top, TRUE);
 }
 
 // The mouse presses of the pane.
@@ -135,7 +94,7 @@ void PanePress(HWND pane, UINT message, WPARAM wParam, LPARAM lParam)
     InvalidateRect(window, &kZoomBoxAndArrow, TRUE);
     InvalidateRect(window, &kVoiceButton, TRUE);
     if (ShowsRulers())
-        InvalidateRulerStrips(window);
+        InvalidateRulerStrips(window, false);
     ReleasePaneContext(pane, dc);
 }
 
@@ -291,16 +250,8 @@ void PaintDisplay(HWND pane, int restoreLayout)
                 ShowScoreCaret(pane, 0);
             if (view.tool == 3 && CurrentToolKind != 5 && CurrentToolKind != 8 && view.hoverPoint[0] != -1) {
                 const POINT hover = {ScaleX(Clamp16(view.hoverPoint[0])), ScaleY(Clamp16(view.hoverPoint[1]))};
-                if (PtInRect(&drawn, hover)) {
-                    const uint16_t system = view.currentSystemIndex;
-                    SystemNode* systemNode = view.currentSystem;
-                    SystemStaffEntry* entry = view.currentEntry;
-                    FindStaffAtPoint(view.hoverPoint[0], view.hoverPoint[1]);
-                    XorLedgerGuides(view.currentEntry, target, view.hoverPoint[0], view.hoverPoint[1]);
-                    view.currentSystemIndex = system;
-                    view.currentSystem = systemNode;
-                    view.currentEntry = entry;
-                }
+                if (PtInRect(&drawn, hover))
+                    ToggleLedgerGuides(target);
             }
             SelectClipRgn(target, nullptr);
         }
@@ -355,7 +306,7 @@ void PaintDisplay(HWND pane, int restoreLayout)
 
 void InvalidateDisplayRect(const RECT* rect)
 {
-    HWND pane = ScorePane();
+    HWND pane = CurrentPane();
     if (!pane)
         return;
     if (!rect || !CurrentView) {
@@ -436,7 +387,7 @@ void InvalidateScore()
         return;
     LayoutScoreWindow(1);
     InvalidateRect(ActiveScoreWindow, nullptr, FALSE);
-    if (HWND pane = ScorePane())
+    if (HWND pane = CurrentPane())
         InvalidateRect(pane, nullptr, FALSE);
 }
 
@@ -508,7 +459,7 @@ void UpdateToolCursor(int tool)
     ViewState& view = *CurrentView;
     if (ArmedZoom != kZoomNone)
         ArmZoom(kZoomNone);
-    HWND pane = ScorePane();
+    HWND pane = CurrentPane();
     if (pane && CaretWindow == pane)
         HideCaret(pane);
     HCURSOR cursor = LoadCursorW(nullptr, IDC_ARROW);
@@ -584,7 +535,7 @@ void ResetSelection(int repaint)
     }
     memset(CurrentSelection, 0, sizeof *CurrentSelection);
     if (CurrentView && CurrentView->tool != 3) {
-        if (HWND pane = ScorePane())
+        if (HWND pane = CurrentPane())
             SendMessageW(pane, kMsgTogglePointMarks, 0, 0);
         CurrentView->pendingPointCount = 0;
     }
@@ -630,6 +581,6 @@ void OpenScoreView(int show)
         }
     FindStaffAtPoint(x, y);
     SetCursorFromPoint(x, y);
-    if (HWND pane = ScorePane())
+    if (HWND pane = CurrentPane())
         ShowScoreCaret(pane, 1);
 }

@@ -9,6 +9,9 @@
 #include "frame/Frame.h"
 #include "midi/MidiServices.h"
 #include "model/ScoreModel.h"
+#include "render/ScoreWindowParts.h"
+
+using namespace score_window;
 
 HWND CaretWindow = nullptr;
 int16_t ScrollMaximum[2] = {0, 0};
@@ -24,21 +27,6 @@ namespace {
 
 constexpr int kCaretHeight = 32;       // points
 constexpr RECT kZoomBox = {309, 0, 348, 22};
-
-int16_t Clamp16(int32_t value)
-{
-    return static_cast<int16_t>(std::clamp<int32_t>(value, -32767, 32767));
-}
-
-HWND ScorePane()
-{
-    return ActiveScoreWindow ? GetDlgItem(ActiveScoreWindow, kDisplayPaneId) : nullptr;
-}
-
-bool ShowsRulers()
-{
-    return CurrentDocument && (CurrentDocument->header.flags & kScoreShowsRulers);
-}
 
 int16_t ViewZoom()
 {
@@ -94,7 +82,7 @@ int16_t HorizontalScrollMaximum()
 void LayoutScoreWindow(int resize)
 {
     HWND window = ActiveScoreWindow;
-    HWND pane = ScorePane();
+    HWND pane = CurrentPane();
     if (!CurrentView || !CurrentDocument || !window || !pane)
         return;
     ViewState& view = *CurrentView;
@@ -155,7 +143,7 @@ void LayoutScoreWindow(int resize)
 void PageScroll(int down)
 {
     HWND window = ActiveScoreWindow;
-    HWND pane = ScorePane();
+    HWND pane = CurrentPane();
     if (!CurrentView || !window || !pane)
         return;
     ViewState& view = *CurrentView;
@@ -192,7 +180,7 @@ void PageScroll(int down)
 void LineScroll(int down)
 {
     HWND window = ActiveScoreWindow;
-    HWND pane = ScorePane();
+    HWND pane = CurrentPane();
     if (!CurrentView || !window || !pane)
         return;
     int minimum = 0, maximum = 0;
@@ -259,7 +247,7 @@ void EndTextEntry()
     ViewState& view = *CurrentView;
     if (view.entryActive) {
         if (view.tool == '1' || view.tool == '2')
-            if (HWND pane = ScorePane())
+            if (HWND pane = CurrentPane())
                 SendMessageW(pane, kMsgEntryLineMarker, 0, 0);
         SetTextMenuMode(0);
         view.entryActive = 0;
@@ -362,7 +350,7 @@ void ApplyZoom(int16_t code, int16_t horizontal, int16_t vertical)
     if (!CurrentView)
         return;
     ViewState& view = *CurrentView;
-    HWND pane = ScorePane();
+    HWND pane = CurrentPane();
     if (pane)
         HideCaret(pane);
     view.scrollX = horizontal;
@@ -374,14 +362,8 @@ void ApplyZoom(int16_t code, int16_t horizontal, int16_t vertical)
         return;
     ShowScoreCaret(pane, 1);
     InvalidateRect(pane, nullptr, FALSE);
-    if (ShowsRulers() && ActiveScoreWindow) {
-        RECT client;
-        GetClientRect(ActiveScoreWindow, &client);
-        RECT left = {0, 0, kRulerWidth, client.bottom};
-        RECT top = {0, kHeaderBarHeight, client.right, kHeaderBarHeight + kRulerWidth};
-        InvalidateRect(ActiveScoreWindow, &left, TRUE);
-        InvalidateRect(ActiveScoreWindow, &top, TRUE);
-    }
+    if (ShowsRulers() && ActiveScoreWindow)
+        InvalidateRulerStrips(ActiveScoreWindow, true);
 }
 
 void ArmZoom(int16_t code)

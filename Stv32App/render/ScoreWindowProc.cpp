@@ -12,6 +12,9 @@
 #include "model/DrumMaps.h"
 #include "model/LabelTexts.h"
 #include "model/ScoreModel.h"
+#include "render/ScoreWindowParts.h"
+
+using namespace score_window;
 
 namespace {
 
@@ -23,24 +26,6 @@ constexpr int kHeaderTailLeft = 468;
 HWND PaneOf(HWND window)
 {
     return GetDlgItem(window, kDisplayPaneId);
-}
-
-HDC PaneContext(HWND pane)
-{
-    HDC dc = pane ? GetDC(pane) : nullptr;
-    if (dc) {
-        SetTextAlign(dc, TA_BASELINE);
-        SetBkMode(dc, TRANSPARENT);
-    }
-    return dc;
-}
-
-void ReleasePaneContext(HWND pane, HDC dc)
-{
-    if (!dc)
-        return;
-    SelectStockObjects(dc);
-    ReleaseDC(pane, dc);
 }
 
 // Messages that run on the window's own document.
@@ -86,12 +71,8 @@ void OnSize(HWND window, WPARAM kind)
     GetClientRect(window, &client);
     RECT tail = {kHeaderTailLeft, 0, client.right, 22};
     InvalidateRect(window, &tail, FALSE);
-    if (CurrentDocument && (CurrentDocument->header.flags & kScoreShowsRulers)) {
-        RECT left = {0, 0, kRulerWidth, client.bottom};
-        RECT top = {0, kHeaderBarHeight, client.right, kHeaderBarHeight + kRulerWidth};
-        InvalidateRect(window, &left, TRUE);
-        InvalidateRect(window, &top, TRUE);
-    }
+    if (ShowsRulers())
+        InvalidateRulerStrips(window, true);
 }
 
 void OnSetFocus(HWND window)

@@ -6,18 +6,11 @@
 
 #include "frame/Frame.h"
 #include "model/ScoreModel.h"
+#include "render/ScoreWindowParts.h"
+
+using namespace score_window;
 
 namespace {
-
-HWND ScorePane()
-{
-    return ActiveScoreWindow ? GetDlgItem(ActiveScoreWindow, kDisplayPaneId) : nullptr;
-}
-
-bool ShowsRulers()
-{
-    return CurrentDocument && (CurrentDocument->header.flags & kScoreShowsRulers);
-}
 
 // The width of a measure in pixels at the current zoom.
 int ScaledMeasureWidth(int measure)
@@ -37,7 +30,7 @@ int16_t ClampThumb(int thumb, int maximum)
 void ScrollScore(int horizontal, int code, int thumb)
 {
     HWND window = ActiveScoreWindow;
-    HWND pane = ScorePane();
+    HWND pane = CurrentPane();
     if (!CurrentView || !CurrentDocument || !window || !pane)
         return;
     ViewState& view = *CurrentView;
@@ -111,7 +104,7 @@ void ScrollScore(int horizontal, int code, int thumb)
 void HorizontalLineScroll(int right)
 {
     HWND window = ActiveScoreWindow;
-    HWND pane = ScorePane();
+    HWND pane = CurrentPane();
     if (!CurrentView || !window || !pane)
         return;
     ViewState& view = *CurrentView;
@@ -131,7 +124,7 @@ void HorizontalLineScroll(int right)
 void HorizontalPageScroll(int right)
 {
     HWND window = ActiveScoreWindow;
-    HWND pane = ScorePane();
+    HWND pane = CurrentPane();
     if (!CurrentView || !CurrentDocument || !window || !pane)
         return;
     ViewState& view = *CurrentView;
