@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../files/TempFolder.h"
 #include "../render/DibCanvas.h"
 #include "ScoreWindowFixture.h"
 #include "files/ScoreFiles.h"
@@ -19,12 +20,28 @@
 
 namespace {
 
-std::wstring ProgramFolder()
+// A folder of the build machine as the program sees it.
+std::wstring HostFolder(const char* path)
 {
-    wchar_t module[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, module, MAX_PATH);
-    std::wstring folder(module, length);
-    return folder.substr(0, folder.find_last_of(L"\\/"));
+    std::wstring folder = L"Z:";
+    for (const char* c = path; *c; ++c)
+        folder += *c == '/' ? L'\\' : static_cast<wchar_t>(*c);
+    return folder;
+}
+
+// A folder with the program, the MIDI timing library and the virtual MIDI
+// device, as a user's installation holds them.
+std::wstring InstallProgram(const TempFolder& temp)
+{
+    const std::wstring bin = HostFolder(STV_BUILD_BIN);
+    const std::wstring midi = HostFolder(STV_VIRTUALMIDI);
+    const std::wstring folder = temp.Path(L"program");
+    CreateDirectoryW(folder.c_str(), nullptr);
+    for (const auto& [from, name] : {std::pair{bin, L"Stavio.exe"}, std::pair{bin, L"Pulse32.dll"},
+                                     std::pair{midi, L"winmm.dll"}})
+        if (!CopyFileW((from + L"\\" + name).c_str(), (folder + L"\\" + name).c_str(), FALSE))
+            return L"";
+    return folder + L"\\Stavio.exe";
 }
 
 struct Found {
@@ -56,9 +73,9 @@ class Program : public ScoreWindowFixture {};
 
 TEST_F(Program, StavioShowsAScoreFileInItsScoreWindow)
 {
-    const std::wstring program = ProgramFolder() + L"\\Stavio.exe";
-    if (GetFileAttributesW(program.c_str()) == INVALID_FILE_ATTRIBUTES)
-        GTEST_SKIP() << "Stavio.exe is not built in this tree";
+    TempFolder temp;
+    const std::wstring program = InstallProgram(temp);
+    ASSERT_FALSE(program.empty()) << "Stavio.exe, Pulse32.dll and the virtual MIDI device are built";
 
     ShowWindow(frame_, SW_HIDE);
     // The fixture: a two-page score saved by the program's writer.
@@ -69,7 +86,7 @@ TEST_F(Program, StavioShowsAScoreFileInItsScoreWindow)
     ASSERT_TRUE(GenerateLaidOutScore(shape));
     ComputePageMetrics();
     LayOutPageSystems(0);
-    const std::wstring path = TestOutputFolder() + L"\\two-page-score.stv";
+    const std::wstring path = temp.Path(L"two-page-score.stv");
     delete *CurrentFileSlot;
     *CurrentFileSlot = OpenWinFile(path.c_str());
     CurrentFile = *CurrentFileSlot;
@@ -80,8 +97,11 @@ TEST_F(Program, StavioShowsAScoreFileInItsScoreWindow)
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    ASSERT_TRUE(CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               ProgramFolder().c_str(), &startup, &process));
+    SetEnvironmentVariableW(L"WINEDLLOVERRIDES", L"winmm=n,b;mscoree,mshtml=;winealsa.drv=d;winedbg.exe=d");
+    const BOOL started =
+        CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
+    SetEnvironmentVariableW(L"WINEDLLOVERRIDES", nullptr);
+    ASSERT_TRUE(started);
     Found found{process.dwProcessId};
     wchar_t title[MAX_PATH] = L"";
     for (int wait = 0; wait < 200; ++wait) {
@@ -144,6 +164,7 @@ TEST_F(Program, StavioShowsAScoreFileInItsScoreWindow)
     PostMessageW(GetAncestor(found.score, GA_ROOT), WM_CLOSE, 0, 0);
     if (WaitForSingleObject(process.hProcess, 15000) != WAIT_OBJECT_0)
         TerminateProcess(process.hProcess, 1);
+    WaitForSingleObject(process.hProcess, 5000);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
 }
