@@ -31,23 +31,26 @@ stv_wait_for_frame() {
 }
 
 # Starts the program with the first file (or none) in the background, then one further start per
-# file: each hands its file to the first. Sets stv_program_pid.
+# file: each hands its file to the first. Sets stv_program_pid. On a private Xvfb display, which
+# has no window manager to maximise or decorate windows, the program runs in a Wine desktop of the
+# display's size.
 stv_start_with_files() {
   local build=$1; shift
   stv_prepare_program "$build"
-  local program=$stv_program_file
+  local program=(); [ -n "${stv_xvfb_pid:-}" ] && program=(explorer "/desktop=Stavio,1280x1024")
+  program+=("$stv_program_file")
   if [ $# -eq 0 ]; then
-    "$build/wine-run.sh" "$program" &
+    "$build/wine-run.sh" "${program[@]}" &
     stv_program_pid=$!
     return
   fi
-  "$build/wine-run.sh" "$program" "$(stv_windows_path "$1")" &
+  "$build/wine-run.sh" "${program[@]}" "$(stv_windows_path "$1")" &
   stv_program_pid=$!
   shift
   [ $# -eq 0 ] && return
   stv_wait_for_frame "$build"
   local f
   for f in "$@"; do
-    "$build/wine-run.sh" "$program" "$(stv_windows_path "$f")"
+    "$build/wine-run.sh" "${program[@]}" "$(stv_windows_path "$f")"
   done
 }
