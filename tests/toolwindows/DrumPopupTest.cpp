@@ -69,9 +69,17 @@ void CALLBACK InspectMenu(HWND, UINT, UINT_PTR timer, DWORD)
         SeenItem item = {};
         item.id = info.wID;
         item.checked = (info.fState & MFS_CHECKED) != 0;
-        item.bitmap = (info.fType & MFT_BITMAP) != 0;
+        HBITMAP picture = (info.fType & MFT_BITMAP) ? reinterpret_cast<HBITMAP>(info.dwTypeData) : nullptr;
+        if (!picture) {
+            MENUITEMINFOW bitmapInfo = {};
+            bitmapInfo.cbSize = sizeof bitmapInfo;
+            bitmapInfo.fMask = MIIM_BITMAP;
+            GetMenuItemInfoW(menu, i, TRUE, &bitmapInfo);
+            picture = bitmapInfo.hbmpItem;
+        }
+        item.bitmap = picture != nullptr;
         if (item.bitmap)
-            item.pixels = ReadBitmap(reinterpret_cast<HBITMAP>(info.dwTypeData), &item.width, &item.height);
+            item.pixels = ReadBitmap(picture, &item.width, &item.height);
         g_seen.items.push_back(item);
     }
     for (int k = 0; k < g_seen.keysToChoose; ++k)

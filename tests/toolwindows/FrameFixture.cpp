@@ -46,6 +46,12 @@ LRESULT CALLBACK ToolProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 {
     if (message == WM_NCCREATE)
         KeepIndex(window, lParam, false);
+    // The program's panels are narrower than the system's smallest captioned
+    // window; they keep the size they are made with.
+    if (message == WM_GETMINMAXINFO) {
+        reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = POINT{1, 1};
+        return 0;
+    }
     bool handled;
     LRESULT result = Common(window, message, wParam, &handled);
     return handled ? result : DefWindowProcW(window, message, wParam, lParam);

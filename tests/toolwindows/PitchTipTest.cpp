@@ -138,11 +138,11 @@ TEST_F(PitchTipTest, PitchesAreNamedByTheirAccidentalOrTheKeyAtTheCaret)
         {"MIDI 1 shown double sharp", 0, 1, kAccDoubleSharp, "B-3 double sharp"},
         {"MIDI 0 shown double sharp names no letter: the key names it", 0, 0, kAccDoubleSharp, "C-2 natural"},
     };
-    int x = 10;
+    int x = 10, position = 20;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         SetKey(0, row.key);
-        AddNote(row.pitch, row.shown, x, 20 + x % 7);   // a position of its own
+        AddNote(row.pitch, row.shown, x, position++);   // a position of its own
         EXPECT_EQ(Narrow(NameOf(NoteAt(x))), row.name);
         x += 10;
     }
