@@ -3,16 +3,17 @@
 # ports open as on a machine with a synthesizer; STV_REAL_MIDI=1 runs it from <build>/bin with the
 # system's own MIDI instead (under Wine without sound that shows the port errors at start-up).
 
-# The program to start, made ready in its folder.
-stv_program() {
+# The program to start, made ready in its folder: sets stv_program_file (and the DLL overrides
+# that let the program use the virtual device).
+stv_prepare_program() {
   local build=$1
   if [ "${STV_REAL_MIDI:-0}" = 1 ] || [ ! -f "$build/virtualmidi/winmm.dll" ]; then
-    echo "$build/bin/Stavio.exe"; return
+    stv_program_file="$build/bin/Stavio.exe"; return
   fi
   mkdir -p "$build/run"
   cp -u "$build/bin/Stavio.exe" "$build/bin/Pulse32.dll" "$build/virtualmidi/winmm.dll" "$build/run/"
   export WINEDLLOVERRIDES="winmm=n,b;mscoree,mshtml=;winealsa.drv=d;winedbg.exe=d"
-  echo "$build/run/Stavio.exe"
+  stv_program_file="$build/run/Stavio.exe"
 }
 
 # A file of this machine as the program sees it.
@@ -30,22 +31,26 @@ stv_wait_for_frame() {
 }
 
 # Starts the program with the first file (or none) in the background, then one further start per
-# file: each hands its file to the first. Sets stv_program_pid.
+# file: each hands its file to the first. Sets stv_program_pid. On a private Xvfb display, which
+# has no window manager to maximise or decorate windows, the program runs in a Wine desktop of the
+# display's size.
 stv_start_with_files() {
   local build=$1; shift
-  local program; program=$(stv_program "$build")
+  stv_prepare_program "$build"
+  local program=(); [ -n "${stv_xvfb_pid:-}" ] && program=(explorer "/desktop=Stavio,1280x1024")
+  program+=("$stv_program_file")
   if [ $# -eq 0 ]; then
-    "$build/wine-run.sh" "$program" &
+    "$build/wine-run.sh" "${program[@]}" &
     stv_program_pid=$!
     return
   fi
-  "$build/wine-run.sh" "$program" "$(stv_windows_path "$1")" &
+  "$build/wine-run.sh" "${program[@]}" "$(stv_windows_path "$1")" &
   stv_program_pid=$!
   shift
   [ $# -eq 0 ] && return
   stv_wait_for_frame "$build"
   local f
   for f in "$@"; do
-    "$build/wine-run.sh" "$program" "$(stv_windows_path "$f")"
+    "$build/wine-run.sh" "${program[@]}" "$(stv_windows_path "$f")"
   done
 }

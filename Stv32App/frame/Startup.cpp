@@ -203,10 +203,14 @@ int CreateMainWindows(HINSTANCE previous, int phase)
         // Only a normal or maximised frame is remembered; anything else opens normal.
         const int show = frameRecord.open == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
         ShowWindow(frame, show);
+        // The placement is written back with the remembered state: the first
+        // ShowWindow of a process may take the starter's show command instead.
         WINDOWPLACEMENT placement = {};
         placement.length = sizeof placement;
-        if (GetWindowPlacement(frame, &placement))
+        if (GetWindowPlacement(frame, &placement)) {
+            placement.showCmd = show;
             SetWindowPlacement(frame, &placement);
+        }
         UpdateWindow(frame);
 
         MainMenu = GetMenu(frame);

@@ -166,6 +166,14 @@ public:
     }
 
     std::vector<std::wstring> boxes;
+    // The boxes' texts, one a line, for failure messages.
+    std::wstring Boxes() const
+    {
+        std::wstring all;
+        for (const std::wstring& box : boxes)
+            all += box + L"\n";
+        return all;
+    }
 
 private:
     void AnswerBoxes()
@@ -206,7 +214,18 @@ protected:
     {
         // A first run: no remembered windows.
         RegDeleteTreeW(HKEY_CURRENT_USER, STAVIO_PREFERENCE_ROOT L"\\Windows");
+        // The program takes the MIDI device beside it (a started program does
+        // not see the environment's overrides of its starter).
+        HKEY key;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, kOverrideKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) ==
+            ERROR_SUCCESS) {
+            const wchar_t value[] = L"native,builtin";
+            RegSetValueExW(key, L"winmm", 0, REG_SZ, reinterpret_cast<const BYTE*>(value), sizeof value);
+            RegCloseKey(key);
+        }
     }
+    void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\Stavio.exe"); }
+    static constexpr const wchar_t* kOverrideKey = L"Software\\Wine\\AppDefaults\\Stavio.exe\\DllOverrides";
     TempFolder temp;
 };
 
@@ -222,7 +241,13 @@ TEST_F(StavioProcess, FirstRunShowsTheFrameAToolbarAPaletteAndAnUntitledScoreAnd
 {
     Stavio stavio;
     ASSERT_TRUE(stavio.Start(ProgramFolderIn(temp, true)));
-    ASSERT_TRUE(stavio.WaitFor([&] { return stavio.ScoreTitles().size() == 1; }, 30000)) << "no score window";
+    ASSERT_TRUE(stavio.WaitFor(
+        [&] {
+            return stavio.ScoreTitles() == std::vector<std::wstring>{L"Untitled - 1"} &&
+                   !TopWindows(stavio.Pid(), L"CLToolbar").empty();
+        },
+        30000))
+        << "no score window or toolbar";
     HWND frame = stavio.Frame();
     EXPECT_TRUE(IsWindowVisible(frame));
     EXPECT_TRUE(IsZoomed(frame));
@@ -230,7 +255,7 @@ TEST_F(StavioProcess, FirstRunShowsTheFrameAToolbarAPaletteAndAnUntitledScoreAnd
     EXPECT_EQ(TopWindows(stavio.Pid(), L"CLPal").size(), 1u);
     EXPECT_EQ(TopWindows(stavio.Pid(), L"CLToolbar").size(), 1u);
     EXPECT_TRUE(TopWindows(stavio.Pid(), L"CLStaff").empty());
-    EXPECT_TRUE(stavio.boxes.empty()) << (stavio.boxes.empty() ? "" : "box") ;
+    EXPECT_TRUE(stavio.boxes.empty()) << stavio.Boxes();
 
     // Idle, the program sleeps in its loop.
     Sleep(500);
@@ -241,7 +266,7 @@ TEST_F(StavioProcess, FirstRunShowsTheFrameAToolbarAPaletteAndAnUntitledScoreAnd
 
     PostMessageW(frame, WM_CLOSE, 0, 0);
     EXPECT_EQ(stavio.WaitExit(20000), 0);
-    EXPECT_TRUE(stavio.boxes.empty());
+    EXPECT_TRUE(stavio.boxes.empty()) << stavio.Boxes();
 }
 
 TEST_F(StavioProcess, ASecondStartHandsItsFileToTheFirst)
@@ -263,7 +288,7 @@ TEST_F(StavioProcess, ASecondStartHandsItsFileToTheFirst)
 
     Stavio first;
     ASSERT_TRUE(first.Start(program));
-    ASSERT_TRUE(first.WaitFor([&] { return first.ScoreTitles().size() == 1; }, 30000));
+    ASSERT_TRUE(first.WaitFor([&] { return first.ScoreTitles() == std::vector<std::wstring>{L"Untitled - 1"}; }, 30000));
     HWND frame = first.Frame();
 
     Stavio second;
@@ -297,7 +322,7 @@ TEST_F(StavioProcess, ASecondStartHandsItsFileToTheFirst)
     Sleep(300);
     EXPECT_EQ(WaitForSingleObject(first.Process(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
     EXPECT_EQ(first.ScoreTitles().size(), 3u);
-    EXPECT_TRUE(first.boxes.empty());
+    EXPECT_TRUE(first.boxes.empty()) << first.Boxes();
 
     PostMessageW(frame, WM_CLOSE, 0, 0);
     EXPECT_EQ(first.WaitExit(20000), 0);
@@ -330,7 +355,7 @@ TEST_F(StavioProcess, AFileThatCannotBeReadEndsStartUpAfterTheReadersMessage)
     Stavio stavio;
     ASSERT_TRUE(stavio.Start(ProgramFolderIn(temp, true), L"\"" + bad + L"\""));
     EXPECT_EQ(stavio.WaitExit(30000), -1);
-    ASSERT_EQ(stavio.boxes.size(), 1u);
+    ASSERT_EQ(stavio.boxes.size(), 1u) << stavio.Boxes();
     EXPECT_NE(stavio.boxes[0].find(L" could not be "), std::wstring::npos) << stavio.boxes[0];
 }
 
