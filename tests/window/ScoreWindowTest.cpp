@@ -243,6 +243,8 @@ TEST_F(ScoreWindow, ClosingTheWindowClosesItsDocument)
     HWND first = OpenScore(1);
     HWND second = OpenAnotherScore(1);
     const int open = OpenDocumentCount;
+    // Nothing to save: the window closes without the save question.
+    CurrentDocument->header.modified = 0;
     SendMessageW(second, WM_CLOSE, 0, 0);
     Pump();
     EXPECT_FALSE(IsWindow(second));
