@@ -97,6 +97,14 @@ TEST_F(Program, StavioShowsAScoreFileInItsScoreWindow)
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
+    // The program takes the virtual MIDI device through its own overrides.
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\Stavio.exe\\DllOverrides", 0, nullptr, 0,
+                        KEY_WRITE, nullptr, &key, nullptr) == ERROR_SUCCESS) {
+        const wchar_t value[] = L"native,builtin";
+        RegSetValueExW(key, L"winmm", 0, REG_SZ, reinterpret_cast<const BYTE*>(value), sizeof value);
+        RegCloseKey(key);
+    }
     SetEnvironmentVariableW(L"WINEDLLOVERRIDES", L"winmm=n,b;mscoree,mshtml=;winealsa.drv=d;winedbg.exe=d");
     const BOOL started =
         CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
@@ -165,6 +173,7 @@ TEST_F(Program, StavioShowsAScoreFileInItsScoreWindow)
     if (WaitForSingleObject(process.hProcess, 15000) != WAIT_OBJECT_0)
         TerminateProcess(process.hProcess, 1);
     WaitForSingleObject(process.hProcess, 5000);
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\Stavio.exe");
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
 }
