@@ -137,6 +137,14 @@ TEST_F(Program, StavioShowsAScoreFileInItsScoreWindow)
     GetClientRect(pane, &rect);
     POINT corner = {0, 0};
     ClientToScreen(pane, &corner);
+    // The picture is read from the screen: other test programs share the
+    // display, so it is compared only while the pane is what shows there.
+    SetForegroundWindow(GetAncestor(found.score, GA_ROOT));
+    Pump(300);
+    bool onTop = true;
+    for (POINT probe : {POINT{corner.x + 40, corner.y + 40}, POINT{corner.x + rect.right / 2, corner.y + rect.bottom / 2},
+                        POINT{corner.x + rect.right - 5, corner.y + rect.bottom - 5}})
+        onTop = onTop && WindowFromPoint(probe) == pane;
     DibCanvas shown(rect.right, rect.bottom);
     HDC screen = GetDC(nullptr);
     BitBlt(shown.dc(), 0, 0, rect.right, rect.bottom, screen, corner.x, corner.y, SRCCOPY);
@@ -158,6 +166,15 @@ TEST_F(Program, StavioShowsAScoreFileInItsScoreWindow)
     GdiFlush();
 
     const int pageRight = ScaleX(CurrentView->pageWidth);
+    if (!onTop) {
+        PostMessageW(GetAncestor(found.score, GA_ROOT), WM_CLOSE, 0, 0);
+        WaitForSingleObject(process.hProcess, 15000);
+        TerminateProcess(process.hProcess, 1);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\Stavio.exe");
+        GTEST_SKIP() << "another window covers the score window's pane on the shared display";
+    }
     int compared = 0;
     for (int x = 60; x < std::min<int>(pageRight, rect.right) - 4; x += 101) {
         const auto want = DarkRows(reference, x);
