@@ -216,3 +216,8 @@ void ConnectDialogNotifications()
     Notifications.confirmNoUndo = ConfirmNoUndo;
     Notifications.confirmEditWithoutUndo = ConfirmEditWithoutUndo;
 }
+
+int ShowMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type)
+{
+    return g_messageBox(owner, text, caption, type);
+}

@@ -90,7 +90,30 @@ void ClosePleaseWait();
 // message loop passes its messages to the box while it is up.
 extern HWND PleaseWaitWindow;
 
+// Shows a message box through the program's box seam (dialogs/MessageBoxSeam.h)
+// and returns its answer.
+int ShowMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);
+
+// Reasons of QuerySaveChanges.
+constexpr int kSaveBeforeClosing = 0;
+constexpr int kSaveBeforeQuitting = 1;
+constexpr int kSaveOlderFormat = 2;
+constexpr int kSaveBeforeExtracting = 38;
+// Asks whether to save the current score before closing it, quitting,
+// extracting parts or going on with a score of an older format. 1 to go on
+// (nothing to save, the user said No, or the save succeeded), 0 when the user
+// cancelled or the save failed.
+int QuerySaveChanges(HWND window, int reason);
+
+// Window procedures of the custom controls that dialog templates place.
+LRESULT CALLBACK ShadowWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK ColorButtonWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK SpinButtonWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK HeadMenuWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
 // The answer of every dialog procedure to WM_CTLCOLORDLG: the device
 // context's background colour becomes the button-face colour, and the
 // returned brush (the shared face brush) paints the dialog.
 HBRUSH OnCtlColorDialog(HDC dc, HWND dialog);
+// The Zoom Percentage prompt (25 to 400); the current value when cancelled.
+int16_t PromptZoomPercentage(int16_t current);

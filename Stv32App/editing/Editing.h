@@ -1,6 +1,8 @@
 // Score editing: what this subsystem offers the rest of the program.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 
 // Set to 1 by the object drag loops around their feedback drawing and cleared
@@ -99,3 +101,11 @@ int SlurEndPosition(uint8_t* note, int16_t measure, int side);
 // on Beat (onBeat 1). fromMenu 1 takes an undo snapshot and first tests
 // whether the selection holds beamed notes; 0 does neither.
 void BeamGroup(int16_t onBeat, int16_t fromMenu);
+
+// Dispatches a press in the display pane (points) by tool, hit test and
+// modifiers: right is 1 for the right button without Ctrl, ctrlRight 1 for it
+// with Ctrl.
+void ScoreClick(HDC dc, int right, int ctrlRight, int16_t x, int16_t y);
+// Step entry: a note or rest of the duration code (0 breve .. 8 128th) with a
+// tuplet byte at the caret; 1 when something was entered.
+int InsertNoteAtCaret(uint16_t duration, uint8_t tuplet);

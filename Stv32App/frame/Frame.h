@@ -62,9 +62,6 @@ extern uint16_t UntitledCounter;
 // sets its own topic while it runs and puts the previous one back.
 extern uint32_t HelpContext;
 
-// Lists the installed fonts again (they may differ per printer) and has every
-// open score adapt its PrintRecord, page and layout to the current printer.
-void RebuildFontList();
 
 // Repaints the Staff Sheet window when it is open.
 void InvalidateStaffSheet();
@@ -118,3 +115,210 @@ extern HBRUSH StockBrushes[kStockBrushCount];
 extern HBRUSH FaceBrush;
 // Makes the shared pens and brushes.
 void CreateDrawingTools();
+
+// ---------------------------------------------------------------------------
+// Menus and toolbar as the score window uses them
+
+// The Color panel shows the colour in force for the current tool.
+void SyncColorPanel();
+
+// The current palette tool (written by the palette panels): kind 0 note,
+// 1 rest, 3 accidental, 4 clef, 5 mark object, 6 text, 7 lyrics, 8 note mark,
+// 9 chord name or guitar chord; its code and the cursor of a Notes or Clefs tool.
+extern uint16_t& CurrentToolKind;     // the model's PaletteToolValue
+extern uint16_t CurrentToolCode;
+extern HCURSOR CurrentToolCursor;
+
+// A one-pixel 3D frame just inside the rectangle: raised (style 1) light on
+// top and left, grey on the right and bottom; sunken (any other style) the
+// other way. Nothing when the inset rectangle is empty.
+void Draw3DFrame(const RECT* rect, HDC dc, int style);
+
+// ---------------------------------------------------------------------------
+// Start-up, the message loop and shutdown
+
+// The program's instance and the folder of its program file (no trailing
+// backslash).
+extern HINSTANCE ProgramInstance;
+extern wchar_t ProgramFolder[MAX_PATH];
+// The help files, kept only to close the help viewer at exit.
+extern wchar_t HelpFilePath[MAX_PATH];
+extern wchar_t SecondHelpFile[64];
+// The interface fonts of the tool windows and dialogs.
+extern HFONT UiFont;
+extern HFONT SmallUiFont;
+// The accelerator table, the main menu and the Text menu.
+extern HACCEL AcceleratorTable;
+extern HMENU MainMenu;
+extern HMENU TextMenu;
+// 1 when no default printer could be read.
+extern uint8_t NoPrinter;
+// Set while keys of the on-screen keyboard are lit from the caret.
+extern uint8_t CaretKeysLit;
+// Passes of the message loop since cached buffers were last released.
+extern uint16_t PassCounter;
+
+// The single-instance rule, start-up, the loop and the exit code. 0 when the
+// command line was handed to a running instance, -1 when start-up failed,
+// else the quit message's wParam.
+int StavioMain(HINSTANCE instance, const wchar_t* commandLine);
+// Brings every subsystem up in order. 1 on success, 0 on failure.
+int InitApplication(HINSTANCE instance, HINSTANCE previous, const wchar_t* commandLine);
+// Phase 1 registers the window classes and creates the frame (0 when a class
+// or the frame cannot be made); phase 0 opens the remembered tool windows and
+// the first score (always 1).
+int CreateMainWindows(HINSTANCE previous, int phase);
+// Registers the program's window classes; 0 when one of them fails.
+int RegisterWindowClasses(HINSTANCE instance);
+// The message loop until WM_QUIT; returns its wParam.
+int RunMessageLoop();
+// One message of the loop after it was taken: caret keys, modeless boxes,
+// the MDI and program accelerators, then dispatch.
+void RouteMessage(MSG& message);
+// The exit sequence, run by the frame on WM_DESTROY.
+void ShutdownApplication();
+
+// The single-instance mutex name and the hand-off block.
+#define STAVIO_MUTEX_NAME L"Stavio5.0.2"
+constexpr ULONG_PTR kHandOffMarker = 0xABCD;
+constexpr DWORD kHandOffBytes = 520;            // 260 UTF-16 characters
+constexpr int kHandOffChars = 259;              // at most, before the terminator
+// Sends the command line to the frame of a running instance (WM_COPYDATA);
+// at most kHandOffChars characters go, the rest is cut.
+void SendCommandLineToFrame(HWND frame, const wchar_t* commandLine);
+
+// ---------------------------------------------------------------------------
+// Frame window
+
+// Frame state: set while a close or session end is being asked and from
+// WM_DESTROY on; then WM_COMMAND does not reach FrameCommand.
+extern uint8_t ShuttingDown;
+extern uint8_t PortsClosedInactive;
+extern uint8_t ReopenPortsOnFocus;
+extern uint8_t ScreenSaverStarting;
+// The Shift key (0 or 0x8000) when the last command arrived.
+extern uint16_t ShiftDown;
+
+LRESULT CALLBACK FrameWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK MdiClientSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+HWND CreateFrameStatusBar(HWND parent);
+void SizeMdiClient(HWND frame);
+// Opens the files of a drop, at most up to the sixteenth open score.
+void OpenDroppedFiles(HDROP drop);
+// Opens the one path of a command line: the first quoted piece when the text
+// holds a double quote, else the whole text.
+void OpenCommandLineFiles(const wchar_t* text);
+// The path OpenCommandLineFiles takes from a text (at most capacity - 1
+// characters); empty when there is none.
+void CommandLinePath(const wchar_t* text, wchar_t* path, size_t capacity);
+// Takes a hand-off block: only the marker, at most cbData / 2 and never more
+// than kHandOffChars characters. 1 when a path was opened.
+int ReceiveHandOff(const COPYDATASTRUCT* block);
+
+// Hand-off message of older programs; not accepted as a hand-off.
+constexpr UINT kOldHandOffMessage = WM_USER + 24;
+// The frame's help request from dialogs' Help buttons.
+constexpr UINT kDialogHelpMessage = WM_USER + 20;
+constexpr UINT kCloseFrameMessage = WM_USER + 25;
+// Sent to every open score window after the font list was rebuilt; wParam
+// is the handle of a movable block of new font indexes by old index.
+constexpr UINT kFontsRemappedMessage = WM_USER + 15;
+// Tells the on-screen keyboard to release every key lit from the caret.
+constexpr UINT kReleaseCaretKeysMessage = WM_USER + 22;
+// The MIDI timing library's notice that recorded input waits.
+constexpr UINT kRecordedInputMessage = WM_USER + 102;
+
+// Command dispatch: runs the command of a menu item, accelerator or tool
+// window. Nonzero when it was handled.
+int FrameCommand(WPARAM wParam, LPARAM lParam);
+// Brings the toolbar's buttons up to date with the menus.
+void UpdateToolbarStates();
+// Puts the Text menu (nonzero) or the Notes menu (0) at the third position.
+void SetTextMenuMode(int textMode);
+// Menu state: the items of the top-level menu at a position, and the menu
+// help of a highlighted item.
+void EnableMenus(int position);
+void SetMenuHelpContext(WPARAM wParam, HMENU menu);
+void ShowMenuHelp(WPARAM wParam, HMENU menu);
+// The recent-file list.
+void LoadRecentFiles();
+void UpdateRecentFiles(const wchar_t* path);
+// The on-screen keyboard's keys played from MIDI input.
+void KeyboardNoteOn(uint8_t note, uint8_t colour);
+void KeyboardNoteOff(uint8_t note);
+
+// Window procedures of the tool windows.
+LRESULT CALLBACK StaffSheetWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK KeyboardWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK TempoWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK ToolbarWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK PaletteWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// ---------------------------------------------------------------------------
+// Start-up resources
+
+// Scans the installed TrueType families into FontList and finds the faces
+// the program needs. 1 when FileStatus is 0 afterwards; else 0 with
+// FileStatus -1005 (no family or no music face: the list is then empty) or
+// 8 (memory).
+int CheckRequiredFonts();
+// The font-enumeration callbacks: count the raster and TrueType families;
+// add a TrueType family to the scratch list (sorted by the first character
+// of the face name, each face once). 1 goes on, 0 stops.
+struct FontScanList {
+    LOGFONTW* records;
+    int capacity;
+    int count;
+};
+int CALLBACK CountFontFaces(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD type, LPARAM counter);
+int CALLBACK AddFontToList(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD type, LPARAM list);
+// Scans the fonts again after the system or printer settings changed, maps
+// the old font indexes onto the new list and tells every open score
+// (kFontsRemappedMessage). A scan that finds no usable list keeps the old one.
+void RebuildFontList();
+// The index of each required face in a font list by exact face name (the
+// text faces 0 and the others -1 when missing; the three fret faces all -1
+// unless all three are there).
+void FindRequiredFaces(const LOGFONTW* records, int count, int16_t indexes[kRequiredFaceCount]);
+constexpr uint16_t kFontStatusMissing = static_cast<uint16_t>(-1005);
+
+// The shared work buffers, owned for the whole run.
+constexpr SIZE_T kEventWorkBufferBytes = 24576;
+constexpr SIZE_T kSmallWorkBufferBytes = 2048;
+constexpr SIZE_T kEditWorkBufferBytes = 8192;
+constexpr SIZE_T kRowTableBytes = 1950;
+extern HGLOBAL EventWorkBuffer;
+extern HGLOBAL SmallWorkBuffer;
+extern HGLOBAL EditWorkBuffer;
+extern void* RowTable;
+// Loads the low-memory texts and allocates the work buffers, the row table
+// and, for the expressions stored in the preferences, the expression table.
+// 1 when every block exists, else 0.
+int AllocateWorkBuffers();
+// Frees what AllocateWorkBuffers made and the font list.
+void FreeWorkBuffers();
+// Reads the [intl] section of the profile into IntlSettings.
+void ReadIntlSettings();
+
+// ---------------------------------------------------------------------------
+// Preferences
+
+// The saved window records (SavedWindowRecords) in their order: Score,
+// Staff Sheet, the eleven palettes, keyboard, tempo window, toolbar, frame.
+constexpr int kSavedStaffSheetRecord = 1;
+constexpr int kSavedFirstPaletteRecord = 2;
+constexpr int kSavedKeyboardRecord = 13;
+constexpr int kSavedTempoRecord = 14;
+constexpr int kSavedToolbarRecord = 15;
+constexpr int kSavedFrameRecord = 16;
+// Reads a saved window record from the subkey `name` of an open "Windows"
+// key; values that are missing keep theirs.
+void ReadPrefWindow(HKEY windows, const wchar_t* name, SavedWindowRecord* record);
+// The preference root under HKEY_CURRENT_USER.
+#define STAVIO_PREFERENCE_ROOT L"SOFTWARE\\Wexa\\Stavio\\5.0"
+
+// Built-in defaults of every preference, then the [intl] settings.
+void SetDefaultPreferences();
+// Reads the preferences from the registry; writes them back at exit.
+void LoadPreferences();
+void SavePreferences();

@@ -53,6 +53,8 @@ int BindMidiLibrary()
     return BindMidiLibraryFile(nt ? L"Pulse32.dll" : L"Relay32.dll");
 }
 
+int16_t PlaybackDocumentSlot = -1;
+
 int CurrentPlaybackMode()
 {
     return MidiFunctions.PLPlaybackMode ? MidiFunctions.PLPlaybackMode() : 0;

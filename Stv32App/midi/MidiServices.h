@@ -72,6 +72,8 @@ int BindMidiLibraryFile(const wchar_t* name);
 // The library's playback mode: 0 stopped, 1 playing, 2 recording; 0 while the
 // library is not bound.
 int CurrentPlaybackMode();
+// The document slot being played or recorded (-1 none); written by playback.
+extern int16_t PlaybackDocumentSlot;
 
 // Notes played on the MIDI keyboard or the on-screen keyboard, waiting for
 // step entry: a count and per note its pitch, velocity and release velocity.
@@ -323,3 +325,35 @@ int AcceptRecordedMessage(uint8_t status, uint8_t data1);
 // destination of MAX_PATH (260) characters; a number outside the list gives
 // the first definition's path, and an empty text means no definition file.
 void GetDeviceFilePath(int device, wchar_t* destination);
+
+// ---------------------------------------------------------------------------
+// Devices and ports
+
+// The product names of the system's MIDI devices by device number (at most
+// 128 of each direction; an empty name: no such device), read at start-up.
+constexpr int kMaxMidiDevices = 128;
+extern wchar_t MidiOutputNames[kMaxMidiDevices][32];
+extern wchar_t MidiInputNames[kMaxMidiDevices][32];
+// 1 when output device 0 exists (the MIDI Mapper can then be used).
+extern uint8_t FirstOutputPresent;
+// The read position in the library's played-keys ring.
+extern int16_t PlayedKeyReadPosition;
+
+// Reads the device names, resets the played-keys read position and gives the
+// library its step-input ring. Returns 1.
+int EnumerateMidiDevices();
+// The device a port preference value names: 128 and above count as 127; 0 to
+// 127 a device of the list of that direction, else device 0; -1 the MIDI
+// Mapper for an output when the system has an output; anything else none.
+int16_t PortDeviceFromPreference(int value, int output);
+// Shuts the four ports; with open, sets them up again, showing one box per
+// port that fails (owned by owner, or the frame). 1 when every port opened.
+int OpenMidiPorts(int open, HWND owner);
+// The box of a port that could not be opened.
+void ShowMidiOpenError(HWND owner, int port);
+// Scans the drum-map folders, loads every map and the names of map 0.
+void LoadDrumMaps();
+// Frees the drum-map block (the names stay).
+void FreeDrumMaps();
+// The MIDI Setup dialog's port and channel grid control.
+LRESULT CALLBACK MidiGridWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

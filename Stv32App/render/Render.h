@@ -435,6 +435,8 @@ void OpenScoreView(int show);
 // Scrolls the active score window so that the measure (0: the caret's own)
 // is visible, and redraws.
 void RevealCaret(int16_t measure);
+// The in-place text editor (class TextEdit).
+LRESULT CALLBACK TextEditWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Ends an in-place text or lyric entry in progress, storing its text.
 void EndTextEntry();
 // Takes the picks off a picked-events selection and empties the selection;
@@ -445,6 +447,152 @@ void ResetSelection(int repaint);
 // titles of score windows. Start-up calls it with ConnectFrameNotifications
 // and ConnectDialogNotifications.
 void ConnectScoreWindowNotifications();
+
+// The score window (class VERovuz, 4 extra bytes: the document slot in the
+// first word, 0xFFFF while it is being destroyed) and its display pane (class
+// CLDisplay, child id 47) under the header bar.
+LRESULT CALLBACK ScoreWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK DisplayWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+constexpr wchar_t kScoreWindowClass[] = L"VERovuz";
+constexpr wchar_t kDisplayPaneClass[] = L"CLDisplay";
+constexpr uint16_t kClosingSlot = 0xFFFF;
+
+// Private messages of the score window and of its pane.
+constexpr UINT kMsgSelectWholeScore = WM_USER + 0;       // 1024
+constexpr UINT kMsgSelectionRemoved = WM_USER + 3;       // 1027: wParam 1 inverts the shown highlight away
+constexpr UINT kMsgInvertSelection = WM_USER + 5;        // 1029
+constexpr UINT kMsgTextAttributes = WM_USER + 7;         // 1031
+constexpr UINT kMsgEntryLineMarker = WM_USER + 8;        // 1032 (pane): wParam 1 draws, 0 erases
+constexpr UINT kMsgEditorAttributes = WM_USER + 13;      // 1037
+constexpr UINT kMsgFontsRemapped = WM_USER + 15;         // 1039
+constexpr UINT kMsgTogglePointMarks = WM_USER + 16;      // 1040 (pane)
+
+// The header bar is 24 pixels high; rulers take 14 pixels on the left and
+// under the header bar when the score shows them.
+constexpr int kHeaderBarHeight = 24;
+constexpr int kRulerWidth = 14;
+// Scroll positions count steps of 18 pixels.
+constexpr int kScrollStep = 18;
+
+// Makes the window's document current and refreshes what shows it.
+void ActivateScoreWindow(HWND window);
+// Ends text entry, closes the document and destroys the window.
+void CloseScoreWindow(HWND window);
+// The document slot in a score window's first extra word (kClosingSlot when
+// being destroyed or for a window that is no score window).
+uint16_t ScoreWindowSlot(HWND window);
+// Makes a score window's document current for its lifetime (when another is
+// current) and puts the previous one back afterwards.
+class ScopedScoreDocument {
+public:
+    explicit ScopedScoreDocument(HWND window);
+    ~ScopedScoreDocument();
+    ScopedScoreDocument(const ScopedScoreDocument&) = delete;
+    ScopedScoreDocument& operator=(const ScopedScoreDocument&) = delete;
+
+private:
+    uint16_t previous_ = 0xFFFF;
+    bool switched_ = false;
+};
+
+// Program-wide state of the score windows.
+extern uint8_t PaintingFlag;          // 1 while a display pane paints
+extern uint8_t ScrollingFlag;         // 1 while a scroll step repaints the pane (it erases then)
+extern POINT LastClickPoint;          // pane coordinates of the last button press
+extern uint16_t CtrlWord;             // 0 or 0x8000 (the mouse messages store their MK_ bits)
+extern uint16_t ShiftWord;
+extern uint16_t AltWord;
+extern uint8_t DoubleClickFlag;       // 1 while a double click is handled
+extern uint8_t SecondClickFlag;       // right button without Ctrl
+extern uint8_t CtrlSecondClickFlag;   // right button with Ctrl
+extern uint16_t SelectionToolFlag;    // 1 while the view's tool is the selection tool
+extern HWND CaretWindow;              // the pane that owns the caret, or null
+extern int16_t ScrollMaximum[2];      // horizontal and vertical scroll maxima
+
+// Display pane and painting.
+void PaintDisplay(HWND pane, int restoreLayout);
+// Invalidates (without erasing) a rectangle in page pixels; null the whole pane.
+void InvalidateDisplayRect(const RECT* rect);
+// The same for a rectangle in points.
+void InvalidateScoreRect(const RECT* rect);
+// A measure of a staff row on the current page, clipped to what is visible.
+void InvalidateVisibleRect(int16_t measure, uint8_t staff, uint8_t row);
+// The union of the rectangles of two measures of a staff row.
+void InvalidateObjectPair(uint8_t staff, uint8_t row, int16_t firstMeasure, int16_t secondMeasure);
+// The mouse-move handler of the pane: cursor, ledger-line guides, ruler markers.
+void TrackPointer(HWND scoreWindow, HDC dc, int x, int y);
+// Draws or removes by XOR the ledger-line guides at the view's hover point.
+void ToggleLedgerGuides(HDC dc);
+// Moves the ruler markers to a pane point.
+void DrawRulerMarker(int x, int y);
+
+// Geometry: pane placement, scroll ranges and window origin (resize 1), or
+// only the origin, scroll positions and caret (resize 0).
+void PageScroll(int down);
+void LineScroll(int down);
+// The scroll maxima the current view and pane size give.
+int16_t HorizontalScrollMaximum();
+int16_t VerticalScrollMaximum();
+void GoToPage(int16_t page);
+void ShowScoreCaret(HWND pane, int show);
+void CreateScoreCaret(HWND pane);
+void DrawEntryLineMarker(int show, HDC dc);
+
+// Zoom codes: a percent, or kZoom100 ... kZoomFitPage (model), -5 a custom
+// percent, -6 none (the armed zoom's rest value and the table's separators).
+constexpr int16_t kZoomCustom = -5;
+constexpr int16_t kZoomNone = -6;
+struct ZoomTableRow {
+    int16_t code;
+    uint16_t command;    // Zoom menu command, 0 none
+};
+constexpr int kZoomTableRows = 11;
+extern const ZoomTableRow ZoomTable[kZoomTableRows];
+// The zoom waiting for the next click in the pane (kZoomNone when none).
+extern int16_t ArmedZoom;
+void ZoomAtPoint(int16_t code, int32_t x, int32_t y);
+void ArmZoom(int16_t code);
+void StepZoom(int smaller);
+void ToggleZoomBack();
+
+// Scrolling: a scroll-bar request (SB_LINEUP .. SB_THUMBPOSITION).
+void ScrollScore(int horizontal, int code, int thumb);
+void HorizontalLineScroll(int right);
+void HorizontalPageScroll(int right);
+
+// Header bar.
+void PaintScoreHeader(HWND window);
+void ScoreHeaderClick(int x, int y);
+void ShowZoomMenu(HWND window);
+// Test seam: the call that shows a popup menu and returns when it closes
+// (TrackPopupMenu's arguments but the reserved ones); null restores the
+// system's. Returns the previous one.
+using PopupMenuProc = BOOL (*)(HMENU menu, UINT flags, int x, int y, HWND owner);
+PopupMenuProc SetPopupMenuProc(PopupMenuProc proc);
+void DrawZoomArrow(int raised, HDC dc);
+constexpr int kZoomMenu = 1100;
+// Pictures of the score window.
+constexpr uint16_t kLineMarkerBitmap = 717;
+constexpr uint16_t kLineMarkerMaskBitmap = 718;
+constexpr uint16_t kZoomBoxBitmap = 722;
+constexpr uint16_t kZoomBoxPressedBitmap = 723;
+constexpr uint16_t kZoomArrowBitmap = 925;
+constexpr uint16_t kZoomArrowPressedBitmap = 926;
+// Cursors: the header's second tool and the armed zoom.
+constexpr uint16_t kSecondToolCursor = 881;
+constexpr uint16_t kZoomCursor = 915;
+
+// Selection display and pending object points.
+// Inverts the selection's rectangles inside the update rectangle (pixels).
+void InvertSelection(HDC dc, const RECT* update);
+// Invalidates the selected measures of the current page.
+void InvalidateSelection();
+// Draws or removes (XOR) a cross at each pending object point.
+void XorPointMarks(HDC dc);
+
+// In-place text: finishes the text-block editor or the lyric entry in progress.
+void FinishTextEdit();
+void FinishLyricEntry();
 
 // The international settings read at start-up by the frame ([intl] section
 // of the profile).

@@ -9,61 +9,10 @@
 #include "model/LabelTexts.h"
 #include "model/ScoreModel.h"
 
-void InvalidateScore()
-{
-    if (!ActiveScoreWindow)
-        return;
-    if (HWND pane = GetDlgItem(ActiveScoreWindow, kDisplayPaneId))
-        InvalidateRect(pane, nullptr, TRUE);
-}
-
-void LayoutScoreWindow(int structureEdit)
-{
-    // interim: the display pane's layout and scroll ranges are not built; the score window completes this
-    (void)structureEdit;
-}
-
-void UpdateToolCursor(int tool)
-{
-    // interim: the tool cursors, caret and header buttons are not built; the score window completes this
-    (void)tool;
-}
-
-void ResetSelection(int repaint)
-{
-    if (!CurrentSelection)
-        return;
-    if (CurrentSelection->mode == 1) {
-        IteratorParams.eventCallback = nullptr;
-        IteratorParams.measureCallback = nullptr;
-        IteratorParams.voiceFilter = kNone16;
-        ApplyToSelection(0);
-        if (repaint && ActiveScoreWindow)
-            SendMessageW(ActiveScoreWindow, WM_USER + 3, 0, 0);
-    } else if (repaint && CurrentSelection->wholeScoreDisplay && ActiveScoreWindow) {
-        SendMessageW(ActiveScoreWindow, WM_USER + 5, 0, 0);
-    }
-    memset(CurrentSelection, 0, sizeof *CurrentSelection);
-    if (ActiveScoreWindow && (!CurrentView || CurrentView->tool != 3))
-        if (HWND pane = GetDlgItem(ActiveScoreWindow, kDisplayPaneId))
-            SendMessageW(pane, WM_USER + 16, 0, 0);
-}
-
-void OpenScoreView(int show)
-{
-    // interim: no score window is made and the document stays without one; the score window completes this
-    (void)show;
-}
-
 void RevealCaret(int16_t measure)
 {
     // interim: there is no score window to scroll; the score window completes this
     (void)measure;
-}
-
-void EndTextEntry()
-{
-    // interim: no in-place text or lyric entry can be in progress; the in-place lyric entry completes this
 }
 
 namespace {
@@ -84,13 +33,13 @@ void RepaintScore()
 void RedrawUndoneMeasures()
 {
     if (ActiveScoreWindow)
-        SendMessageW(ActiveScoreWindow, WM_USER + 5, 0, 0);
+        SendMessageW(ActiveScoreWindow, kMsgInvertSelection, 0, 0);
 }
 
 void RedrawPickedEvents()
 {
     if (ActiveScoreWindow)
-        SendMessageW(ActiveScoreWindow, WM_USER + 3, 0, 0);
+        SendMessageW(ActiveScoreWindow, kMsgSelectionRemoved, 0, 0);
 }
 
 void FocusScore()
@@ -110,7 +59,7 @@ void RelayoutScoreWindow(uint16_t slot)
         InvalidateRect(pane, nullptr, TRUE);
 }
 
-void ActivateScoreWindow(uint16_t slot)
+void BringScoreWindowForward(uint16_t slot)
 {
     HWND window = slot < kMaxDocuments ? WindowTable[slot].window : nullptr;
     if (!window)
@@ -152,6 +101,6 @@ void ConnectScoreWindowNotifications()
     Notifications.redrawPickedEvents = RedrawPickedEvents;
     Notifications.focusScore = FocusScore;
     Notifications.relayoutScoreWindow = RelayoutScoreWindow;
-    Notifications.activateScoreWindow = ActivateScoreWindow;
+    Notifications.activateScoreWindow = BringScoreWindowForward;
     Notifications.titleScoreWindow = TitleScoreWindow;
 }

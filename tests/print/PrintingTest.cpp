@@ -201,6 +201,9 @@ protected:
         shape.systemsPerPage = 2;
         ASSERT_TRUE(GenerateLaidOutScore(shape));
         ASSERT_EQ(CurrentDocument->header.pageCount, 5);
+        // The score as its window shows it: with the selection tool, which
+        // printing keeps (another tool would give the selection up).
+        CurrentView->tool = 1;
         PrintProcs procs = SystemPrintProcs();
         procs.setAbortProc = RecordSetAbortProc;
         procs.startDoc = RecordStartDoc;
