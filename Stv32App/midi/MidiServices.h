@@ -217,6 +217,9 @@ void InitPerformanceState(PerformanceState& state);
 uint8_t VoiceVolume(const PerformanceState& state, int staff, int voice);
 // Runs every voice's hairpin ramp and slur countdown on by one tick.
 void AdvanceDynamicRamps(PerformanceState& state);
+// The same for the voices of one staff only: what a walk that applies only
+// that staff's marks needs.
+void AdvanceStaffDynamicRamps(PerformanceState& state, int staff);
 // Applies one mark to its voice's performance and gives the message it
 // sends. While chasing (marks before the start point replayed silently)
 // hairpins apply at once and slurs are passed over.

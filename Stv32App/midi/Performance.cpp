@@ -233,30 +233,46 @@ uint8_t VoiceVolume(const PerformanceState& state, int staff, int voice)
     return static_cast<uint8_t>(std::min(volume, 127));
 }
 
+namespace {
+
+void AdvanceVoiceRamp(VoiceState& voice, bool slurs)
+{
+    if (voice.RampTicks > 0) {
+        voice.RampAccumulator += voice.RampStep;
+        if (voice.RampAccumulator > 1024) {
+            const uint8_t upper = voice.UpperVelocity, lower = voice.LowerVelocity;
+            MoveVelocities(voice, voice.RampAccumulator / 1024, voice.RampDown != 0);
+            voice.RampAccumulator %= 1024;
+            if (upper != voice.UpperVelocity || lower != voice.LowerVelocity)
+                voice.VolumeChanged = 1;
+        }
+        --voice.RampTicks;
+    }
+    if (slurs) {
+        if (voice.SlurTicks < 1 && voice.LegatoState != 0)
+            voice.LegatoState = -2;
+        else if (voice.SlurTicks > 0)
+            --voice.SlurTicks;   // stops at 0: a long stretch without slurs never reads as a slur
+    }
+}
+
+} // namespace
+
 void AdvanceDynamicRamps(PerformanceState& state)
 {
     const bool slurs = !(PlaybackSettings().PlaybackFlags & kPlayNoSlurs);
     const int voices = PerformedStaffCount() * kPerformanceVoices;
-    for (int i = 0; i < voices; ++i) {
-        VoiceState& voice = state.Voices[i];
-        if (voice.RampTicks > 0) {
-            voice.RampAccumulator += voice.RampStep;
-            if (voice.RampAccumulator > 1024) {
-                const uint8_t upper = voice.UpperVelocity, lower = voice.LowerVelocity;
-                MoveVelocities(voice, voice.RampAccumulator / 1024, voice.RampDown != 0);
-                voice.RampAccumulator %= 1024;
-                if (upper != voice.UpperVelocity || lower != voice.LowerVelocity)
-                    voice.VolumeChanged = 1;
-            }
-            --voice.RampTicks;
-        }
-        if (slurs) {
-            if (voice.SlurTicks < 1 && voice.LegatoState != 0)
-                voice.LegatoState = -2;
-            else if (voice.SlurTicks > 0)
-                --voice.SlurTicks;   // stops at 0: a long stretch without slurs never reads as a slur
-        }
-    }
+    for (int i = 0; i < voices; ++i)
+        AdvanceVoiceRamp(state.Voices[i], slurs);
+}
+
+void AdvanceStaffDynamicRamps(PerformanceState& state, int staff)
+{
+    if (staff < 0 || staff >= PerformedStaffCount())
+        return;
+    const bool slurs = !(PlaybackSettings().PlaybackFlags & kPlayNoSlurs);
+    for (int v = 0; v < kPerformanceVoices; ++v)
+        AdvanceVoiceRamp(PerformanceVoice(state, staff, v), slurs);
 }
 
 int32_t MarkSpanTicks(int16_t measure, const uint8_t* mark)
