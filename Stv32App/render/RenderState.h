@@ -151,3 +151,36 @@ extern ExtenderLineEntry ExtenderLineTable[kExtenderVerses];
 // the courtesy signatures at the system's end; `visible` clear skips the
 // events (the row lies outside the rectangle being drawn).
 void DrawMeasureEvents(PageTextList* list, SystemNode* system, HDC dc, SystemStaffEntry* entry, int visible);
+
+// ---------------------------------------------------------------------------
+// Parts of notes, beams and tuplets (device x, staff positions of the row
+// being drawn), shared by the note, rest and beam drawers.
+// The head alone, in its shape, with its ledger lines and picked marker.
+void DrawNoteHead(HDC dc, int x, uint8_t* event);
+// Ledger lines for a head of `headWidth` at `position` outside the staff.
+void DrawLedgerLines(HDC dc, int x, int position, int headWidth);
+// The marks stored with a note (one above, one below).
+void DrawNoteMarks(HDC dc, int x, uint8_t* event);
+// An articulation kind (0-78) centred on x at a staff position.
+void DrawArticulation(HDC dc, int x, int position, int kind, int cue);
+// The stem and flags of a note drawn without a beam.
+void DrawStemAndFlags(HDC dc, int x, uint8_t* event, uint8_t code, uint8_t shape, int cue);
+// A stem of stem glyphs from the head's y to the end y.
+void DrawStemGlyphs(HDC dc, int x, int y1, int y2, int cue);
+// The slash through a grace note's stem.
+void DrawGraceSlash(HDC dc, int x, uint8_t* event);
+// The tuplet number of a note or rest that no beam carries.
+void DrawTupletNumber(HDC dc, uint8_t* event, int x, int position);
+// The translucent marker of a picked event (screen only).
+void DrawSelectedMarker(HDC dc, int x, int position, int width);
+// The tuplet numbers and brackets of a beam group along its main beam.
+void DrawBeamTuplets(HDC dc, uint8_t* group, int x1, int y1, int x2, int y2, int space, int thickness);
+// Entries of a beam group that its record really holds.
+int BeamEntryCount(const uint8_t* group);
+// Music-font glyphs of a tuplet number (up to three digits); the count.
+int TupletDigitGlyphs(unsigned number, uint8_t* out);
+// Note glyphs by duration code (0-8) and stem direction: the one-glyph
+// note, the plain head, a shaped head (shapes 1-14; 0 none).
+uint8_t NoteGlyph(uint8_t code, int down);
+uint8_t PlainHeadGlyph(uint8_t code, int down);
+uint8_t ShapedHeadGlyph(uint8_t shape, uint8_t code);

@@ -429,6 +429,295 @@ void MarkEnding(int first, int count, uint8_t passes)
 
 } // namespace
 
+namespace {
+
+// The notation of the first staff: four measures that repeat.
+struct NotationNote {
+    uint16_t time;
+    uint8_t code;        // duration byte (a shape in the high nibble)
+    int8_t position;
+    uint8_t accidental;
+    uint8_t dots;        // dots byte: count and place
+    uint8_t flags6;      // cue size
+    uint8_t flags7;      // grace slash
+    uint8_t tuplet;
+    uint8_t beam;        // group number inside the pattern (0 none)
+    const wchar_t* syllable;
+    uint8_t lyricFlags;
+    uint8_t mark;        // note mark above (0 none, else code + 1)
+};
+
+constexpr uint8_t kDotted = 1 | (6 << 2);
+
+const std::vector<NotationNote>& NotationPattern(int measure)
+{
+    static const std::vector<NotationNote> kWhole = {
+        {0, 1, 4, 1, 0, 0, 0, 0, 0, L"Sing", 0, 0},
+    };
+    static const std::vector<NotationNote> kA = {
+        {0, 2, 2, 0, 0, 0, 0, 0, 0, L"Sing", 0, 0},
+        {480, 3, 9, 1, 0, 0, 0, 0, 0, L"a", 0, 1},
+        {720, 4, 7, 0, 0, 0, 0, 0, 1, L"long", 0, 0},
+        {840, 4, 8, 2, 0, 0, 0, 0, 1, L"song", 0x01, 0},
+    };
+    static const std::vector<NotationNote> kB = {
+        {0, 4, 5, 0, 0, 0, 0, 0x32, 1, L"_", 0x02, 0},
+        {80, 4, 6, 0, 0, 0, 0, 0x32, 1, nullptr, 0, 0},
+        {160, 4, 7, 0, 0, 0, 0, 0x32, 1, nullptr, 0, 0},
+        {240, 3, 3, 0, 0, 0, 0, 0, 0, L"of", 0, 0},
+        {240, 3, 5, 3, 0, 0, 0, 0, 0, nullptr, 0, 0},
+        {480, 5, 6, 0, 0, 0, 0, 0, 2, L"notes", 0, 0},
+        {540, 5, 7, 0, 0, 0, 0, 0, 2, nullptr, 0, 0},
+        {600, 5, 8, 1, 0, 0, 0, 0, 2, nullptr, 0, 0},
+        {660, 5, 9, 0, 0, 0, 0, 0, 2, nullptr, 0, 0},
+        {720, 4, 4, 0, 0, 0, 0, 0, 3, L"o-", 0x04, 0},
+        {840, 4, 3, 0, 0, 0, 0, 0, 3, L"ver", 0, 0},
+    };
+    static const std::vector<NotationNote> kC = {
+        {0, 4, 2, 0, 0, 0, 0, 0, 4, L"the", 0, 0},
+        {120, 4, 1, 0, 0, 0, 0, 0, 4, L"bar", 0, 0},
+        {240, 4, 10, 0, kDotted, 0, 0, 0, 5, L"and", 0, 0},
+        {420, 5, 9, 0, 0, 0, 0, 0, 5, nullptr, 0, 0},
+        {480, 3, 13, 0, 0, 0, 0, 0, 0, L"high", 0, 0},
+        {710, 4, 9, 0, 0, kNoteCueSize, kEventGrace, 0, 0, nullptr, 0, 0},
+        {720, 3, 7, 0, 0, 0, 0, 0, 0, L"cue", 0, 0},
+        {840, 3, 5, 0, 0, kNoteCueSize, 0, 0, 0, nullptr, 0, 0},
+    };
+    static const std::vector<NotationNote> kD = {
+        {0, 6, 4, 0, 0, 0, 0, 0, 0, L"and", 0, 0},
+        {30, 7, 5, 0, 0, 0, 0, 0, 0, nullptr, 0, 0},
+        {45, 8, 6, 0, 0, 0, 0, 0, 0, nullptr, 0, 0},
+        {60, 5, 11, 0, 0, 0, 0, 0, 0, nullptr, 0, 0},
+        {120, 4, 12, 5, 0, 0, 0, 0, 0, nullptr, 0, 0},
+        {240, 3, 6, 4, kDotted, 0, 0, 0, 0, L"low", 0, 0},
+        {600, 4, 0, 0, 0, 0, 0, 0, 0, nullptr, 0, 0},
+        {720, 2, -1, 0, 0, 0, 0, 0, 0, L"end", 0, 0},
+    };
+    if (measure % 8 == 0)
+        return kWhole;
+    switch (measure % 4) {
+    case 1: return kB;
+    case 2: return kC;
+    case 3: return kD;
+    default: return kA;
+    }
+}
+
+bool AddNotationMeasure(int m)
+{
+    for (const NotationNote& n : NotationPattern(m)) {
+        uint8_t* note = AddLaidOutEvent(m, n.time, KindNote, kNoteLength, 0);
+        if (!note)
+            return false;
+        note[5] = n.code;
+        SetEventX(note, FirstX(n.time));
+        SetEventStaffPosition(note, n.position);
+        SetNotePitch(note, static_cast<uint8_t>(60 + n.position));
+        SetNotePlayedTicks(note, kQuarter);
+        SetNoteVelocities(note, 80, 0);
+        SetNoteAccidental(note, n.accidental);
+        note[14] = n.dots;
+        note[6] = n.flags6;
+        note[7] = n.flags7;
+        SetEventTuplet(note, n.tuplet);
+        if (n.syllable) {
+            const size_t chars = wcslen(n.syllable) + 1;
+            const size_t length = (kLyricText + 2 * chars + 1) & ~size_t(1);
+            uint8_t* lyric = AddLaidOutEvent(m, n.time, KindLyric, static_cast<uint8_t>(length), 0);
+            if (!lyric)
+                return false;
+            lyric[6] = n.lyricFlags;
+            SetEventX(lyric, FirstX(n.time));
+            SetEvU16(lyric, kLyricStyle, static_cast<uint16_t>(std::max<int16_t>(RequiredFaceIndexes[kFaceTimes], 0)));
+            SetEvU16(lyric, kLyricStyle + 2, 11);
+            for (size_t i = 0; i < chars; ++i)
+                SetEvU16(lyric, static_cast<int>(kLyricText + 2 * i), n.syllable[i]);
+        }
+    }
+    return true;
+}
+
+// The notes of the first staff in a measure (live notes of staff 0, row 0).
+std::vector<uint8_t*> StaffNotes(int m)
+{
+    std::vector<uint8_t*> out;
+    MeasureNode* node = DocumentMeasure(m);
+    if (!node)
+        return out;
+    uint8_t* area = MeasureEvents(node);
+    for (size_t offset = 0; size_t length = EventRecordAt(area, node->attr.capacity, offset); offset += length) {
+        uint8_t* r = area + offset;
+        if (!EventDeleted(r) && EventKind(r) == KindNote && EventStaff(r) == 0)
+            out.push_back(r);
+    }
+    return out;
+}
+
+// The notes of beam group `group` of a measure's pattern, in time order; a
+// group of the last two eighths continues into the next measure's first two.
+struct BeamedNote {
+    int measure;
+    uint8_t* note;
+};
+
+bool AddBeamGroup(int m, const std::vector<BeamedNote>& notes, uint8_t tuplet, bool bracket)
+{
+    if (notes.size() < 2)
+        return true;
+    // Stems follow the note farthest from the middle line.
+    int farthest = 0;
+    for (const BeamedNote& b : notes)
+        if (std::abs(EventStaffPosition(b.note) - 6) > std::abs(farthest - 6))
+            farthest = EventStaffPosition(b.note);
+    const bool below = farthest >= 6;
+    for (const BeamedNote& b : notes) {
+        b.note[6] |= kNoteBeamed;
+        b.note[20] = below ? kStemDown : 0;
+    }
+    const BeamedNote& first = notes.front();
+    const BeamedNote& last = notes.back();
+    const int pF = EventStaffPosition(first.note), pL = EventStaffPosition(last.note);
+    int hF = below ? pF - 6 : pF + 7, hL = below ? pL - 6 : pL + 7;
+    if (hL > hF + 2)
+        hL = hF + 2;
+    if (hL < hF - 2)
+        hL = hF - 2;
+    // Clear every note by five steps.
+    for (const BeamedNote& b : notes) {
+        const int p = EventStaffPosition(b.note);
+        while (!below && std::min(hF, hL) < p + 5) {
+            ++hF;
+            ++hL;
+        }
+        while (below && std::max(hF, hL) > p - 4) {
+            --hF;
+            --hL;
+        }
+    }
+    // Entries: the main beam, then a second level over each run of shorter
+    // notes, partial when the run is one note.
+    struct Run {
+        size_t from, to;
+    };
+    std::vector<Run> second;
+    for (size_t i = 0; i < notes.size(); ++i) {
+        if (EventDurationCode(notes[i].note) < 5)
+            continue;
+        if (!second.empty() && second.back().to + 1 == i)
+            second.back().to = i;
+        else
+            second.push_back({i, i});
+    }
+    // Everything read from the notes is read before the record goes in:
+    // inserting moves the records after it.
+    const int16_t firstX = EventX(first.note), lastX = EventX(last.note);
+    const uint16_t time = EventTime(first.note);
+    const bool intoNext = last.measure != m;
+    std::vector<std::pair<int16_t, int16_t>> spans;
+    for (const Run& r : second)
+        spans.push_back({EventX(notes[r.from].note), EventX(notes[r.to].note)});
+    const int count = 1 + static_cast<int>(spans.size());
+    const uint8_t length = static_cast<uint8_t>(kBeamSegmentsAt + kBeamSegmentLength * count);
+    uint8_t* group = AddLaidOutEvent(m, time, KindBeamGroup, length, 0);
+    if (!group)
+        return false;
+    group[5] = static_cast<uint8_t>(count);
+    group[6] = intoNext ? 0x03 : 0;
+    group[7] = bracket ? 0x02 : 0;
+    const uint8_t side = below ? 0x0C : 0;
+    auto put = [&](int i, int16_t xs, int16_t xe, uint8_t level, int8_t partial) {
+        uint8_t* at = group + BeamSegmentAt(i);
+        SetEvI16(at, 0, xs);
+        SetEvI16(at, 2, xe);
+        at[8] = level;
+        at[12] = static_cast<uint8_t>(partial);
+        at[13] = side;
+    };
+    put(0, firstX, lastX, static_cast<uint8_t>(1 | (intoNext ? 0x20 : 0)), 0);
+    group[BeamSegmentAt(0) + 4] = static_cast<uint8_t>(hF);
+    group[BeamSegmentAt(0) + 5] = static_cast<uint8_t>(hL);
+    group[BeamSegmentAt(0) + 9] = tuplet;
+    for (size_t r = 0; r < spans.size(); ++r) {
+        if (spans[r].first == spans[r].second && second[r].from == second[r].to)
+            put(static_cast<int>(r + 1), spans[r].first, spans[r].first, 0x80 | 0x40 | 2, 6);
+        else
+            put(static_cast<int>(r + 1), spans[r].first, spans[r].second, 2, 0);
+    }
+    return true;
+}
+
+bool FinishNotation(int measures)
+{
+    // Stems as the chord layout sets them.
+    for (int m = 0; m < measures; ++m) {
+        for (uint8_t* note : StaffNotes(m))
+            if (!NoteIsChordMember(note))
+                SetChordStemDirection(0, static_cast<int16_t>(m), EventX(note), 0, 0, 0, 0, 0);
+    }
+    // Beam groups by the pattern's group numbers, collected before any
+    // record is inserted (inserting moves the records after it).
+    struct Pending {
+        int measure;
+        std::vector<std::pair<int, uint16_t>> notes;   // measure, time
+        uint8_t tuplet;
+    };
+    std::vector<Pending> groups;
+    for (int m = 0; m < measures; ++m) {
+        const std::vector<NotationNote>& pattern = NotationPattern(m);
+        for (uint8_t g = 1; g < 8; ++g) {
+            Pending p{m, {}, 0};
+            for (const NotationNote& n : pattern)
+                if (n.beam == g) {
+                    p.notes.push_back({m, n.time});
+                    p.tuplet = n.tuplet >> 4;
+                }
+            if (p.notes.empty())
+                continue;
+            // The last eighths of the second measure of a pattern continue
+            // into the next measure when it lies on the same system.
+            if (m % 4 == 1 && g == 3 && m + 1 < measures && m % 8 != 0) {
+                const SystemNode* a = GetSystemNode(MeasureToSystemIndex(static_cast<int16_t>(m)));
+                const SystemNode* b = GetSystemNode(MeasureToSystemIndex(static_cast<int16_t>(m + 1)));
+                if (a == b)
+                    for (const NotationNote& n : NotationPattern(m + 1))
+                        if (n.beam == 4)
+                            p.notes.push_back({m + 1, n.time});
+            }
+            if (m % 4 == 2 && g == 4 && m > 0 && m % 8 != 1) {
+                const SystemNode* a = GetSystemNode(MeasureToSystemIndex(static_cast<int16_t>(m - 1)));
+                const SystemNode* b = GetSystemNode(MeasureToSystemIndex(static_cast<int16_t>(m)));
+                if (a == b)
+                    continue;   // beamed from the previous measure
+            }
+            groups.push_back(p);
+        }
+    }
+    for (const Pending& p : groups) {
+        std::vector<BeamedNote> notes;
+        for (const auto& [m, time] : p.notes)
+            for (uint8_t* note : StaffNotes(m))
+                if (EventTime(note) == time && !NoteIsChordMember(note) && !(note[6] & kNoteCueSize))
+                    notes.push_back({m, note});
+        if (!AddBeamGroup(p.measure, notes, p.tuplet, p.tuplet != 0))
+            return false;
+    }
+    // Note marks: an accent above.
+    for (int m = 0; m < measures; ++m)
+        for (const NotationNote& n : NotationPattern(m))
+            if (n.mark)
+                for (uint8_t* note : StaffNotes(m))
+                    if (EventTime(note) == n.time)
+                        PlaceArticulation(note, 1, static_cast<uint8_t>(n.mark - 1));
+    // The verse stands three spaces below the staff.
+    for (SystemNode* system = CurrentDocument->header.systemHead.next; system; system = system->next)
+        if (SystemEntryCount(system) > 0)
+            system->entries[0].verseLine[0] = -6;
+    PositionPageStaves(0);
+    return true;
+}
+
+} // namespace
+
 bool GenerateLaidOutScore(const LaidOutScoreShape& shape)
 {
     const int singles = shape.piano ? shape.staves - 1 : shape.staves;
@@ -453,6 +742,11 @@ bool GenerateLaidOutScore(const LaidOutScoreShape& shape)
     for (int m = 0; m < shape.measures; ++m) {
         for (int s = 0; s < shape.staves; ++s) {
             const uint8_t staff = static_cast<uint8_t>(s);
+            if (shape.notation && s == 0) {
+                if (!AddNotationMeasure(m))
+                    return false;
+                continue;
+            }
             // The piano staff's bass row: the same rhythm a third lower.
             if (shape.piano && s == singles) {
                 for (int n = 0; n < 4; ++n) {
@@ -509,7 +803,7 @@ bool GenerateLaidOutScore(const LaidOutScoreShape& shape)
     }
     if (shape.slurs) {
         for (int m = 0; m < shape.measures; ++m) {
-            for (int s = 0; s < shape.staves; ++s) {
+            for (int s = shape.notation ? 1 : 0; s < shape.staves; ++s) {
                 const uint8_t staff = static_cast<uint8_t>(s);
                 const int p0 = LaidOutNotePosition(s, m, 0), p1 = LaidOutNotePosition(s, m, 1);
                 const int top = (p0 > p1 ? p0 : p1) + 6;
@@ -526,7 +820,7 @@ bool GenerateLaidOutScore(const LaidOutScoreShape& shape)
             }
         }
         // A vertical slur beside the first staff's first note.
-        if (!AddSlur(0, 0, 0, 35, 4, 10, 0, 6, 0, 4, 0))
+        if (!shape.notation && !AddSlur(0, 0, 0, 35, 4, 10, 0, 6, 0, 4, 0))
             return false;
     }
     if (shape.endingMeasure >= 0) {
@@ -541,6 +835,8 @@ bool GenerateLaidOutScore(const LaidOutScoreShape& shape)
                   0, 0);
     LayOutPageSystems(0);
     PositionPageStaves(0);
+    if (shape.notation && !FinishNotation(shape.measures))
+        return false;
     return true;
 }
 

@@ -52,6 +52,12 @@ struct LaidOutScoreShape {
     // Endings: "1." over this measure and the next (closed by a repeat
     // barline), "2." over the measure after them; -1 none.
     int endingMeasure = -1;
+    // The first staff shows notation of every kind instead of quarter notes:
+    // every note value, dots, chords, accidentals, ledger lines, grace and
+    // cue notes, beams with second levels and partial beams, a beam over a
+    // barline, bracketed triplets, note marks and a verse of lyrics with an
+    // extender (no ties or slurs on it).
+    bool notation = false;
 };
 
 // Notes of the laid-out score: staff position of note `n` (0-3) of a measure.

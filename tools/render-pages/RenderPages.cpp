@@ -3,7 +3,8 @@
 // printer draws them, into the build tree's test-output/render folder.
 //   RenderPages.exe generated:NAME | score.stv | document.xml ...
 // Generated scores: "plain" (two staves), "piano", "ensemble" (bracketed
-// staves over a piano staff, endings).
+// staves over a piano staff, endings), "notation" (every note value, beams,
+// tuplets, grace and cue notes, lyrics).
 
 #include <windows.h>
 
@@ -57,6 +58,9 @@ bool Generate(const std::wstring& name)
         shape.bracket = true;
         shape.endingMeasure = 2;
         shape.measures = 12;
+    } else if (name == L"notation") {
+        shape.notation = true;
+        shape.measures = 16;
     } else if (name != L"plain") {
         std::fwprintf(stderr, L"no generated score named %ls\n", name.c_str());
         return false;
