@@ -93,9 +93,10 @@ void RestoreView(const ViewState& kept)
     view.windowOrigin[0] = kept.windowOrigin[0];
     view.windowOrigin[1] = kept.windowOrigin[1];
     view.zoom = kept.zoom;
-    for (int i = 0; i < 3; ++i)
-        view.zoomFields[i] = kept.zoomFields[i];
-    view.zoomField = kept.zoomField;
+    view.previousZoom = kept.previousZoom;
+    view.previousScrollX = kept.previousScrollX;
+    view.previousScrollY = kept.previousScrollY;
+    view.chosenPercent = kept.chosenPercent;
     SetZoomScale(static_cast<int16_t>(view.zoom));
 }
 

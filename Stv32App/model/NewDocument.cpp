@@ -132,8 +132,8 @@ void InitView(ViewState& view)
     view.newMeter[1] = 4;
     view.caretNote[2] = 6;
     view.zoom = kNone16;
-    view.zoomFields[0] = kNone16;
-    view.zoomField = 200;
+    view.previousZoom = kNone16;
+    view.chosenPercent = 200;
     int16_t times = RequiredFaceIndexes[kFaceTimes];
     view.textFont = times > 0 ? static_cast<uint16_t>(times) : 0;
     view.textSize = DefaultTextSize;

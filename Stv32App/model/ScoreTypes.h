@@ -342,6 +342,7 @@ struct ScoreHeader {
 // Score header flags (byte 61).
 constexpr uint8_t kScoreShowsStaffNames = 0x01;
 constexpr uint8_t kScoreStaffNamesEveryPage = 0x02;   // else only on the score's first system
+constexpr uint8_t kScoreShowsRulers = 0x04;
 constexpr uint8_t kScoreHandwrittenMusic = 0x08;      // the handwritten music face
 constexpr uint8_t kScoreCancellingNaturals = 0x10;    // naturals cancel the old key at key changes
 constexpr uint8_t kScoreNoCourtesyKeys = 0x20;
@@ -496,36 +497,48 @@ struct LinearViewSave {
 
 // Per-document view and editing state (memory only).
 struct ViewState {
-    uint8_t tool;
-    uint8_t toolState[2];
-    int16_t scrollX;
-    int16_t scrollY;
+    uint8_t tool;                // 1 selection, 2 second tool, 3 object tool, '0' text, '1' lyric, '2' chord
+    uint8_t entryActive;         // nonzero while the Text menu replaces the Notes menu (text, lyric, chord entry)
+    uint8_t toolSpare;
+    int16_t scrollX;             // page view: steps of 18 pixels; linear view: first measure shown
+    int16_t scrollY;             // steps of 18 pixels
     int16_t scrollRange[2];
     int16_t pageHeight;          // points
     int16_t pageWidth;           // points
-    int16_t windowSizes[3];
+    int16_t firstPageButton;     // page of the first button of the header's page strip
+    int16_t pageButtonsShown;    // buttons drawn (at most the page count)
+    int16_t pageButtonsFit;      // 24-pixel buttons that fit the pane width
     int16_t pageHeightCount;     // page heights the positioned page reaches (at least 1)
     int16_t largestFontSize;     // music font size of the largest staff size met (points)
     int16_t largestLineSpace;    // line space of that staff size (points)
     int32_t pageFrame[4];        // printable frame: left, top, right, bottom (points)
     uint16_t linearCounts[2];
     uint16_t currentPage;
-    uint16_t currentSystemIndex;
+    uint16_t currentSystemIndex; // the caret's system
     uint16_t caretMeasure;
-    uint16_t caretPosition;
+    uint16_t caretPosition;      // caret x inside its measure (points)
     uint16_t caretField1;
     uint16_t currentVoice;       // 0..7, 0xFFFF all voices
     uint16_t singleVoiceMode;    // 0 off, 7 on
     uint16_t caretField2;
-    uint16_t playRange[2];
+    uint16_t playRange[2];       // playback start (cleared when the caret changes measure) and end
     uint8_t newMeter[2];
-    uint8_t windowFields[52];
+    // The score window's own state.
+    int16_t lyricLine;           // lyric tool's line (0xFFFF counts as 0)
+    int16_t chordLine;           // chord tool's line
+    int16_t firstMeasureShown;   // linear view: copy of the horizontal position
+    int16_t pendingPointCount;   // object points clicked and not yet used (at most 3)
+    int32_t lineMarkerRect[4];   // points: the lyric or chord line marker
+    int32_t hoverPoint[2];       // points; -1, -1 when none
+    int32_t rulerMarker[2];      // pane pixels of the ruler markers; -1 when none
+    uint16_t documentSlot;
+    uint8_t windowSpare[10];
     uint16_t caretNote[5];       // the third is the staff position
     uint16_t windowField;
-    int32_t windowOrigin[2];
+    int32_t windowOrigin[2];     // given to SetWindowOrgEx on every pane device context
     uint16_t windowFields2[6];
-    int32_t displayRect[4];      // left, top, right, bottom
-    int32_t secondRect[4];
+    int32_t displayRect[4];      // the pane's client rectangle: left, top, right, bottom
+    int32_t secondRect[4];       // the visible page rectangle: the display rectangle moved by the origin
     uint16_t caretStaff;
     uint16_t caretRow;
     uint16_t caretField3;
@@ -542,19 +555,21 @@ struct ViewState {
     int16_t caretBottom;
     DrumMap* currentDrumMap;
     int16_t linearView;
-    int32_t leftOffset;          // horizontal offset of the display
+    int32_t leftOffset;          // linear view: x of the first measure shown
     int32_t secondOffset;        // right edge of the linear view
     LinearViewSave linearSave;
-    uint16_t zoom;               // percent or code; 0xFFFF = 100 percent
-    uint16_t zoomFields[3];
-    uint16_t zoomField;
+    uint16_t zoom;               // percent or code (kZoom100 ... kZoomFitPage as 16 bits)
+    uint16_t previousZoom;       // the zoom, horizontal and vertical position to go back to
+    int16_t previousScrollX;
+    int16_t previousScrollY;
+    uint16_t chosenPercent;      // last percent picked from the Zoom menu
     uint16_t textFont;
     uint16_t textSize;
     uint16_t textStyle;
     uint16_t textAlign;
     uint16_t textField;
-    HWND textEditor;
-    int32_t caretPixel[2];       // -1000 when none
+    HWND textEditor;             // the active in-place editor, null when none
+    int32_t caretPixel[2];       // the caret point (points, relative to the visible area); -1000 when none
     int32_t windowFields3[4];
     uint16_t chordFields[2];     // the second: voice of new chord symbols
     // The caret's measure as SetCursorFromPoint leaves it (page points, the
@@ -566,6 +581,7 @@ struct ViewState {
     int16_t measureWidth;        // spaced width
     int16_t pointOffset;         // point x less measureLeft
     uint16_t caretTime;
+    HCURSOR toolCursor;          // the view's tool cursor, null when none
 };
 
 // One open score: a single relocatable block of these records, followed by

@@ -278,8 +278,8 @@ TEST_F(DocumentStore, NewDocumentSettingsAndViewDefaults)
     }
 
     EXPECT_EQ(CurrentView->zoom, 0xFFFF);
-    EXPECT_EQ(CurrentView->zoomFields[0], 0xFFFF);
-    EXPECT_EQ(CurrentView->zoomField, 200);
+    EXPECT_EQ(CurrentView->previousZoom, 0xFFFF);
+    EXPECT_EQ(CurrentView->chosenPercent, 200);
     EXPECT_EQ(CurrentView->newMeter[0], 4);
     EXPECT_EQ(CurrentView->newMeter[1], 4);
     EXPECT_EQ(CurrentView->caretNote[2], 6);
