@@ -28,6 +28,9 @@ stv_prepare_prefix() {
   export STV_WINEPREFIX="$build/wineprefix"
   WINEPREFIX=$STV_WINEPREFIX /usr/lib/wine/wineserver64 -k >/dev/null 2>&1 || true
   "$build/wine-run.sh" cmd /c exit 0
+  # Windows are not handed to a window manager (there is none): hiding or destroying a top-level
+  # window then does not wait a second for one to withdraw it.
+  "$build/wine-run.sh" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
   if [ -f "$repo/tools/fonts/install-fonts.sh" ]; then
     bash "$repo/tools/fonts/install-fonts.sh" "${STV_CACHE:-${HOME:-/root}/.cache/stavio}" "$STV_WINEPREFIX"
   fi

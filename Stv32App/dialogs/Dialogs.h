@@ -85,3 +85,8 @@ void ClosePleaseWait();
 // The handle of the Please Wait box, null while none is shown; the frame's
 // message loop passes its messages to the box while it is up.
 extern HWND PleaseWaitWindow;
+
+// The answer of every dialog procedure to WM_CTLCOLORDLG: the device
+// context's background colour becomes the button-face colour, and the
+// returned brush (the shared face brush) paints the dialog.
+HBRUSH OnCtlColorDialog(HDC dc, HWND dialog);

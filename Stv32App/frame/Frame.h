@@ -39,6 +39,22 @@ constexpr int kMdiClientWindow = 32;
 constexpr int kStatusBarWindow = 33;
 
 extern WindowEntry WindowTable[kWindowTableEntries];
+
+// The remembered windows of the preferences: Open (a show state or an open
+// flag), Which (the window's own option word) and the rectangle. Seventeen
+// records: Score, Staff Sheet, the eleven palettes (Notes to Color), the
+// keyboard, the tempo window, the toolbar and the frame. The Score record's
+// Open is the show state of new score windows (0: the caller's) and its
+// rectangle the default size of score windows without a saved one (a right
+// edge of -1: none).
+struct SavedWindowRecord {
+    int32_t open;
+    int32_t which;
+    int32_t rect[4];
+};
+constexpr int kSavedWindowRecords = 17;
+constexpr int kSavedScoreRecord = 0;
+extern SavedWindowRecord SavedWindowRecords[kSavedWindowRecords];
 extern HWND ActiveScoreWindow;               // active MDI child, 0 when none
 extern uint16_t UntitledCounter;
 

@@ -209,6 +209,34 @@ struct NoteSpelling {
 // spelling, so the name always sounds the note's pitch. Never fails.
 NoteSpelling GetNoteSpelling(const uint8_t* note, int16_t measure);
 
+// The PitchTip: one at a time, shown while the mouse is held on a note. Its
+// state: the display pane it belongs to, the note shown (null: none) and its
+// text, built on first use (length 0: not yet).
+constexpr int kPitchTipCharacters = 32;
+struct PitchTipRecord {
+    HWND pane;
+    const uint8_t* note;
+    wchar_t text[kPitchTipCharacters + 1];
+    int16_t length;
+};
+extern PitchTipRecord PitchTipState;
+// Shows the tip of a note centred on the page point (points) over the display
+// pane of the current document's score window, and captures the mouse for
+// it; nothing without that pane.
+void ShowPitchTip(const uint8_t* note, int32_t x, int32_t y);
+// The procedure of the window class PitchTip: paints the text on the tooltip
+// colour and closes on the release of either mouse button.
+LRESULT CALLBACK PitchTipWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The tip's text: on the caret's percussion row with a drum map the
+// instrument name of the note's pitch; otherwise the letter, octave (MIDI 60
+// is C3) and accidental word of its pitch, spelled by its own accidental, the
+// last one shown earlier in the caret measure at its staff position, or the
+// key in force at the caret. Null without a note.
+const wchar_t* FormatPitchName();
+// The accidental of the last note before the tip's note in the caret measure
+// at the same staff position (any staff) that shows one; 0 when none does.
+uint8_t FindEarlierAccidental();
+
 // ---------------------------------------------------------------------------
 // Styled text layout
 
@@ -367,6 +395,26 @@ HDC CreatePrinterDC();
 RECT GetSelectionRectOnPage(uint16_t page);
 
 // ---------------------------------------------------------------------------
+// Print preview
+
+constexpr int kPrintPreviewDialog = 868;
+// The page shown by the open preview (0-based) and the sheet's rectangle in
+// the dialog's client pixels, worked out on every paint.
+extern int16_t PreviewPage;
+extern RECT PreviewPageRect;
+// The Print Preview command: dialog 868 over the active score window; the
+// help topic is put back afterwards. Returns 1.
+int ShowPrintPreview();
+INT_PTR CALLBACK PrintPreviewDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The sheet of a paper (points, shown one pixel per point) in a client area
+// of the given size, its top at 50: a portrait sheet (orientation 1) fills
+// the height less 65, its width scaled by the same ratio plus 15; a landscape
+// sheet (2) too wide or too high for the client area is scaled down to fit;
+// any other keeps one pixel per point. Centred horizontally. A paper without
+// a size is taken as US Letter.
+RECT PreviewSheetRect(int clientWidth, int clientHeight, int paperWidth, int paperHeight, int orientation);
+
+// ---------------------------------------------------------------------------
 // Score window
 
 constexpr int kDisplayPaneId = 47;
@@ -385,11 +433,6 @@ void OpenScoreView(int show);
 // Scrolls the active score window so that the measure (0: the caret's own)
 // is visible, and redraws.
 void RevealCaret(int16_t measure);
-// Sends a message (wParam and lParam 0) to the window of a window-table entry
-// (a score window's entry is its document slot) and returns its answer, when
-// that window exists and the entry is open; otherwise sends nothing and
-// returns 1.
-LRESULT SendIfWindow(int index, UINT message);
 // Ends an in-place text or lyric entry in progress, storing its text.
 void EndTextEntry();
 // Takes the picks off a picked-events selection and empties the selection;
@@ -419,6 +462,61 @@ void FormatCurrentDate(wchar_t* out, size_t capacity);
 void FormatCurrentTime(wchar_t* out, size_t capacity);
 void FormatDateText(const SYSTEMTIME& when, wchar_t* out, size_t capacity);
 void FormatTimeText(const SYSTEMTIME& when, wchar_t* out, size_t capacity);
+
+// Sets the view's window origin on a device context of the display pane
+// (nothing when the origin is (0, 0) or there is no view).
+void ApplyViewOrigin(HDC dc);
+// Applies a zoom code (-4 fit page, -3 fit width, -2 the score's own percent,
+// -1 100 %, else a percent) at the given horizontal and vertical scroll
+// positions, lays the score window out again and repaints its pane.
+void ApplyZoom(int16_t code, int16_t horizontal, int16_t vertical);
+// Draws, or draws again to remove (not-XOR), the ledger lines a note at the
+// page point (points) would need on a staff row: positions 12, 14, ... above
+// the staff and 0, -2, ... below it, as far as the point's position.
+void XorLedgerGuides(const SystemStaffEntry* entry, HDC dc, int32_t x, int32_t y);
+// The last row's staff-position-0 y and line space (points) the guides were
+// drawn for, kept for the drag code.
+extern int16_t LedgerGuideBaseY;
+extern int16_t LedgerGuideSpace;
+
+// ---------------------------------------------------------------------------
+// Windows of the window table
+
+// Shows the window of a window-table entry, creating it when it is not open:
+// score windows (0-15) as MDI children of the MDI client at their saved or
+// default rectangle, the Staff Sheet (16), keyboard (17), tempo window (18),
+// toolbar (19) and palette panels (20-30) as windows owned by the frame, a
+// palette first moved back onto the screen. The title is string `titleId`
+// (0: none; at most 32 characters). The window is created with the entry's
+// class and its index as creation parameter. Returns the entry's open byte
+// (0 when the window could not be made; entries 31 and above are left alone).
+int ShowToolWindow(int index, UINT titleId, int show);
+// Destroys a window of the table, found by the index in its first extra word:
+// a tool window directly, a score window through the MDI client after writing
+// 0xFFFF into that word (its procedure then hands every later message to the
+// default MDI child procedure). Its entry is closed.
+void DestroyToolWindow(HWND window);
+// Sends a message (wParam and lParam 0) to the window of a window-table entry
+// (a score window's entry is its document slot) and returns its answer, when
+// that window exists and the entry is open; otherwise sends nothing and
+// returns 1.
+LRESULT SendIfWindow(int index, UINT message);
+// Around modal operations: 0 takes the palette panels, toolbar, tempo window,
+// keyboard and Staff Sheet out of the topmost band and disables them; any
+// other value enables them and puts the panels, toolbar and tempo window back
+// into the topmost band.
+void EnableToolWindows(int enable);
+// Where the next popup menu of the score opens: client coordinates of the
+// current score window.
+extern POINT PopupPoint;
+// The popup of percussion step entry: one item per instrument of the view's
+// drum map at the staff position, its notehead picture and name, the
+// position's default instrument checked; the chosen item reaches the active
+// score window as command 1000 + notehead kind.
+void ShowDrumPopupMenu(int position);
+// Bitmaps of the noteheads of drum-map kinds 0-7.
+constexpr uint16_t kDrumHeadBitmaps = 804;
+constexpr uint16_t kDrumCommandBase = 1000;
 
 // ---------------------------------------------------------------------------
 // Pages

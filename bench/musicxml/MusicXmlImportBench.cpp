@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/Dialogs.h"
 #include "dialogs/MessageBoxSeam.h"
 #include "../common/BenchRun.h"
 #include "files/ScoreFiles.h"
@@ -222,6 +223,15 @@ int main()
     }
     std::wprintf(L"generated documents: %zu KB partwise, %zu KB timewise; times are the best of the rounds\n",
                  partwiseText.size() / 1024, timewiseText.size() / 1024);
+    // The box every MusicXML import shows, on its own: part of each ImportFile figure.
+    double box = 1e30;
+    for (int r = 0; r < 5; ++r) {
+        const double t = Now();
+        ShowPleaseWait(46);
+        ClosePleaseWait();
+        box = std::min(box, Now() - t);
+    }
+    std::wprintf(L"Please Wait box shown, painted and closed: %.1f ms\n", box);
     Run(L"32a-Notations", notations, 7);
     Run(L"generated 16x1000 partwise", partwise, 2);
     Run(L"generated 16x1000 timewise", timewise, 2);

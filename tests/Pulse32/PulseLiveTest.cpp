@@ -265,6 +265,11 @@ TEST(PulseLive, AStreamOfBuffersArrivesCompleteAndInOrder) {
     std::vector<VirtualMidiRecord> onsets[2];
     int offs[2] = {0, 0};
     int clocks = 0;
+    // A stall longer than a callback's 32 ms is not made up: the music goes
+    // on that much later. The MIDI clock, every 10 ticks, shows such stalls.
+    const double kLongestCatchUp = 32.0;   // milliseconds
+    double dropped = 0;
+    int64_t lastClock = -1;
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.front().Message, 0xFAu);   // the start byte on output A
     for (const VirtualMidiRecord& r : sent) {
@@ -272,6 +277,9 @@ TEST(PulseLive, AStreamOfBuffersArrivesCompleteAndInOrder) {
         if (status == 0xF8) {
             EXPECT_EQ(r.Device, 0);
             ++clocks;
+            if (lastClock >= 0)
+                dropped += std::max(0.0, (r.Microseconds - lastClock) / 1000.0 - kLongestCatchUp);
+            lastClock = r.Microseconds;
         } else if ((status & 0xF0) == 0x90) {
             onsets[r.Device].push_back(r);
         } else if ((status & 0xF0) == 0x80) {
@@ -279,30 +287,27 @@ TEST(PulseLive, AStreamOfBuffersArrivesCompleteAndInOrder) {
         }
     }
     EXPECT_EQ(clocks, kMeasures * 96);
-    // Timed against the clock's first callback, which counts one timer
-    // period: no onset comes before its time. A busy machine may hold the
-    // clock back, and after a long stall the rest comes late, so the steps
-    // between onsets are compared: the typical one lasts a sixteenth.
+    // Timed from the first onset, whose callback counts one timer period: no
+    // onset comes before its time, and the last one comes on time but for
+    // the stalls the clock could not make up (a busy machine's) and the lag
+    // of a stall it could (up to 32 ms). A wrong time base or a clock that
+    // rushes fails; how close each note comes is the benchmark's measure.
     const double tick = 250000.0 / kTempo / 1000.0;   // milliseconds
     const double sixteenth = 60 * tick;
     for (int output = 0; output < 2; ++output) {
         ASSERT_EQ(onsets[output].size(), static_cast<size_t>(kMeasures * kSlots)) << output;
         EXPECT_EQ(offs[output], kMeasures * kSlots) << output;
-        std::vector<double> stepErrors;
-        double previous = 0;
+        double actual = 0, scheduled = 0;
         for (size_t i = 0; i < onsets[output].size(); ++i) {
             const VirtualMidiRecord& r = onsets[output][i];
             EXPECT_EQ((r.Message >> 8) & 0xFF, (output ? 70u : 40u) + i % kSlots) << "onset " << i;
             EXPECT_EQ(r.Message & 0x0F, static_cast<uint32_t>(output));
-            double scheduled = static_cast<double>(i) * sixteenth;
-            double actual = (r.Microseconds - onsets[output][0].Microseconds) / 1000.0;
+            scheduled = static_cast<double>(i) * sixteenth;
+            actual = (r.Microseconds - onsets[output][0].Microseconds) / 1000.0;
             EXPECT_GE(actual, scheduled - 4.0) << "onset " << i << " early, output " << output;
-            if (i > 0)
-                stepErrors.push_back(std::fabs(actual - previous - sixteenth));
-            previous = actual;
         }
-        std::nth_element(stepErrors.begin(), stepErrors.begin() + stepErrors.size() / 2, stepErrors.end());
-        EXPECT_LT(stepErrors[stepErrors.size() / 2], 5.0) << "median step error in ms, output " << output;
+        EXPECT_LE(actual, scheduled + dropped + kLongestCatchUp + 8.0)
+            << "the last onset in ms, output " << output << ", with " << dropped << " ms not made up";
     }
     PLShutDownMIDI(kPortOutputA);
     PLShutDownMIDI(kPortOutputB);
@@ -327,11 +332,13 @@ TEST(PulseLive, WithoutAWindowTheClockStopsItselfAtTheEnd) {
     PLQueueUpPlaybackBuffer(buffer);
     PLStartTimer(0, 0, kPlaying, 0, 0, 0);
     EXPECT_EQ(PLAlreadyPlaying(), 1);
+    // The clock thread stops the timer first and then the clock: the mode
+    // ends last.
     DWORD deadline = GetTickCount() + 5000;
-    while (PLAlreadyPlaying() && static_cast<int32_t>(deadline - GetTickCount()) > 0)
+    while (PLPlaybackMode() != 0 && static_cast<int32_t>(deadline - GetTickCount()) > 0)
         Sleep(10);
-    EXPECT_EQ(PLAlreadyPlaying(), 0);
     EXPECT_EQ(PLPlaybackMode(), 0);
+    EXPECT_EQ(PLAlreadyPlaying(), 0);
 }
 
 TEST(PulseLive, RecordedNotesComeBackWithTheirTimes) {

@@ -116,6 +116,22 @@ int WritePages(const std::wstring& stem)
     return written;
 }
 
+// The text faces start-up gives the preference text styles once the font list
+// is known (the styles name font 0, the music face, until then): Tahoma for
+// measure numbers, copyright lines, tablature, MIDI and tempo texts, the music
+// face for rest numbers, Times New Roman for the rest.
+void UseStartupTextFaces()
+{
+    for (int i = 0; i < kPrefTextStyleCount; ++i)
+        PreferenceTextStyles[i].font = static_cast<uint16_t>(RequiredFaceIndexes[kFaceTimes]);
+    const int tahoma[] = {kPrefMeasure, kPrefTab, kPrefMidi, kPrefTempo};
+    for (int i : tahoma)
+        PreferenceTextStyles[i].font = static_cast<uint16_t>(RequiredFaceIndexes[kFaceTahoma]);
+    for (int i = kPrefTitle1 + 14; i < kPrefTitle1 + 20; ++i)
+        PreferenceTextStyles[i].font = static_cast<uint16_t>(RequiredFaceIndexes[kFaceTahoma]);
+    PreferenceTextStyles[kPrefRest].font = static_cast<uint16_t>(MusicFontIndex);
+}
+
 // A failure's box goes to the console: nobody is there to close it.
 int WINAPI BoxToConsole(HWND, LPCWSTR text, LPCWSTR, UINT)
 {
@@ -137,6 +153,7 @@ int main()
         return 1;
     if (!InstallPageFonts())
         std::fprintf(stderr, "the music font is not installed: glyphs fall back\n");
+    UseStartupTextFaces();
     SetMessageBoxProc(BoxToConsole);
     int failures = 0;
     for (int i = 1; i < argc; ++i) {
