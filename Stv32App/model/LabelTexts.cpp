@@ -70,10 +70,10 @@ int MissingFaceCount = 0;
 
 } // namespace
 
-void FormatChordName(const uint8_t* chord, wchar_t* out, size_t capacity)
+int FormatChordName(const uint8_t* chord, wchar_t* out, size_t capacity)
 {
     if (!chord)
-        return;
+        return kChordWithoutBass;
     std::wstring text;
     if (!(chord[6] & 0x10))
         text = RootText(chord[12]);
@@ -88,9 +88,13 @@ void FormatChordName(const uint8_t* chord, wchar_t* out, size_t capacity)
         for (size_t at = 16; at + 1 < length && EvU16(chord, static_cast<int>(at)); at += 2)
             text += static_cast<wchar_t>(EvU16(chord, static_cast<int>(at)));
     }
-    if (chord[6] & 0x02)
+    int beforeBass = kChordWithoutBass;
+    if (chord[6] & 0x02) {
+        beforeBass = static_cast<int>(text.size());
         text += L"/" + RootText(chord[13]);
+    }
     CopyOut(text, out, capacity);
+    return beforeBass;
 }
 
 void FormatEndingNumbers(wchar_t* out, size_t capacity, uint8_t passes)

@@ -14,7 +14,10 @@ int FormatString(wchar_t* out, size_t capacity, const wchar_t* format, ...);
 int FormatStringV(wchar_t* out, size_t capacity, const wchar_t* format, va_list args);
 
 // Each writer writes at most `capacity` characters including the NUL.
-void FormatChordName(const uint8_t* chord, wchar_t* out, size_t capacity);
+// The chord name returns the characters before its bass separator "/", or
+// kChordWithoutBass when the chord has no bass note.
+constexpr int kChordWithoutBass = 64;
+int FormatChordName(const uint8_t* chord, wchar_t* out, size_t capacity);
 void FormatEndingNumbers(wchar_t* out, size_t capacity, uint8_t passes);
 void ExpandHeaderTags(wchar_t* out, size_t capacity, const wchar_t* text, int page);
 // The display name of a MIDI event mark (status at 27, data bytes at 28 and

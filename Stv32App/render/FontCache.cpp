@@ -85,6 +85,11 @@ HFONT SelectScoreFont(int16_t font, HDC dc, int16_t size, uint16_t style)
     return static_cast<HFONT>(SelectObject(dc, created));
 }
 
+HFONT MostRecentScoreFont()
+{
+    return FontCache[0].handle;
+}
+
 void FreeFontCache()
 {
     for (FontCacheEntry& entry : FontCache) {

@@ -1,5 +1,5 @@
-// Graphic objects: a framed object drawn in its frame, and the conversion
-// between a text block's text rectangle and its framed rectangle.
+// Text blocks' frames: the conversion between a text block's text rectangle
+// and its framed rectangle.
 
 #include "render/Render.h"
 #include "render/RenderState.h"
@@ -69,21 +69,4 @@ void ShrinkScaledRectByFrame(RECT* rect, const uint8_t* block)
     rect->top += ScaleY(Clamp16(inset[1]));
     rect->right -= ScaleX(Clamp16(inset[2]));
     rect->bottom -= ScaleY(Clamp16(inset[3]));
-}
-
-// interim: draws text blocks only; the boxes, lines, hairpins, pedal lines,
-// brackets, wavy lines, parentheses, tempo marks and MIDI objects come with
-// the graphic-object drawers.
-void DrawGraphicObject(uint8_t* event, HDC dc, RECT* frame, int drag)
-{
-    if (!event || !dc || !frame || !IsTextBlock(event))
-        return;
-    RECT device;
-    SetOrderedRect(&device, ScaleX(Clamp16(frame->left)), ScaleY(Clamp16(frame->top)), ScaleX(Clamp16(frame->right)),
-                   ScaleY(Clamp16(frame->bottom)));
-    if (!drag && !PrintingFlag &&
-        (device.right < PageClipRect.left || device.left > PageClipRect.right || device.bottom < PageClipRect.top ||
-         device.top > PageClipRect.bottom))
-        return;
-    DrawTextBlockObject(&device, dc, event, 0);
 }

@@ -51,6 +51,8 @@ HFONT SelectScoreFont(int16_t font, HDC dc, int16_t size, uint16_t style);
 int GetGlyphWidth(HDC dc, uint16_t character);
 // Deletes every cached font and empties the cache.
 void FreeFontCache();
+// The font SelectScoreFont selected last (null while the cache is empty).
+HFONT MostRecentScoreFont();
 // Draws one music glyph (the character 0xF000 + code of the music font) with
 // its reference point at (x, y), device units.
 void DrawMusicGlyph(HDC dc, int x, int y, uint8_t code);
@@ -589,6 +591,28 @@ void DrawSymbolMark(HDC dc, uint8_t* event, int16_t x, int16_t position, int ima
 void DrawBeamGroup(HDC dc, uint8_t* event, MeasureNode* measure, SystemStaffEntry* entry);
 void DrawChordSymbol(uint8_t* event, SystemStaffEntry* entry, HDC dc);
 void DrawLyric(SystemStaffEntry* entry, HDC dc, uint8_t* event);
+// A tempo mark's note, " = " and tempo (or second note) from (x, y), device units.
+void DrawTempoMark(HDC dc, const uint8_t* event, int x, int y);
+// A chord symbol's name (and fret diagram) from (x, y), device units.
+void DrawChordSymbolText(HDC dc, int x, int y, const uint8_t* event);
+// Draws one event of a measure straight onto the display pane, outside a page
+// paint, with its row and measure set up as the page walk sets them.
+void DrawEventDirect(HDC dc, int16_t measure, uint8_t* event);
+
+// Drag images: one object drawn into a new bitmap compatible with dc for the
+// drag loops, which delete it. Kinds: 0 a graphic object event, 1 a UTF-16
+// text, 2 a symbol mark event, 3 a chord symbol event, 4 a coda phrase (a
+// byte 0-9), 5 an ending's number text, 6 a MIDI message object. Kinds 0 and
+// 6 take width and height (device units) of the object's frame and add the
+// room of its handles, 1 to 4 are sized by the object, 5 by the caller.
+// Modes: 0 the object in dc's text colour on black, 1 black on white (a mask),
+// 2 a copy of dc's area at (sx, sy) without the object, 3 the object in dc's
+// background colour over that copy. Null when no bitmap can be made.
+enum ObjectImageKind {
+    kImageGraphicObject = 0, kImageText, kImageSymbolMark, kImageChordSymbol, kImageCodaPhrase,
+    kImageEndingText, kImageMidiObject
+};
+HBITMAP DrawObjectImage(HDC dc, int kind, int width, int height, int sx, int sy, int mode, const void* object);
 // A graphic object (mark codes 25-55) of the measure being drawn, or with a
 // page given, one reaching into that page from an earlier measure.
 void DrawMarkObject(HDC dc, uint8_t* event, const PageNode* page);

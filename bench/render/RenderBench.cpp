@@ -1,6 +1,7 @@
 // Draws every page of the layout benchmark's score (1000 measures, 16
 // staves: chords, hairpins, key and time signature changes, a bracket over
-// the score) with the page walk into a DIB, at 100 % on screen and at 300
+// the score; here also rests, dynamics, chord symbols, boxes, trill lines and
+// tempo marks) with the page walk into a DIB, at 100 % on screen and at 300
 // dots per inch as the printer draws it; reports milliseconds per page.
 //   RenderBench.exe [measures]
 
@@ -21,6 +22,48 @@
 namespace {
 
 using bench::kStaves;
+
+// Marks and objects of every kind the page draws beside notes: on each staff
+// of each measure a dynamic and a rest, on the first staff a chord symbol, a
+// box, a trill line and a tempo mark.
+void AddMarksAndObjects(int measures)
+{
+    for (int m = 0; m < measures; ++m) {
+        for (int s = 0; s < kStaves; ++s) {
+            if (uint8_t* mark = bench::AddEvent(m, 0, KindMark, kMarkLength, static_cast<uint8_t>(s))) {
+                mark[5] = static_cast<uint8_t>(m % 8);   // ppp to fff
+                SetEvI16(mark, 10, 12);
+                SetEvI16(mark, kMarkVertical, -4);
+            }
+            if (uint8_t* rest = bench::AddEvent(m, 720, KindRest, kRestLength, static_cast<uint8_t>(s))) {
+                rest[5] = 3;
+                SetEvI16(rest, 10, 60);
+                rest[12] = 6;
+            }
+        }
+        if (uint8_t* chord = bench::AddEvent(m, 0, KindChordSymbol, kChordSymbolLength, 0)) {
+            chord[5] = static_cast<uint8_t>(m % 12);
+            chord[12] = static_cast<uint8_t>(m % 7);
+        }
+        const uint8_t codes[] = {25, 55, kMarkMetronome};
+        const uint8_t code = codes[m % 3];
+        const uint8_t length = code == kMarkMetronome ? kMetronomeMarkLength : kGraphicMarkLength;
+        if (uint8_t* object = bench::AddEvent(m, 0, KindMark, length, 0)) {
+            object[5] = code;
+            object[24] = 1;
+            SetEvI16(object, 14, 10);   // frame from its measure and row
+            SetEvI16(object, 16, -60);
+            SetEvI16(object, 18, code == 55 ? 1 : 0);
+            SetEvI16(object, 20, 40);
+            SetEvI16(object, 22, -44);
+            if (code == kMarkMetronome) {
+                object[28] = 2;
+                SetEvI16(object, 30, 96);
+                SetEvU16(object, 34, 10);
+            }
+        }
+    }
+}
 
 double Milliseconds(LARGE_INTEGER from, LARGE_INTEGER to, LARGE_INTEGER frequency)
 {
@@ -79,6 +122,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "could not build the score\n");
         return 1;
     }
+    AddMarksAndObjects(measures);
     ViewState& view = *CurrentView;
     view.pageFrame[0] = 36;
     view.pageFrame[1] = 36;

@@ -30,11 +30,11 @@ TEST_F(LabelTexts, ChordNamesAndEndings)
     chord[12] = 0x14;   // G sharp
     chord[13] = 0x01;   // D
     wchar_t text[64];
-    FormatChordName(chord, text, 64);
+    EXPECT_EQ(FormatChordName(chord, text, 64), 4) << "the characters before the bass separator";
     EXPECT_STREQ(text, L"G#m7/D");
     chord[5] = 0;
     chord[6] = 0;
-    FormatChordName(chord, text, 64);
+    EXPECT_EQ(FormatChordName(chord, text, 64), kChordWithoutBass);
     EXPECT_STREQ(text, L"G#") << "a major chord writes only its root";
 
     struct Row {
