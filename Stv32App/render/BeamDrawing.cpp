@@ -349,6 +349,8 @@ void DrawBeamGroup(HDC dc, uint8_t* group, MeasureNode* measure, SystemStaffEntr
                 const SystemStaffEntry* other = entry + (row - groupRow);
                 rootY += ScaleY(other->lyricLine) - ScaleY(entry->lyricLine);
             }
+            // The stem glyphs stand on the head's side by their own design;
+            // the beam's height is taken where the stem is.
             const int xs = MeasureX(x) + offset;
             const int stemX = down ? xs : xs + wU - wD;
             int beamY = line.At(stemX);
@@ -356,7 +358,7 @@ void DrawBeamGroup(HDC dc, uint8_t* group, MeasureNode* measure, SystemStaffEntr
                 const int past = (note[20] & kStemLengthMask) * g;
                 beamY += rootY > beamY ? -past : past;
             }
-            DrawStemGlyphs(dc, stemX, rootY, beamY, cue);
+            DrawStemGlyphs(dc, xs, rootY, beamY, cue);
         });
     };
     drawStems(measure, 0, false);

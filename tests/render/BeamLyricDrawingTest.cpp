@@ -158,10 +158,11 @@ TEST_F(BeamDrawing, EveryStemOfAGroupReachesItsBeamUpAndDown)
         const int xs[] = {10, 30, 50, 70};
         const int ps[] = {4, 6, 5, 7};
         for (int i = 0; i < 4; ++i) {
-            const int sx = ScaleX(static_cast<int16_t>(100 + xs[i])) + (above ? WU() - WD() : 0);
+            const int x = ScaleX(static_cast<int16_t>(100 + xs[i]));
+            const int sx = x + (above ? WU() - WD() : 0);
             std::vector<Glyph> column;
             for (const Glyph& g : stems)
-                if (g.x == sx)
+                if (g.x == x)
                     column.push_back(g);
             ASSERT_FALSE(column.empty()) << c.name << " note " << i;
             EXPECT_EQ(column.front().y, StaffPositionY(ps[i])) << c.name << " note " << i;
@@ -237,9 +238,7 @@ TEST_F(BeamDrawing, AGroupContinuedIntoTheNextMeasureReachesItsNotesThere)
         if (std::find(columns.begin(), columns.end(), g.x) == columns.end())
             columns.push_back(g.x);
     std::sort(columns.begin(), columns.end());
-    const int d = WU() - WD();
-    EXPECT_EQ(columns, (std::vector<int>{ScaleX(250) + d, ScaleX(280) + d, ScaleX(105) + next + d,
-                                         ScaleX(125) + next + d}));
+    EXPECT_EQ(columns, (std::vector<int>{ScaleX(250), ScaleX(280), ScaleX(105) + next, ScaleX(125) + next}));
 }
 
 TEST_F(BeamDrawing, AStemOnTheOtherRowReachesAcrossToTheBeam)
