@@ -191,6 +191,15 @@ int ConfirmNoUndo()
     return answer == IDYES ? 0 : 1;
 }
 
+int ShowProgramQuestion(const wchar_t* text, UINT buttons)
+{
+    wchar_t caption[64];
+    if (!LoadStringW(GetModuleHandleW(nullptr), kProgramNameString, caption, 64))
+        caption[0] = 0;
+    MessageBeep(MB_ICONQUESTION);
+    return g_messageBox(WindowTable[kFrameWindow].window, text ? text : L"", caption, buttons | MB_ICONQUESTION);
+}
+
 int ConfirmEditWithoutUndo(uint16_t operation)
 {
     const bool recorded = operation == 6 || operation == 7;

@@ -26,6 +26,10 @@ void ConnectDialogNotifications();
 // frame window. Alert 3 and the endings 12, 15, 16 and 17 come from texts
 // loaded once beforehand. Returns the message box's answer.
 int ShowProblemMessage(int16_t alert, int16_t ending, HWND owner);
+// Asks the user: a box owned by the frame window, captioned with the program's
+// name, with the question icon and the given buttons (MB_OKCANCEL, ...), after
+// the question sound. Returns the button pressed (IDOK, IDCANCEL, ...).
+int ShowProgramQuestion(const wchar_t* text, UINT buttons);
 // Loads the texts a box about short memory needs (alert 3, endings 12, 15,
 // 16, 17) while memory is still there: start-up calls it.
 void LoadLowMemoryTexts();

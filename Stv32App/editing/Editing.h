@@ -46,6 +46,14 @@ void LayoutMeasureBeams(int16_t measure, int hit);
 // the staff's drum map).
 void RepositionNotesForClef(int mode, uint8_t staff, uint8_t row);
 
+// Guess Durations over a range the caller gives: measures first..last, staves
+// first..last, on each staff its rows from firstRow up to lastRow (and its row
+// count); with withUndo an undo snapshot of operation 20 ("Guess Durations")
+// first. The raw notes of the range become notes and rests; the selection is
+// cleared afterwards.
+void GuessDurationsInRange(int16_t firstMeasure, int16_t lastMeasure, int16_t firstStaff, int16_t lastStaff,
+                           int16_t firstRow, int16_t lastRow, int withUndo);
+
 // ---------------------------------------------------------------------------
 // Slurs
 

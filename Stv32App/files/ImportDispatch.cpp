@@ -11,6 +11,7 @@
 #include "dialogs/Dialogs.h"
 #include "editing/Editing.h"
 #include "frame/Frame.h"
+#include "midi/MidiServices.h"
 #include "model/ScoreModel.h"
 #include "render/Render.h"
 
@@ -29,6 +30,8 @@ constexpr uint8_t kImportPan = 64;
 constexpr int kShowNormal = 1;
 // A reader result with this status also counts as a success.
 constexpr uint16_t kReadEndedEarly = 0xFFFD;
+// Preference option Auto Guess/Beam.
+constexpr uint8_t kAutoGuessBeam = 0x20;
 
 bool ImportKind(int16_t kind)
 {
@@ -44,9 +47,36 @@ uint16_t ReadByKind(int16_t kind, CWinFile* file)
         ClosePleaseWait();
         return result;
     }
-    // interim: Standard MIDI Files and sequencer files are not read and their import fails without a message; the MIDI and sequencer file readers complete this
-    (void)file;
-    return 0;
+    if (kind == kKindSequencerFile)
+        return ReadSequencerFile(file);
+    // A Standard MIDI File is read with the notes item of the record filter on; the other items
+    // decide which messages are kept.
+    const uint8_t recordNotes = RecordSettings.RecordNotes;
+    RecordSettings.RecordNotes = 1;
+    const uint16_t result = ReadMidiFile(file);
+    RecordSettings.RecordNotes = recordNotes;
+    return result;
+}
+
+// The first layout of a MIDI or sequencer file import: pages, systems and rows, staff names,
+// measures compacted and their events placed, then duration guessing when Auto Guess/Beam is on.
+// False when the layout could not be made.
+bool LayOutReadScore(uint16_t staves)
+{
+    ScoreHeader& header = CurrentDocument->header;
+    if (header.measureCount > 0)
+        CaptureInitialMeasureHeader();
+    if (!LayoutImportedScore(static_cast<int16_t>(staves), 1))
+        return false;
+    MeasureStaffNames(0);
+    ReflowSystems();
+    CompactMeasureRange(0, static_cast<int16_t>(header.measureCount));
+    for (uint16_t m = 0; m < header.measureCount; ++m)
+        PositionMeasureEvents(static_cast<int16_t>(m));
+    if (PreferenceFlags & kAutoGuessBeam)
+        GuessDurationsInRange(0, static_cast<int16_t>(header.measureCount - 1), 0,
+                              static_cast<int16_t>(header.staffCount - 1), 0, 4, 1);
+    return true;
 }
 
 void SetImportedMidiDefaults()
@@ -110,7 +140,12 @@ void ImportFile(CWinFile* file, int revert)
     FileStatus = kFileOk;
     ComputePageMetrics();
     const uint16_t result = ReadByKind(kind, file);
-    const bool success = result != 0 && (FileStatus == kFileOk || FileStatus == kReadEndedEarly);
+    bool success = result != 0 && (FileStatus == kFileOk || FileStatus == kReadEndedEarly);
+    if (success && kind != kKindMusicXml && !LayOutReadScore(result)) {
+        // A half-built layout is no import.
+        success = false;
+        FileStatus = kFileOutOfMemory;
+    }
 
     if (success) {
         FileStatus = kFileOk;
@@ -118,7 +153,6 @@ void ImportFile(CWinFile* file, int revert)
         CurrentFile = file;
         if (kind == kKindMusicXml)
             BeamWholeScore();
-        // interim: the first layout, compaction and duration guessing of Standard MIDI File and sequencer file imports are not run; the MIDI and sequencer file readers complete this
         if (reverting)
             EndFreshDocument(1);
         CurrentDocument->header.modified = 0;
@@ -131,8 +165,10 @@ void ImportFile(CWinFile* file, int revert)
         SetImportedMidiDefaults();
         OpenScoreView(kShowNormal);
     } else {
+        // Every failure is shown; only a MIDI or sequencer file whose reader was told to read
+        // nothing (Cancel of the staff-count prompt) closes without a word.
         const bool failedStatus = FileStatus != kFileOk && FileStatus != kReadEndedEarly;
-        if ((failedStatus && result != 0) || kind == kKindMusicXml) {
+        if (failedStatus || kind == kKindMusicXml) {
             const uint16_t shown = FileStatus == kFileOk ? kFileInvalidData : FileStatus;
             ShowDiskError(static_cast<int16_t>(shown), file->GetFilePath(), kDiskErrorLoading);
         }

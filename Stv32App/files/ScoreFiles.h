@@ -295,7 +295,7 @@ int RevertScore();
 // score only when the import stands. A MusicXML import shows the Please Wait box while it reads
 // and is beamed on the beat. An imported score starts unmodified, at the current format version,
 // with reverb 32, pan 64 and no bank select on every voice. A failed import shows the disk-error
-// box (a MIDI or sequencer file that produced nothing closes silently), leaves no new document
+// box (only a MIDI file whose staff-count prompt was cancelled closes silently), leaves no new document
 // behind (a reverted score and its file stay as they were) and the file object with the caller.
 // FileStatus is 0 after an import that stands and never 0 after one that failed.
 void ImportFile(CWinFile* file, int revert);
@@ -313,6 +313,39 @@ int LayoutImportedScore(int16_t staves, uint8_t withRows);
 // and the first system; then every raw note of the staff gets its staff position under the clef
 // and key in force, and the tie a note starts the same positions.
 void AssignImportedStaffClef(uint16_t staff);
+
+// The number of staves to read from a file of `staves` staves: the count itself when it is at
+// most 64; otherwise the user is asked (string 10363, OK and Cancel) and OK gives 64, Cancel 0.
+int16_t WarnTooManyStaves(int16_t staves);
+
+// Standard MIDI File import (formats 0 and 1, a division in ticks per quarter note) into the
+// current document, a new and empty score: the first track of a format 1 file gives the meters
+// and tempi and every further track a staff (at most 64, after the prompt); every channel of a
+// format 0 file a staff (at most 16). Notes become raw notes, carrying the recorded flag, through
+// the transcription routines; other channel messages the record filter keeps become MIDI data
+// events, program, bank and volume at a track's start the staff's settings. The file is opened
+// read-only and closed again. Returns the number of staves made; FileStatus keeps the first
+// failure: 13 for a refused header, a file that makes nothing, a number too long, an event past
+// the last measure a score holds or a data byte with no status in force, 8 for memory, the
+// system's status of a failed read. 0 with FileStatus 0 only when the user cancelled the prompt.
+uint16_t ReadMidiFile(CFile* file);
+// Reads one track chunk of `length` bytes from the reading position of ReadMidiFile's file:
+// track 0 of a format 1 file the conductor (meters and tempi), track t >= 1 staff t - 1; with
+// format0, every channel a staff. Only the chunk's bytes are read: the end of the chunk or of the
+// file ends the track. The number of channel staves for format 0, else 0; 0 as well after a
+// failure (FileStatus).
+uint16_t LoadTrackData(CFile* file, int16_t track, uint32_t length, int format0);
+// A variable-length number of at most 4 bytes (7 bits a byte, the most significant first).
+// FileStatus holds the status of the last byte read, or 13 when a fifth byte would follow.
+uint32_t ReadVarLength(CFile* file);
+// The meter of a measure (past the end of the list, of the last one): beats and beat unit, the
+// measure length beats x 960 / unit, the beat length when it divides the measure length, else
+// the measure length / beats, and the tempo (at least 10). Nothing for no beats or no unit.
+void SetMeasureMeter(int16_t beats, int16_t unit, int16_t measure, int16_t beatTicks, int16_t tempo);
+
+// Sequencer file import into the current document; the number of staves made (0: nothing, with
+// FileStatus saying why).
+uint16_t ReadSequencerFile(CFile* file);
 
 // Imports the MusicXML document (partwise or timewise, any version) at the path of file into
 // the current document, a new and empty score: one staff for each of the first 64 parts, the

@@ -196,10 +196,10 @@ void GetClefAndKeyAt(uint8_t row, uint8_t staff, int16_t measure, int16_t x, uin
         if (measure != 0 || x != 0) {
             const uint8_t wanted = StaffRowByte(staff, row);
             bool done = false;
-            for (int j = start; j <= measure && !done; ++j) {
-                MeasureNode* node = DocumentMeasure(j);
-                if (!node)
-                    break;
+            // One walk along the list (not a look-up from its head for every measure).
+            const int measures = CurrentDocument->header.measureCount;
+            MeasureNode* node = DocumentMeasure(start);
+            for (int j = start; j <= measure && !done && node; ++j, node = j < measures ? node->next : nullptr) {
                 const uint8_t* area = MeasureEvents(node);
                 for (size_t at = 0; size_t length = EventRecordAt(area, node->attr.capacity, at); at += length) {
                     const uint8_t* r = area + at;
