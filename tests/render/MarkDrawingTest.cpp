@@ -511,39 +511,47 @@ TEST_F(MarkDrawing, ANoteDrawnDirectlyLandsInThePaneWhereItsMeasureIs)
     LaidOutScoreShape shape;
     shape.ties = shape.slurs = false;
     ASSERT_TRUE(GenerateLaidOutScore(shape));
+    // A whole note in the second measure of the first staff, below the staff.
+    std::vector<uint8_t> note = NoteRecord(1, -4);
+    SetEventX(note.data(), 10);
+    SystemNode* system = SystemOfMeasure(1);
+    ASSERT_TRUE(system);
+    SystemStaffEntry* entry = FindRowEntry(system, 0, 0);
+    ASSERT_TRUE(entry);
+    // Where it lands on the page: the view's origin puts that place into a
+    // small window in the screen's corner (other tests look at the middle).
+    {
+        MetafileRecorder probe;
+        DrawEventDirect(probe.dc(), 1, note.data());
+    }
+    EXPECT_EQ(RowDrawState.entry, entry) << "the row is set up as the page walk sets it";
+    EXPECT_EQ(RowDrawState.rowKind, entry->kind);
+    const int x = ScaleX(static_cast<int16_t>(RowDrawState.contentLeft + 10));
+    const int y = StaffPositionY(-4);
+    CurrentView->windowOrigin[0] = x - 40;
+    CurrentView->windowOrigin[1] = y - 40;
+
     WNDCLASSW wc = {};
     wc.lpfnWndProc = DefWindowProcW;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"StvDirectPane";
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     RegisterClassW(&wc);
-    HWND pane = CreateWindowW(L"StvDirectPane", L"", WS_POPUP | WS_VISIBLE, 0, 0, 700, 500, nullptr, nullptr,
+    HWND pane = CreateWindowW(L"StvDirectPane", L"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 80, nullptr, nullptr,
                               wc.hInstance, nullptr);
     ASSERT_TRUE(pane);
     HDC dc = GetDC(pane);
     SetTextAlign(dc, TA_BASELINE);
     SetBkMode(dc, TRANSPARENT);
-    RECT all = {0, 0, 700, 500};
+    RECT all = {0, 0, 100, 80};
     FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-
-    // A whole note in the second measure of the first staff, below the staff.
-    std::vector<uint8_t> note = NoteRecord(1, -4);
-    SetEventX(note.data(), 10);
     DrawEventDirect(dc, 1, note.data());
-
-    SystemNode* system = SystemOfMeasure(1);
-    ASSERT_TRUE(system);
-    SystemStaffEntry* entry = FindRowEntry(system, 0, 0);
-    ASSERT_TRUE(entry);
-    EXPECT_EQ(RowDrawState.entry, entry) << "the row is set up as the page walk sets it";
-    EXPECT_EQ(RowDrawState.rowKind, entry->kind);
-    const int x = ScaleX(static_cast<int16_t>(RowDrawState.contentLeft + 10));
-    const int y = StaffPositionY(-4);
-    DibCanvas screen(700, 500);
+    DibCanvas screen(100, 80);
     ASSERT_TRUE(screen.CaptureWindow(pane));
-    const RECT head = {x - 4, y - 12, x + 16, y + 4};
+    const RECT head = {40 - 4, 40 - 12, 40 + 16, 40 + 4};
     EXPECT_GT(screen.CountInk(head), 5) << "the note's head at its place in the pane";
     screen.SavePng(L"direct-note-pane.png");
+    CurrentView->windowOrigin[0] = CurrentView->windowOrigin[1] = 0;
 
     // A measure without a system draws nothing and leaves the context as it was.
     const DcState before = DcState::Of(dc);

@@ -539,3 +539,85 @@ TEST_F(ObjectDrawing, DragImagesHaveTheSizeOfTheirKindAndModesGiveImageMaskAndBa
     EXPECT_GT(CountPixels(coda, RGB(0, 0, 0)), 0);
     DeleteObject(coda);
 }
+
+// ---------------------------------------------------------------------------
+// Octave lines on pages
+
+namespace {
+
+// The x of every line segment drawn between `low` and y, above a row's top
+// line (the dashed octave lines; its staff lines and barlines lie lower).
+std::vector<std::pair<int, int>> SegmentsAbove(const MetafileRecorder& rec, int y, int low = -1)
+{
+    std::vector<std::pair<int, int>> out;
+    int from = 0;
+    for (const EmfRecord& r : rec.records()) {
+        if (r.index <= rec.MarkIndex() || r.points.empty())
+            continue;
+        if (r.type == EMR_MOVETOEX)
+            from = r.points[0].x;
+        if (r.type == EMR_LINETO && r.points[0].y < y && r.points[0].y > low)
+            out.push_back({from, r.points[0].x});
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(ObjectPages, AnOctaveLineOpenAtASystemsEndResumesAtTheNextSystemAndNotOnTheNextPage)
+{
+    Generate(16, 4, 2);
+    ASSERT_EQ(SystemOfMeasure(8)->page, 1);
+    auto addMark = [](int measure, uint8_t code) {
+        uint8_t* mark = OpenEventSpace(static_cast<int16_t>(measure), 0, kMarkLength);
+        ASSERT_TRUE(mark);
+        memset(mark, 0, kMarkLength);
+        SetEventKindAndVoice(mark, KindMark, 0);
+        mark[3] = kMarkLength;
+        mark[5] = code;
+        SetEventX(mark, 20);
+        SetEvI16(mark, kMarkVertical, 16);
+    };
+    addMark(2, 16);   // starts in the first system
+    addMark(5, 17);   // ends in the second
+    addMark(7, 16);   // starts in the page's last system, its end on the next page
+    addMark(9, 17);
+    auto draw = [&](uint16_t page, MetafileRecorder& rec) {
+        PositionPageStaves(page);
+        SetTextAlign(rec.dc(), TA_BASELINE);
+        SetBkMode(rec.dc(), TRANSPARENT);
+        const RECT area = {0, 0, 2000, 2000};
+        CurrentView->secondRect[0] = 0;
+        CurrentView->secondRect[1] = 0;
+        CurrentView->secondRect[2] = 2000;
+        CurrentView->secondRect[3] = 2000;
+        rec.Mark();
+        DrawPage(&area, rec.dc(), page, 0);
+        rec.Finish();
+    };
+    MetafileRecorder first(2000, 2000);
+    draw(0, first);
+    SystemNode* one = SystemOfMeasure(2);
+    SystemNode* two = SystemOfMeasure(5);
+    ASSERT_NE(one, two);
+    const int top1 = ScaleY(FindRowEntry(one, 0, 0)->top), top2 = ScaleY(FindRowEntry(two, 0, 0)->top);
+    const auto above1 = SegmentsAbove(first, top1 - 1);
+    ASSERT_FALSE(above1.empty()) << "the line in the first system";
+    int lastX = 0;
+    for (const auto& s : above1)
+        lastX = std::max(lastX, s.second);
+    EXPECT_GE(lastX, ScaleWideX(SystemRightEdge(one)) - ScaleX(8)) << "runs to the system's right edge";
+    const int bottom1 = ScaleY(FindRowEntry(one, 0, 0)->bottom);
+    const auto second = SegmentsAbove(first, top2 - 1, bottom1 + 1);
+    ASSERT_FALSE(second.empty()) << "the line goes on in the second system";
+    int firstX = 1 << 30;
+    for (const auto& s : second)
+        firstX = std::min(firstX, s.first);
+    EXPECT_LE(firstX, ScaleWideX(SystemLeftEdge(two)) + 30) << "from the second system's left edge";
+
+    // The next page starts with a cleared table: the end mark there draws its hook and no line.
+    MetafileRecorder next(2000, 2000);
+    draw(1, next);
+    const int top3 = ScaleY(FindRowEntry(SystemOfMeasure(9), 0, 0)->top);
+    EXPECT_TRUE(SegmentsAbove(next, top3 - 1).empty());
+}
