@@ -50,32 +50,12 @@ uint8_t EarlierAccidental(const uint8_t* note, int16_t measure)
     return found;
 }
 
-// The accidental by which the key in force names the pitch: black keys flat in
-// the keys without sharps, sharp in the others; a white key by the letter the
-// key's spelling table gives it (E sharp, C flat, F double sharp and the like),
-// none where that is its own letter.
+// The accidental by which the key in force at the note names its pitch.
 uint8_t KeyAccidental(const uint8_t* note, int16_t measure, int pitch)
 {
     uint16_t clef = 0, key = 0;
     GetClefAndKeyAt(EventRow(note), EventStaff(note), measure, EventX(note), &clef, &key);
-    if (key >= kKeyCount)
-        key = 0;
-    const int pitchClass = FloorMod(pitch, 12);
-    if (IsBlackKey(pitch))
-        return key <= 7 ? kAccFlat : kAccSharp;
-    const int letter = FloorMod(KeyTable(key).spelling[pitchClass].step, 7);
-    int alteration = pitchClass - kLetterSemitone[letter];
-    if (alteration > 6)
-        alteration -= 12;
-    else if (alteration < -6)
-        alteration += 12;
-    switch (alteration) {
-    case 1: return kAccSharp;
-    case -1: return kAccFlat;
-    case 2: return kAccDoubleSharp;
-    case -2: return kAccDoubleFlat;
-    default: return kAccNone;
-    }
+    return ::KeyAccidental(pitch, key);
 }
 
 } // namespace
@@ -102,4 +82,26 @@ NoteSpelling GetNoteSpelling(const uint8_t* note, int16_t measure)
     spelling.octave = (named - FloorMod(named, 12)) / 12 - 2;
     spelling.accidental = accidental;
     return spelling;
+}
+
+uint8_t KeyAccidental(int pitch, uint16_t key)
+{
+    if (key >= kKeyCount)
+        key = 0;
+    if (IsBlackKey(pitch))
+        return key <= 7 ? kAccFlat : kAccSharp;
+    const int pitchClass = FloorMod(pitch, 12);
+    const int letter = FloorMod(KeyTable(key).spelling[pitchClass].step, 7);
+    int alteration = pitchClass - kLetterSemitone[letter];
+    if (alteration > 6)
+        alteration -= 12;
+    else if (alteration < -6)
+        alteration += 12;
+    switch (alteration) {
+    case 1: return kAccSharp;
+    case -1: return kAccFlat;
+    case 2: return kAccDoubleSharp;
+    case -2: return kAccDoubleFlat;
+    default: return kAccNone;
+    }
 }

@@ -21,7 +21,6 @@ namespace {
 
 // Letters by pitch class; a hyphen marks the five black keys.
 const char kPitchLetters[] = "C-D-EF-G-A-B";
-const int kLetterSemitone[7] = {0, 2, 4, 5, 7, 9, 11};
 
 constexpr UINT kSharpWord = 15075;     // "sharp", then "flat", "double sharp", "double flat", "natural"
 constexpr UINT kFlatWord = 15076;
@@ -39,32 +38,6 @@ HFONT CreateTipFont()
 bool IsBlackKey(int pitch)
 {
     return kPitchLetters[FloorMod(pitch, 12)] == '-';
-}
-
-// The accidental by which the key names a pitch that carries none: black keys
-// flat in keys 0-7 and sharp in 8-14; white keys as the key spells them (a
-// letter one step lower is a sharp, one higher a flat, two semitones off a
-// double accidental), none where that is the pitch's own letter.
-uint8_t KeyAccidental(int pitch, uint16_t key)
-{
-    if (key >= kKeyCount)
-        key = 0;
-    if (IsBlackKey(pitch))
-        return key <= 7 ? kAccFlat : kAccSharp;
-    const int pitchClass = FloorMod(pitch, 12);
-    const int letter = FloorMod(KeyTable(key).spelling[pitchClass].step, 7);
-    int alteration = pitchClass - kLetterSemitone[letter];
-    if (alteration > 6)
-        alteration -= 12;
-    else if (alteration < -6)
-        alteration += 12;
-    switch (alteration) {
-    case 1: return kAccSharp;
-    case -1: return kAccFlat;
-    case 2: return kAccDoubleSharp;
-    case -2: return kAccDoubleFlat;
-    default: return kAccNone;
-    }
 }
 
 // The semitones an accidental lifts the sounding pitch above its letter, and

@@ -211,6 +211,12 @@ struct NoteSpelling {
 // spelling, so the name always sounds the note's pitch. Never fails.
 NoteSpelling GetNoteSpelling(const uint8_t* note, int16_t measure);
 
+// The accidental by which a key (0-14; others count as 0) names a pitch that
+// carries none: black keys flat in keys 0-7 and sharp in 8-14; white keys as
+// the key spells them (a letter one step lower is a sharp, one higher a flat,
+// two semitones off a double accidental), none where that is the pitch's own letter.
+uint8_t KeyAccidental(int pitch, uint16_t key);
+
 // The PitchTip: one at a time, shown while the mouse is held on a note. Its
 // state: the display pane it belongs to, the note shown (null: none) and its
 // text, built on first use (length 0: not yet).
