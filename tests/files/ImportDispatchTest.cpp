@@ -92,9 +92,18 @@ protected:
     }
 
     // Imports a file as File > Open does; the file object, which the caller keeps on failure.
+    // Documents of the test material are imported from a private copy: a score file is opened
+    // without sharing, and other test programs read the same documents at the same time.
     CWinFile* Open(const std::wstring& path)
     {
-        CWinFile* file = OpenWinFile(path.c_str());
+        std::wstring opened = path;
+        const std::wstring material = TestDataPath(L"");
+        if (path.compare(0, material.size(), material) == 0) {
+            const std::vector<uint8_t> bytes = TempFolder::ReadAll(path);
+            EXPECT_FALSE(bytes.empty()) << std::string(path.begin(), path.end());
+            opened = folder_.WriteFile(path.substr(path.find_last_of(L'\\') + 1).c_str(), bytes);
+        }
+        CWinFile* file = OpenWinFile(opened.c_str());
         EXPECT_NE(file, nullptr);
         ImportFile(file, 0);
         return file;
