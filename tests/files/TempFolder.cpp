@@ -7,10 +7,20 @@ TempFolder::TempFolder()
     wchar_t temp[MAX_PATH + 1];
     const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
     EXPECT_GT(length, 0u);
+    // A folder left behind by an earlier run that was stopped (process ids come round again)
+    // is passed over for the next name.
     static unsigned counter = 0;
-    m_folder = std::wstring(temp, length) + L"stv-files-" + std::to_wstring(GetCurrentProcessId()) +
-               L"-" + std::to_wstring(++counter);
-    EXPECT_TRUE(CreateDirectoryW(m_folder.c_str(), nullptr)) << GetLastError();
+    BOOL made = FALSE;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 1000 && !made; ++attempt) {
+        m_folder = std::wstring(temp, length) + L"stv-files-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                   std::to_wstring(++counter);
+        made = CreateDirectoryW(m_folder.c_str(), nullptr);
+        error = made ? 0 : GetLastError();
+        if (!made && error != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    EXPECT_TRUE(made) << error;
 }
 
 namespace {
