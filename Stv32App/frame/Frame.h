@@ -322,3 +322,8 @@ void SetDefaultPreferences();
 // Reads the preferences from the registry; writes them back at exit.
 void LoadPreferences();
 void SavePreferences();
+
+// Multiplies every tempo of the current score by a factor: each measure's
+// tempo and each live tempo change, as whole(tempo x factor + 0.5), not
+// limited to 10..400; the score is marked modified.
+void ScaleScoreTempo(float factor);

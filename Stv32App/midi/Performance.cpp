@@ -13,12 +13,6 @@
 
 PerformanceState PlaybackPerformance;
 
-namespace {
-
-uint32_t RandomSeed = 1;
-
-// The playback settings of the current score, or a new score's defaults
-// while no score is open.
 const ScoreSettings& PlaybackSettings()
 {
     if (CurrentSettings)
@@ -30,6 +24,10 @@ const ScoreSettings& PlaybackSettings()
     }();
     return defaults;
 }
+
+namespace {
+
+uint32_t RandomSeed = 1;
 
 // Staff bytes of "value + 1" (program, volume): 0 none, 1..128 a MIDI value.
 uint8_t StaffValueByte(uint8_t stored)

@@ -1,0 +1,28 @@
+// What measure rendering, queue feeding and the transport share inside the
+// MIDI subsystem.
+#pragma once
+
+#include "midi/MidiServices.h"
+
+// How the library plays a measure: beats of a beat length that together make
+// the measure. A measure whose length is not a whole number of its beats, or
+// whose beat length is 0, plays as one beat of its own length; a measure of
+// length 0 has no beats and is passed over. Lengths past 32767 ticks are cut
+// there (a playback event's time cannot reach further).
+struct MeasurePlayShape {
+    int16_t length;     // ticks
+    int16_t beatTicks;  // ticks of one beat (0 when length is 0)
+    int16_t beats;      // beats (0 when length is 0)
+};
+MeasurePlayShape PlayShape(const MeasureNode* node);
+
+// The place where the current performance was entered: a note tied from the
+// note before sounds there (its first note was not played). Measure -1: none.
+extern int16_t TiedEntryMeasure;
+extern int16_t TiedEntryTick;
+
+// The library's entry points, or null while it is not bound.
+inline bool MidiLibraryBound() { return MidiFunctions.PLNewPlaybackBuffer != nullptr; }
+
+// The number of measures of the current score (0 without one).
+int PlaybackMeasureCount();
