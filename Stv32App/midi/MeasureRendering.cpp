@@ -14,6 +14,7 @@
 
 int16_t TiedEntryMeasure = -1;
 int16_t TiedEntryTick = 0;
+bool RenderWalksIdleTicks = false;
 
 namespace {
 
@@ -167,16 +168,22 @@ public:
         int segmentStart = startTick;
         int32_t perTick = TickMicroseconds(tempo);
         size_t next = 0;
+        bool active = RenderWalksIdleTicks || AnyVoiceMoving();
         for (int t = startTick; t < length; ++t) {
-            AdvanceDynamicRamps(state_);
-            if (!(settings_.PlaybackFlags & kPlayNoVolume))
-                RampVolumes(t);
-            if (!(settings_.PlaybackFlags & kPlayNoSlurs))
-                SwitchLegato(t);
+            if (active) {
+                AdvanceDynamicRamps(state_);
+                if (!(settings_.PlaybackFlags & kPlayNoVolume))
+                    RampVolumes(t);
+                if (!(settings_.PlaybackFlags & kPlayNoSlurs))
+                    SwitchLegato(t);
+                active = RenderWalksIdleTicks || AnyVoiceMoving();
+            }
             for (; next < events.size() && EventTime(events[next]) == t; ++next) {
                 if (out_.Full())
                     continue;   // the buffer is full: the rest of the measure is dropped
                 const uint8_t* ev = events[next];
+                if (EventKind(ev) == KindMark)
+                    active = true;   // it may start a ramp or a slur
                 if (EventKind(ev) == KindTempo) {
                     if (EventLength(ev) < kTempoLength)
                         continue;
@@ -197,6 +204,19 @@ public:
     }
 
 private:
+    // Whether a tick's walk over the voices can change anything: a ramp or a
+    // slur runs, legato is to be switched, or a volume is to be sent.
+    bool AnyVoiceMoving() const
+    {
+        const int voices = staves_ * kPerformanceVoices;
+        for (int i = 0; i < voices; ++i) {
+            const VoiceState& v = state_.Voices[i];
+            if (v.RampTicks > 0 || v.SlurTicks > 0 || v.LegatoState != 0 || v.VolumeChanged)
+                return true;
+        }
+        return false;
+    }
+
     // Volume steps of the hairpin ramps: a controller 7 for each voice whose
     // velocities moved, and for the voices without a dynamic of their own.
     void RampVolumes(int t)

@@ -21,6 +21,11 @@ MeasurePlayShape PlayShape(const MeasureNode* node);
 extern int16_t TiedEntryMeasure;
 extern int16_t TiedEntryTick;
 
+// Each tick steps every voice's ramps and slurs. By default the ticks where
+// none of them runs are passed over, which gives the same buffers; set, every
+// tick walks every voice (what the benchmark compares against).
+extern bool RenderWalksIdleTicks;
+
 // The library's entry points, or null while it is not bound.
 inline bool MidiLibraryBound() { return MidiFunctions.PLNewPlaybackBuffer != nullptr; }
 

@@ -4,6 +4,7 @@
 
 #include "PlaybackFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -28,7 +29,7 @@ std::string Describe(uint32_t message)
     return text;
 }
 
-class PlaybackPerformance : public PlaybackFixture {
+class PlaybackScore : public PlaybackFixture {
 protected:
     HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x4242));
 
@@ -76,11 +77,12 @@ protected:
         c.endingPasses = 0x02;
         c.rightBarline = kFinalBar;
 
-        // A
-        Place(0, Mark(0, 0x84));                 // mf
+        // A (a record placed at a time goes before those already there,
+        // as a dynamic entered under its note does)
         Place(0, Note(0, 60, 2));
         Place(0, Note(0, 48, 1, 1));
         Place(0, Note(0, 36, 4, 2, 0, 100));
+        Place(0, Mark(0, 0x84));                 // mf
         Place(0, Note(480, 64, 2));
         Place(0, Note(480, 38, 4, 2, 0, 100));
         // B
@@ -134,7 +136,7 @@ protected:
     }
 };
 
-TEST_F(PlaybackPerformance, PlaysTheScoreAsWritten)
+TEST_F(PlaybackScore, PlaysTheScoreAsWritten)
 {
     BuildScore();
     PLSetMessageWindow(window);
@@ -214,6 +216,36 @@ TEST_F(PlaybackPerformance, PlaysTheScoreAsWritten)
         if (p.Message == kPulseBeatMessage && p.LParam == 0)
             measures.push_back(static_cast<int>(p.WParam));
     EXPECT_EQ(measures, (std::vector<int>{0, 1, 0, 2}));
+}
+
+TEST_F(PlaybackScore, PassingOverIdleTicksGivesTheSameBuffers)
+{
+    BuildScore();
+    EventBytes slur = Mark(240, 0x21);
+    slur[3] = kGraphicMarkLength;
+    SetEvI16(slur.data(), kLineMarkEndMeasure, 1);
+    SetEvI16(slur.data(), kLineMarkEndX, 100);
+    Place(1, slur);
+    Place(2, Mark(600, 0x8A));   // forte-piano: a ramp of its own
+    auto renderAll = [] {
+        InitPerformanceState(PlaybackPerformance);
+        std::vector<PlaybackEvent> all;
+        for (int16_t m : {0, 1, 0, 2}) {
+            const Rendered r = Render(m);
+            all.insert(all.end(), r.events.begin(), r.events.end());
+        }
+        return all;
+    };
+    RenderWalksIdleTicks = true;
+    const std::vector<PlaybackEvent> walked = renderAll();
+    RenderWalksIdleTicks = false;
+    const std::vector<PlaybackEvent> passed = renderAll();
+    ASSERT_EQ(walked.size(), passed.size());
+    EXPECT_EQ(memcmp(walked.data(), passed.data(), walked.size() * sizeof(PlaybackEvent)), 0);
+    const size_t legato = std::count_if(walked.begin(), walked.end(), [](const PlaybackEvent& e) {
+        return e.Kind == kEventChannelMessage && e.Data2 == 68;
+    });
+    EXPECT_EQ(legato, 2u) << "legato on under the slur and off after it";
 }
 
 } // namespace
