@@ -6,8 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <map>
+#include <memory>
 #include <string>
+
+#include "files/MidiFileExport.h"
+#include "files/ScoreFiles.h"
 
 namespace {
 
@@ -210,6 +215,30 @@ TEST_F(PlaybackScore, PlaysTheScoreAsWritten)
     }
     for (size_t i = 0; i < fake.sent.size(); ++i)
         EXPECT_TRUE(used[i]) << "unexpected " << Describe(fake.sent[i].Message) << " at " << fake.sent[i].Time - first;
+
+#ifdef STV_PLAYBACK_CAPTURE_DIR
+    // What an independent reader compares with the score's MIDI file export.
+    const std::string folder = STV_PLAYBACK_CAPTURE_DIR;
+    CreateDirectoryA(folder.c_str(), nullptr);
+    {
+        std::ofstream capture(folder + "\\capture.txt");
+        for (const SentMessage& m : fake.sent) {
+            const uint8_t status = m.Message & 0xFF;
+            const int length = (status & 0xE0) == 0xC0 ? 2 : 3;
+            char line[48];
+            snprintf(line, sizeof line, "%u %02x%02x", m.Time, status, (m.Message >> 8) & 0xFF);
+            capture << line;
+            if (length == 3)
+                snprintf(line, sizeof line, "%02x", (m.Message >> 16) & 0xFF), capture << line;
+            capture << "\n";
+        }
+    }
+    const std::wstring exported(folder.begin(), folder.end());
+    std::unique_ptr<CWinFile> file(OpenWinFile((exported + L"\\score.mid").c_str()));
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->CreateNewFile(1), kFileOk);
+    EXPECT_EQ(WriteMidiFile(file.get()), 1);
+#endif
 
     std::vector<int> measures;
     for (const PostedMessage& p : fake.posted)
