@@ -189,6 +189,10 @@ private:
                     button = GetDlgItem(box, id);
             if (!button)
                 continue;      // no question box
+            // A box answered already may still show while its program is busy.
+            if (std::find(m_answered.begin(), m_answered.end(), box) != m_answered.end())
+                continue;
+            m_answered.push_back(box);
             std::wstring text;
             EnumChildWindows(box, CollectStatic, reinterpret_cast<LPARAM>(&text));
             boxes.push_back(text);
@@ -198,6 +202,7 @@ private:
     }
 
     PROCESS_INFORMATION m_process = {};
+    std::vector<HWND> m_answered;
 };
 
 // A native score file written by the model of this test process.
