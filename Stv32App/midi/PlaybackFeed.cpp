@@ -13,7 +13,7 @@
 
 int32_t NextRenderMeasure = -1;
 int16_t PlayStartTick = 0;
-int16_t PlaybackLeadTime = 0;
+int16_t PlaybackLeadTime = 2000;
 
 namespace {
 
