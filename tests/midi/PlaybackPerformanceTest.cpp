@@ -234,7 +234,9 @@ TEST_F(PlaybackScore, PlaysTheScoreAsWritten)
         }
     }
     const std::wstring exported(folder.begin(), folder.end());
-    std::unique_ptr<CWinFile> file(OpenWinFile((exported + L"\\score.mid").c_str()));
+    const std::wstring path = exported + L"\\score.mid";
+    DeleteFileW(path.c_str());   // a file of an earlier run
+    std::unique_ptr<CWinFile> file(OpenWinFile(path.c_str()));
     ASSERT_TRUE(file);
     ASSERT_EQ(file->CreateNewFile(1), kFileOk);
     EXPECT_EQ(WriteMidiFile(file.get()), 1);
