@@ -9,6 +9,19 @@
 
 #include <algorithm>
 
+int ReadEventText(const uint8_t* event, int offset, int maxChars, wchar_t* out)
+{
+    int n = 0;
+    for (int at = offset; n < maxChars && at + 1 < EventLength(event); at += 2) {
+        const wchar_t c = static_cast<wchar_t>(EvU16(event, at));
+        if (!c)
+            break;
+        out[n++] = c;
+    }
+    out[n] = 0;
+    return n;
+}
+
 namespace {
 
 constexpr uint8_t kExtenderFollows = 0x01;
@@ -22,16 +35,7 @@ constexpr int kMaxSyllable = 128;
 // The syllable's characters as far as the record holds them.
 int ReadSyllable(const uint8_t* event, wchar_t* out)
 {
-    const int length = EventLength(event);
-    int n = 0;
-    for (int at = kLyricText; at + 1 < length && n < kMaxSyllable; at += 2) {
-        const wchar_t c = static_cast<wchar_t>(EvU16(event, at));
-        if (!c)
-            break;
-        out[n++] = c;
-    }
-    out[n] = 0;
-    return n;
+    return ReadEventText(event, kLyricText, kMaxSyllable, out);
 }
 
 int TextWidth(HDC dc, const wchar_t* text, int count)

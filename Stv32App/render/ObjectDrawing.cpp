@@ -141,15 +141,7 @@ int TextWidth(HDC dc, const wchar_t* text, int count)
 // the record.
 int LabelText(const uint8_t* event, wchar_t* out)
 {
-    int n = 0;
-    for (int at = kLabelText; n < kLabelCharacters && at + 1 < EventLength(event); at += 2) {
-        const wchar_t c = static_cast<wchar_t>(EvU16(event, at));
-        if (!c)
-            break;
-        out[n++] = c;
-    }
-    out[n] = 0;
-    return n;
+    return ReadEventText(event, kLabelText, kLabelCharacters, out);
 }
 
 void DrawMidiObject(HDC dc, const uint8_t* event, int l, int t, int b)

@@ -110,6 +110,10 @@ void DrawGraphicObject(uint8_t* event, HDC dc, RECT* frame, int drag);
 // (points) scaled.
 void ShrinkScaledRectByFrame(RECT* rect, const uint8_t* block);
 
+// The 16-bit characters a record holds from offset up to a 0, at most maxChars and never past the
+// record's length, into out (room for maxChars + 1); the count read.
+int ReadEventText(const uint8_t* event, int offset, int maxChars, wchar_t* out);
+
 // Starts a row: base y, staff space, kind, entry, and the key and clef in
 // force at its start.
 void SetRowDrawRow(const SystemStaffEntry* entry);

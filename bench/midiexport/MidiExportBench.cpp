@@ -15,6 +15,7 @@
 
 #include "ScoreGenerator.h"
 #include "../common/BenchRun.h"
+#include "../common/GeneratedBenchScore.h"
 #include "files/ScoreFiles.h"
 #include "files/MidiFileExport.h"
 #include "midi/MidiServices.h"
@@ -26,21 +27,6 @@ using bench::Now;
 using bench::TempPath;
 
 constexpr int kRounds = 3;
-
-std::vector<char> ReadAll(const std::wstring& path)
-{
-    std::vector<char> bytes;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return bytes;
-    LARGE_INTEGER length = {};
-    GetFileSizeEx(file, &length);
-    bytes.resize(static_cast<size_t>(length.QuadPart));
-    DWORD read = 0;
-    ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
-    CloseHandle(file);
-    return bytes;
-}
 
 // The best time of `rounds` exports into `path`; negative when one failed.
 double Export(const std::wstring& path, int rounds)
@@ -66,18 +52,11 @@ double Export(const std::wstring& path, int rounds)
 
 int main()
 {
-    InstallFontList(std::vector<const wchar_t*>(std::begin(kGeneratedFaces), std::end(kGeneratedFaces)));
     const std::wstring path = TempPath(L"stv-bench-export.mid");
     const std::wstring plain = TempPath(L"stv-bench-plain.mid");
-    if (OpenDocumentSlot(0) != 1)
-        return 1;
     GeneratedScoreShape shape;
-    shape.staves = 16;
-    shape.measures = 1000;
-    shape.measuresPerSystem = 4;
-    shape.systemsPerPage = 5;
-    shape.notesPerStaff = 4;
-    GenerateScore(shape);
+    if (bench::OpenGeneratedScore(1000, &shape) < 0)
+        return 1;
 
     const double own = Export(path, kRounds);
     MidiExportStepsAllVoices = true;
@@ -85,8 +64,8 @@ int main()
     MidiExportStepsAllVoices = false;
     if (own < 0 || all < 0)
         return 1;
-    const std::vector<char> bytes = ReadAll(path);
-    const bool same = bytes == ReadAll(plain);
+    const std::vector<char> bytes = bench::ReadWholeFile(path);
+    const bool same = bytes == bench::ReadWholeFile(plain);
     std::printf("score: %d staves, %d measures; file of %zu bytes\n", shape.staves, shape.measures, bytes.size());
     std::printf("export, best of %d: %.1f ms stepping each track's own voices; %.1f ms stepping every voice; "
                 "files %s\n",

@@ -15,6 +15,7 @@
 
 #include "ScoreGenerator.h"
 #include "../common/BenchRun.h"
+#include "../common/GeneratedBenchScore.h"
 #include "files/ScoreFiles.h"
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
@@ -53,19 +54,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the measure count must be from 16 to 32000\n");
         return 1;
     }
-    InstallFontList(std::vector<const wchar_t*>(std::begin(kGeneratedFaces), std::end(kGeneratedFaces)));
     const std::wstring path = TempPath(L"stv-bench-score.stv");
     const std::wstring copy = TempPath(L"stv-bench-copy.stv");
 
-    if (OpenDocumentSlot(0) != 1)
-        return 1;
     GeneratedScoreShape shape;
-    shape.staves = 16;
-    shape.measures = measures;
-    shape.measuresPerSystem = 4;
-    shape.systemsPerPage = 5;
-    shape.notesPerStaff = 4;
-    const int refused = GenerateScore(shape);
+    const int refused = bench::OpenGeneratedScore(measures, &shape);
+    if (refused < 0)
+        return 1;
     // Saved as the program saves a score: laid out by the edit that made it.
     ComputePageMetrics();
     LayOutPageSystems(0);

@@ -15,6 +15,7 @@
 
 #include "ScoreGenerator.h"
 #include "../common/BenchRun.h"
+#include "../common/GeneratedBenchScore.h"
 #include "files/ScoreFiles.h"
 #include "files/musicxml/XmlExport.h"
 #include "model/ScoreModel.h"
@@ -54,19 +55,12 @@ std::vector<std::wstring> ReadLines(const std::wstring& path, long long* size)
 
 int main()
 {
-    InstallFontList(std::vector<const wchar_t*>(std::begin(kGeneratedFaces), std::end(kGeneratedFaces)));
     const std::wstring path = TempPath(L"stv-bench-export.xml");
     const std::wstring again = TempPath(L"stv-bench-lines.xml");
 
-    if (OpenDocumentSlot(0) != 1)
-        return 1;
     GeneratedScoreShape shape;
-    shape.staves = 16;
-    shape.measures = 1000;
-    shape.measuresPerSystem = 4;
-    shape.systemsPerPage = 5;
-    shape.notesPerStaff = 4;
-    GenerateScore(shape);
+    if (bench::OpenGeneratedScore(1000, &shape) < 0)
+        return 1;
     ComputePageMetrics();
     LayOutPageSystems(0);
 

@@ -124,3 +124,22 @@ private:
 
     std::vector<uint8_t> bytes_;
 };
+
+// The spelling tests' quarter note (code 3) of a pitch and accidental byte at x, its time x × 4.
+inline uint8_t* AddSpelledNote(int pitch, uint8_t accidental, int x, int position, int staff, int measure)
+{
+    return RecordBuilder(KindNote, 3)
+        .Time(static_cast<uint16_t>(x * 4))
+        .X(static_cast<int16_t>(x))
+        .Staff(staff)
+        .Pitch(static_cast<uint8_t>(pitch))
+        .Position(position)
+        .Byte(21, accidental)
+        .AddTo(static_cast<int16_t>(measure));
+}
+
+// The key of a staff's first row in the first system.
+inline void SetFirstSystemKey(int staff, uint8_t key)
+{
+    FindRowEntry(GetSystemNode(0), static_cast<uint8_t>(staff), 0)->key = key;
+}

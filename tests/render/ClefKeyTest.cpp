@@ -44,13 +44,7 @@ protected:
     void SetUp() override
     {
         RenderFixture::SetUp();
-        entry_ = SystemStaffEntry{};
-        entry_.size = 2;
-        entry_.lineSpace = 6;
-        entry_.lyricLine = 200;
-        entry_.top = 176;
-        entry_.bottom = 200;
-        entry_.flags = 1;
+        entry_ = FiveLineTestRow();
         SetRowDrawRow(&entry_);
         SetZoomPercent(100);
     }

@@ -20,13 +20,7 @@ namespace {
 
 std::vector<uint8_t> RestRecord(uint8_t code, int position)
 {
-    std::vector<uint8_t> rest(kRestLength, 0);
-    SetEventKindAndVoice(rest.data(), KindRest, 0);
-    rest[3] = kRestLength;
-    rest[5] = code;
-    SetEventX(rest.data(), 40);
-    rest[12] = static_cast<uint8_t>(position);
-    return rest;
+    return PlacedRecord(KindRest, kRestLength, code, position);
 }
 
 std::vector<uint8_t> MarkRecord(uint8_t code, int16_t x, int16_t position)

@@ -53,14 +53,21 @@ inline std::vector<Glyph> Written(const MetafileRecorder& rec)
     return out;
 }
 
+// A record of a kind and length in voice 0 with its code, at x 40 and a staff position.
+inline std::vector<uint8_t> PlacedRecord(uint8_t kind, uint8_t length, uint8_t code, int position)
+{
+    std::vector<uint8_t> record(length, 0);
+    SetEventKindAndVoice(record.data(), kind, 0);
+    record[3] = length;
+    record[5] = code;
+    SetEventX(record.data(), 40);
+    record[12] = static_cast<uint8_t>(position);
+    return record;
+}
+
 inline std::vector<uint8_t> NoteRecord(uint8_t code, int position, uint8_t stem = 0)
 {
-    std::vector<uint8_t> note(kNoteLength, 0);
-    SetEventKindAndVoice(note.data(), KindNote, 0);
-    note[3] = kNoteLength;
-    note[5] = code;
-    SetEventX(note.data(), 40);
-    note[12] = static_cast<uint8_t>(position);
+    std::vector<uint8_t> note = PlacedRecord(KindNote, kNoteLength, code, position);
     note[20] = stem;
     return note;
 }
@@ -71,13 +78,7 @@ protected:
     {
         RenderFixture::SetUp();
         SetZoomPercent(100);
-        entry_ = SystemStaffEntry{};
-        entry_.size = 2;
-        entry_.lineSpace = 6;
-        entry_.lyricLine = 200;
-        entry_.top = 176;
-        entry_.bottom = 200;
-        entry_.flags = 1;
+        entry_ = FiveLineTestRow();
         SetRowDrawRow(&entry_);
         RowDrawState.contentLeft = 100;
         RowDrawState.measureLeft = 90;

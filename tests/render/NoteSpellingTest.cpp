@@ -19,18 +19,11 @@ protected:
         ASSERT_EQ(CreateInitialLayout(2, 2, 1, 0), 1);
     }
 
-    static void SetKey(int staff, uint8_t key) { FindRowEntry(GetSystemNode(0), static_cast<uint8_t>(staff), 0)->key = key; }
+    static void SetKey(int staff, uint8_t key) { SetFirstSystemKey(staff, key); }
 
     static uint8_t* AddNote(int pitch, uint8_t accidental, int x, int position = 0, int staff = 0, int measure = 0)
     {
-        return RecordBuilder(KindNote, 3)
-            .Time(static_cast<uint16_t>(x * 4))
-            .X(static_cast<int16_t>(x))
-            .Staff(staff)
-            .Pitch(static_cast<uint8_t>(pitch))
-            .Position(position)
-            .Byte(21, accidental)
-            .AddTo(static_cast<int16_t>(measure));
+        return AddSpelledNote(pitch, accidental, x, position, staff, measure);
     }
 
     // The note at x in the measure: records move as others are put in.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../model/OpenScoreFixture.h"
+#include "model/ScoreModel.h"
 
 // Font indexes of the list the fixture installs.
 enum TestFont { kTestCorvina = 0, kTestTimes, kTestTahoma, kTestInkMusic, kTestFontCount };
@@ -31,6 +32,20 @@ void SetScaleFactor(int factor);
 // flags, start and end x, staff position of both ends).
 std::vector<uint8_t> LineMarkRecord(uint8_t code);
 std::vector<uint8_t> TieRecord(int8_t curvature, uint8_t flags, int16_t startX, int16_t endX, int8_t position);
+
+// The row the drawing tests draw on: a shown five-line staff of size 2, line space 6, top line
+// at 176 and bottom line and lyric line at 200.
+inline SystemStaffEntry FiveLineTestRow()
+{
+    SystemStaffEntry entry{};
+    entry.size = 2;
+    entry.lineSpace = 6;
+    entry.lyricLine = 200;
+    entry.top = 176;
+    entry.bottom = 200;
+    entry.flags = 1;
+    return entry;
+}
 
 // What a device context has selected and set that drawing may change.
 struct DcState {

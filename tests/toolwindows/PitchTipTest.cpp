@@ -72,18 +72,11 @@ protected:
         FrameFixture::TearDown();
     }
 
-    static void SetKey(int staff, uint8_t key) { FindRowEntry(GetSystemNode(0), static_cast<uint8_t>(staff), 0)->key = key; }
+    static void SetKey(int staff, uint8_t key) { SetFirstSystemKey(staff, key); }
 
     static uint8_t* AddNote(int pitch, uint8_t accidental, int x, int position = 0, int staff = 0)
     {
-        return RecordBuilder(KindNote, 3)
-            .Time(static_cast<uint16_t>(x * 4))
-            .X(static_cast<int16_t>(x))
-            .Staff(staff)
-            .Pitch(static_cast<uint8_t>(pitch))
-            .Position(position)
-            .Byte(21, accidental)
-            .AddTo(0);
+        return AddSpelledNote(pitch, accidental, x, position, staff, 0);
     }
 
     static const uint8_t* NoteAt(int x)
