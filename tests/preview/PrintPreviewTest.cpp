@@ -1,23 +1,22 @@
 // Print preview: the sheet's geometry as a table of client and paper sizes,
-// and the dialog itself over a real frame, driven by mouse clicks on its
-// buttons: the page shown and the buttons' states, the sheet's frame, shadow
-// and page image read back from the screen, printing and Page Setup on the
-// stand-in printer, and the palettes put back at Close.
+// and the dialog over the program's own frame and a real score window,
+// driven by mouse clicks on its buttons: the page shown and the buttons'
+// states, the sheet's frame, shadow and page image read back from the
+// screen, printing and Page Setup on the stand-in printer, the palettes put
+// back at Close and the score window's zoom afterwards.
 
 #include "../print/PrinterFixture.h"
-#include "../toolwindows/FrameFixture.h"
 
+#include <algorithm>
 #include <functional>
-#include <set>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "../files/ScoreGenerator.h"
 #include "../render/DibCanvas.h"
 #include "frame/Frame.h"
 #include "model/ScoreModel.h"
 #include "render/Render.h"
-
 namespace {
 
 constexpr int kBack = 2625;
@@ -63,12 +62,35 @@ TEST(PreviewSheetTest, TheSheetFollowsClientPaperAndOrientation)
     EXPECT_GE(low.right, low.left);
 }
 
-// Where the mouse is clicked: the middle of a control.
+void PumpMessages(DWORD milliseconds = 0)
+{
+    const DWORD end = GetTickCount() + milliseconds;
+    do {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (milliseconds)
+            Sleep(5);
+    } while (milliseconds && static_cast<int>(GetTickCount() - end) < 0);
+}
+
+// A click of the mouse in the middle of a control, as a user gives it: the
+// control must be what the screen shows there.
 void Click(HWND control)
 {
     RECT r;
     GetWindowRect(control, &r);
-    SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    const POINT middle = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    // A disabled button is no window for the pointer: the point is then
+    // its dialog's.
+    HWND shown = WindowFromPoint(middle);
+    wchar_t className[64] = L"";
+    GetClassNameW(shown, className, 64);
+    ASSERT_EQ(GetAncestor(shown, GA_ROOT), GetAncestor(control, GA_ROOT))
+        << "another window covers the button: class " << std::string(className, className + lstrlenW(className));
+    SetCursorPos(middle.x, middle.y);
     INPUT inputs[2] = {};
     inputs[0].type = inputs[1].type = INPUT_MOUSE;
     inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
@@ -77,44 +99,79 @@ void Click(HWND control)
     PumpMessages(150);
 }
 
+// The program's frame, made once for the test program as start-up makes it
+// (its window classes with their real procedures, the MDI client, the
+// status bar); it stays until the program ends.
+void MakeProgramFrame()
+{
+    static bool made = false;
+    if (made)
+        return;
+    made = true;
+    ProgramInstance = GetModuleHandleW(nullptr);
+    ASSERT_EQ(CreateMainWindows(nullptr, 1), 1);
+    ASSERT_EQ(AllocateWorkBuffers(), 1);
+    CreateDrawingTools();
+    SetDefaultPreferences();
+    PumpMessages(100);
+}
+
 class PrintPreviewTest : public PrinterFixture {
 protected:
     void SetUp() override
     {
         PrinterFixture::SetUp();
-        OpenTestFrame(&frame_, &client_);
+        savedNotifications_ = Notifications;
+        ConnectScoreWindowNotifications();
+        MakeProgramFrame();
+        ASSERT_NE(WindowTable[kFrameWindow].window, nullptr);
+        ASSERT_NE(WindowTable[kMdiClientWindow].window, nullptr);
         savedHelp_ = HelpContext;
-        CurrentView->displayRect[0] = 0;
-        CurrentView->displayRect[1] = 0;
-        CurrentView->displayRect[2] = 600;
-        CurrentView->displayRect[3] = 500;
-        CurrentView->windowOrigin[0] = 0;
-        CurrentView->windowOrigin[1] = 0;
-        CurrentView->zoom = static_cast<uint16_t>(kZoom100);
-        SetZoomScale(kZoom100);
     }
 
     void TearDown() override
     {
         StopDialogWatch();
         HelpContext = savedHelp_;
-        CloseTestFrame(frame_);
+        // The tool windows and the score windows go; the frame stays.
+        for (int index = 0; index < kFrameWindow; ++index)
+            if (WindowTable[index].window && IsWindow(WindowTable[index].window))
+                DestroyToolWindow(WindowTable[index].window);
+        for (int index = 0; index < kFrameWindow; ++index) {
+            WindowTable[index].open = 0;
+            WindowTable[index].window = nullptr;
+        }
+        ActiveScoreWindow = nullptr;
+        CaretWindow = nullptr;
+        PumpMessages();
+        Notifications = savedNotifications_;
         SetZoomScale(kZoom100);
         PrinterFixture::TearDown();
     }
 
-    void Generate(int pages)
+    // A generated score of `pages` pages (two systems of four measures to a
+    // page) in its own score window at 100 %, active in the frame.
+    HWND OpenScore(int pages)
     {
         LaidOutScoreShape shape;
-        shape.measures = 8 * pages;      // two systems of four measures to a page
+        shape.measures = 8 * pages;
         shape.measuresPerSystem = 4;
         shape.systemsPerPage = 2;
-        ASSERT_TRUE(GenerateLaidOutScore(shape));
-        ASSERT_EQ(CurrentDocument->header.pageCount, pages);
+        EXPECT_TRUE(GenerateLaidOutScore(shape));
+        EXPECT_EQ(CurrentDocument->header.pageCount, pages);
+        CurrentView->zoom = static_cast<uint16_t>(kZoom100);
+        CurrentView->previousZoom = static_cast<uint16_t>(kZoom100);
+        SetZoomScale(kZoom100);
+        OpenScoreView(SW_SHOWNORMAL);
+        HWND window = WindowTable[CurrentDocumentIndex].window;
+        EXPECT_NE(window, nullptr);
+        PumpMessages(100);
+        EXPECT_EQ(ActiveScoreWindow, window);
+        return window;
     }
 
-    // Runs the preview; `script` drives it once it is up and the preview is
-    // closed afterwards in any case.
+    // Runs the preview as the Print Preview command does; `script` drives it
+    // once it is up, and the preview is closed afterwards in any case.
     void RunPreview(std::function<void(HWND)> script)
     {
         ran_ = false;
@@ -122,13 +179,14 @@ protected:
             ran_ = true;
             PumpMessages(200);
             script(dialog);
-            if (IsWindow(dialog))
+            if (IsWindow(dialog) && IsWindowVisible(dialog))
                 Click(GetDlgItem(dialog, IDCANCEL));
             if (IsWindow(dialog) && IsWindowVisible(dialog))
                 PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
         });
         EXPECT_EQ(ShowPrintPreview(), 1);
         EXPECT_TRUE(ran_);
+        PumpMessages(50);
     }
 
     static bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
@@ -143,15 +201,14 @@ protected:
         return canvas;
     }
 
-    HWND frame_ = nullptr;
-    HWND client_ = nullptr;
+    ModelNotifications savedNotifications_ = {};
     uint32_t savedHelp_ = 0;
     bool ran_ = false;
 };
 
 TEST_F(PrintPreviewTest, OnePageDisablesBothStepButtons)
 {
-    Generate(1);
+    OpenScore(1);
     RunPreview([](HWND dialog) {
         EXPECT_FALSE(Enabled(dialog, kBack));
         EXPECT_FALSE(Enabled(dialog, kForward));
@@ -163,7 +220,7 @@ TEST_F(PrintPreviewTest, OnePageDisablesBothStepButtons)
 
 TEST_F(PrintPreviewTest, SteppingThroughThreePagesFlipsTheButtons)
 {
-    Generate(3);
+    OpenScore(3);
     CurrentView->currentPage = 2;
     HelpContext = 77;
     RunPreview([](HWND dialog) {
@@ -203,7 +260,7 @@ TEST_F(PrintPreviewTest, SteppingThroughThreePagesFlipsTheButtons)
 
 TEST_F(PrintPreviewTest, TheSheetShowsFrameShadowAndThePageAtFitPageScale)
 {
-    Generate(2);
+    OpenScore(2);
     CurrentView->currentPage = 0;
     RunPreview([](HWND dialog) {
         for (int page = 0; page < 2; ++page) {
@@ -295,7 +352,7 @@ TEST_F(PrintPreviewTest, TheSheetShowsFrameShadowAndThePageAtFitPageScale)
 
 TEST_F(PrintPreviewTest, PrintWritesAJobAndPageSetupOpensOnThePreview)
 {
-    Generate(2);
+    OpenScore(2);
     std::string job;
     HWND setupOwner = nullptr, preview = nullptr;
     RunPreview([&](HWND dialog) {
@@ -319,23 +376,71 @@ TEST_F(PrintPreviewTest, PrintWritesAJobAndPageSetupOpensOnThePreview)
 
 TEST_F(PrintPreviewTest, PalettesAreHiddenWhileItIsOpenAndAllElevenShownAtClose)
 {
-    Generate(1);
+    HWND score = OpenScore(1);
     ASSERT_EQ(ShowToolWindow(20, 0, SW_SHOWNORMAL), 1);
     ASSERT_EQ(ShowToolWindow(27, 0, SW_SHOWNORMAL), 1);
-    SavedWindowRecords[kSavedScoreRecord].open = 0;
-    ASSERT_EQ(ShowToolWindow(0, 0, SW_SHOWNORMAL), 1);
-    ActiveScoreWindow = WindowTable[0].window;
-    RunPreview([](HWND dialog) {
+    // The toolbar is no palette: it stays up, topmost, where it floats.
+    ASSERT_EQ(ShowToolWindow(kToolbarWindow, 0, SW_SHOWNORMAL), 1);
+    HWND toolbar = WindowTable[kToolbarWindow].window;
+    PumpMessages(50);
+    RunPreview([&](HWND dialog) {
         EXPECT_FALSE(IsWindowVisible(WindowTable[20].window));
         EXPECT_FALSE(IsWindowVisible(WindowTable[27].window));
+        EXPECT_TRUE(IsWindowVisible(toolbar));
+        // The whole screen, for people: the frame, the score window and
+        // the tool windows around the preview.
+        const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+        DibCanvas screen(width, height);
+        HDC display = GetDC(nullptr);
+        BitBlt(screen.dc(), 0, 0, width, height, display, 0, 0, SRCCOPY);
+        ReleaseDC(nullptr, display);
+        screen.SavePng(L"print-preview-screen.png");
         // A dialog's owner is the top-level window of the score window.
-        EXPECT_EQ(GetWindow(dialog, GW_OWNER), GetAncestor(ActiveScoreWindow, GA_ROOT));
+        EXPECT_EQ(GetWindow(dialog, GW_OWNER), GetAncestor(score, GA_ROOT));
+        EXPECT_EQ(GetWindow(dialog, GW_OWNER), WindowTable[kFrameWindow].window);
+        // The toolbar lies over the preview's buttons; it goes for the
+        // click on Close.
+        DestroyToolWindow(toolbar);
+        PumpMessages(50);
     });
     for (int index = 20; index <= 30; ++index) {
         EXPECT_EQ(WindowTable[index].open, 1) << index;
         EXPECT_TRUE(WindowTable[index].window && IsWindowVisible(WindowTable[index].window)) << index;
     }
-    EXPECT_EQ(GetFocus(), ActiveScoreWindow);
+    EXPECT_EQ(ActiveScoreWindow, score);
+    EXPECT_EQ(GetFocus(), score);
+}
+
+// The page image switches the score window to fit page and back to the
+// view's previous zoom code and scroll positions: afterwards the window
+// shows that zoom, laid out for its own page.
+TEST_F(PrintPreviewTest, TheScoreWindowShowsItsPreviousZoomAfterwards)
+{
+    HWND score = OpenScore(3);
+    CurrentView->currentPage = 1;
+    ApplyZoom(150, 0, 0);
+    CurrentView->previousZoom = static_cast<uint16_t>(kZoom100);
+    CurrentView->previousScrollX = 0;
+    CurrentView->previousScrollY = 3;
+    PumpMessages(50);
+    RunPreview([](HWND dialog) {
+        Click(GetDlgItem(dialog, kBack));
+        EXPECT_EQ(PreviewPage, 0);
+    });
+    const ViewState& view = *CurrentView;
+    EXPECT_EQ(static_cast<int16_t>(view.zoom), kZoom100);
+    EXPECT_EQ(view.scrollX, 0);
+    EXPECT_EQ(view.scrollY, 3);
+    EXPECT_EQ(view.currentPage, 1);
+    // The scale and the origin are the window's at 100 %, its pane's size.
+    const int32_t factor = ScaleX(1000);
+    SetZoomScale(kZoom100);
+    EXPECT_EQ(factor, ScaleX(1000));
+    EXPECT_EQ(view.windowOrigin[1], 3 * kScrollStep - view.displayRect[1]);
+    RECT pane;
+    GetClientRect(GetDlgItem(score, kDisplayPaneId), &pane);
+    EXPECT_EQ(view.displayRect[2] - view.displayRect[0], pane.right);
+    EXPECT_EQ(view.displayRect[3] - view.displayRect[1], pane.bottom);
 }
 
 } // namespace
