@@ -2,7 +2,8 @@
 // staves: chords, hairpins, key and time signature changes, a bracket over
 // the score; here also rests, dynamics, chord symbols, boxes, trill lines and
 // tempo marks) with the page walk into a DIB, at 100 % on screen and at 300
-// dots per inch as the printer draws it; reports milliseconds per page.
+// dots per inch as the printer draws it, and the print preview's paint of a
+// page; reports milliseconds per page.
 //   RenderBench.exe [measures]
 
 #include <windows.h>
@@ -101,6 +102,49 @@ void TimePages(const char* name, const PageTarget& target)
         std::printf("  last page written to the test-output folder\n");
 }
 
+// Paints the print preview of the first pages, each as the dialog paints it
+// after Forward: the whole client area, the page drawn off screen at the
+// fit-page scale and copied onto the sheet; milliseconds per paint.
+void TimePreview(int pages)
+{
+    PrintingFlag = 0;
+    SetZoomScale(kZoom100);
+    ViewState& view = *CurrentView;
+    view.displayRect[0] = 0;
+    view.displayRect[1] = 0;
+    view.displayRect[2] = 900;
+    view.displayRect[3] = 700;
+    HWND dialog = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kPrintPreviewDialog), nullptr,
+                                     PrintPreviewDlgProc, 0);
+    if (!dialog) {
+        std::printf("print preview: the dialog could not be made (error %lu)\n", GetLastError());
+        return;
+    }
+    ShowWindow(dialog, SW_SHOWNORMAL);
+    if (pages > CurrentDocument->header.pageCount)
+        pages = CurrentDocument->header.pageCount;
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    double total = 0, slowest = 0;
+    for (int p = 0; p < pages; ++p) {
+        PreviewPage = static_cast<int16_t>(p);
+        LARGE_INTEGER t0, t1;
+        QueryPerformanceCounter(&t0);
+        RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        GdiFlush();
+        QueryPerformanceCounter(&t1);
+        const double ms = Milliseconds(t0, t1, frequency);
+        total += ms;
+        if (ms > slowest)
+            slowest = ms;
+    }
+    RECT client;
+    GetClientRect(dialog, &client);
+    std::printf("print preview (%ld x %ld client): %.2f ms per paint, slowest %.2f ms, %d pages\n", client.right,
+                client.bottom, pages ? total / pages : 0.0, slowest, pages);
+    DestroyWindow(dialog);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -136,6 +180,7 @@ int main(int argc, char** argv)
                 kStaves, CurrentDocument->header.systemCount, CurrentDocument->header.pageCount);
     TimePages("100 % on screen", PageTarget{100, 0, false});
     TimePages("300 dpi printed", PageTarget{100, 300, false});
+    TimePreview(20);
     Gdiplus::GdiplusShutdown(token);
     return 0;
 }
