@@ -109,3 +109,19 @@ void ScoreClick(HDC dc, int right, int ctrlRight, int16_t x, int16_t y);
 // Step entry: a note or rest of the duration code (0 breve .. 8 128th) with a
 // tuplet byte at the caret; 1 when something was entered.
 int InsertNoteAtCaret(uint16_t duration, uint8_t tuplet);
+
+// ---------------------------------------------------------------------------
+// Note commands of the menus, each on the selection of the current score.
+
+void TieNotes();
+void SlurNotes();
+void Subgroup();
+int FlattenBeams();
+// Merges the internal clipboard into the score at the selection.
+void PasteScrap();
+void MakeChord();
+// voice 0-7
+void SetNotesVoice(int voice);
+void RevertToRaw();
+// The duration-guessing pass over the selected staves and voices.
+void GuessDurations(int withUndo);
