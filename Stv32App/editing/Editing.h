@@ -125,3 +125,8 @@ void SetNotesVoice(int voice);
 void RevertToRaw();
 // The duration-guessing pass over the selected staves and voices.
 void GuessDurations(int withUndo);
+// The accidental a pitch (0-127, taken modulo 12) shows in a key (KeyCode
+// 0-14; others count as 0) by the key's spelling table: 0 none (as the
+// signature gives it), 1 sharp, 2 flat, 3 natural, 4 double sharp, 5 double
+// flat.
+uint8_t KeyAccidentalCode(unsigned key, int pitch);

@@ -97,29 +97,6 @@ LRESULT CALLBACK TextEditWndProc(HWND window, UINT message, WPARAM wParam, LPARA
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-void OpenRecentFile(uint16_t id)
-{
-    // interim: no recent file is remembered, so none opens; the recent-file list completes this
-    (void)id;
-}
-
-void InsertRecentFileItems(HMENU fileMenu)
-{
-    // interim: the File menu lists no recent files; the recent-file list completes this
-    (void)fileMenu;
-}
-
-void LoadRecentFiles()
-{
-    // interim: no recent files are read or listed; the recent-file list completes this
-}
-
-void UpdateRecentFiles(const wchar_t* path)
-{
-    // interim: the path is not remembered; the recent-file list completes this
-    (void)path;
-}
-
 int RunToolbarSetup()
 {
     // interim: the Toolbar Setup dialog is not built and the command ends as cancelled; the toolbar completes this
