@@ -117,3 +117,69 @@ LRESULT CALLBACK HeadMenuWndProc(HWND window, UINT message, WPARAM wParam, LPARA
 HBRUSH OnCtlColorDialog(HDC dc, HWND dialog);
 // The Zoom Percentage prompt (25 to 400); the current value when cancelled.
 int16_t PromptZoomPercentage(int16_t current);
+
+// ---------------------------------------------------------------------------
+// The menu commands' dialogs and selection edits. Each launcher runs its
+// dialog on the current score, applies the result and returns the dialog's
+// end value (0 when cancelled).
+
+struct TextStyleRecord;
+
+// File menu.
+int RunNewScoreDialog();
+void OpenScoreFileDialog();
+int RunExtractPartsDialog();
+// Help menu: About (Shift held: Memory Usage).
+int ShowAboutBox();
+// Edit menu: Select Range, and the nudges (0 left, 1 right, 2 up, 3 down).
+int RunSelectRangeDialog();
+void NudgeSelection(int direction);
+// Notes menu.
+int RunNoteAttributeDialog();
+int RunBeamAttributesDialog();
+int RunRestAttributeDialog();
+void RespellEnharmonics();
+void SimplifyAccidentals();
+void RespellSharpsOrFlats(int sharps);
+void SetStemDirection(int up);
+int RunApplyMarkDialog();
+int RunRemoveMarksDialog();
+void RemoveAllMarks();
+int RunChangeDrumDialog();
+int RunTransposeDialog();
+int RunChangeDurationDialog();
+int RunVelocityDialog();
+int RunGraceCueDialog();
+int RunMakeTablatureDialog();
+void TransposeByHalfSteps(int halfSteps, int up);
+// The font dialog on a text style record (font index, size, style,
+// alignment, fifth word); nonzero when a font was chosen and written back.
+int ChooseTextFont(HWND owner, TextStyleRecord* style);
+// Measures menu.
+void AddOrDeleteMeasures(int add);
+int RunTempoDialog();
+int RunTimeSignatureDialog();
+int RunBarlineTypesDialog();
+int RunMeasureEndingsDialog();
+int RunCodaPhrasesDialog();
+int RunMeasureNumbersDialog();
+int RunCompressedRestsDialog();
+void AlignPlayback();
+int RunSwingPlaybackDialog();
+void AlignSpacingNow();
+int RunSpacingDialog();
+// Score menu.
+int RunInsertPageDialog();
+int RunDeletePageDialog();
+int RunAddStaffDialog();
+int RunSplitStaffDialog();
+void MakeTablatureStaff(int staff);
+int RunConnectStavesDialog();
+int RunSystemsPerPageDialog();
+int RunMeasuresPerSystemDialog(int system);
+int RunTextElementsDialog();
+// View menu.
+int RunShowHideDialog();
+int RunSpacingDefaultsDialog();
+int RunScoreColorsDialog();
+int RunGuitarFretsDialog();

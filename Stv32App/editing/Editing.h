@@ -110,6 +110,21 @@ void ScoreClick(HDC dc, int right, int ctrlRight, int16_t x, int16_t y);
 // tuplet byte at the caret; 1 when something was entered.
 int InsertNoteAtCaret(uint16_t duration, uint8_t tuplet);
 
+// ---------------------------------------------------------------------------
+// Note commands of the menus, each on the selection of the current score.
+
+void TieNotes();
+void SlurNotes();
+void Subgroup();
+int FlattenBeams();
+// Merges the internal clipboard into the score at the selection.
+void PasteScrap();
+void MakeChord();
+// voice 0-7
+void SetNotesVoice(int voice);
+void RevertToRaw();
+// The duration-guessing pass over the selected staves and voices.
+void GuessDurations(int withUndo);
 // The accidental a pitch (0-127, taken modulo 12) shows in a key (KeyCode
 // 0-14; others count as 0) by the key's spelling table: 0 none (as the
 // signature gives it), 1 sharp, 2 flat, 3 natural, 4 double sharp, 5 double

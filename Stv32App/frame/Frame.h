@@ -82,6 +82,22 @@ constexpr UINT kUndoCommand = 120;
 void EnableScoreMenus(int enable);
 // Rewrites the Edit menu's Undo item from the current UndoRecord.
 void UpdateUndoMenuItem();
+// Checks (nonzero) or unchecks an item of the main menu by command.
+void SetMenuCheck(UINT id, int checked);
+// Enables (nonzero) or greys an item of the main menu by command.
+void EnableCommand(UINT id, int enabled);
+// Selection and clipboard queries of the menu state, on the current document.
+// At least two rows of the current system are shown.
+int CanHideStaffRow();
+// Some measure between the first and the last selected one is in no range
+// (always in pick mode, never for the whole score).
+int SelectionHasGaps();
+// A staff row of the systems the ranges span is hidden.
+int SelectionHasHiddenRows();
+// The whole score is selected, or (outside pick mode) a range spans systems.
+int SelectionSpansSystems();
+// The clipboard holds the text editor's styled text or Unicode text.
+int ClipboardHasText();
 
 // ---------------------------------------------------------------------------
 // Preferences
@@ -229,8 +245,46 @@ constexpr UINT kReleaseCaretKeysMessage = WM_USER + 22;
 constexpr UINT kRecordedInputMessage = WM_USER + 102;
 
 // Command dispatch: runs the command of a menu item, accelerator or tool
-// window. Nonzero when it was handled.
+// window and returns 1; an id it does not know goes to the active score
+// window (0), and so do the recent files 111-117 to OpenRecentFile (0).
+// A command that needs a document does nothing while none is current.
 int FrameCommand(WPARAM wParam, LPARAM lParam);
+// 1 when FrameCommand runs the id itself rather than forwarding it.
+int IsFrameCommand(uint16_t id);
+// Commands without a menu item: the print preview, restacking the tool
+// windows and Select Range.
+constexpr uint16_t kPrintPreviewCommand = 40124;
+constexpr uint16_t kRestackToolWindowsCommand = 2617;
+constexpr uint16_t kSelectRangeCommand = 2620;
+// The active MDI child (a score window), null when none.
+HWND ActiveChildWindow();
+// The click-on flag (mirrored into the MIDI timing library by Click On/Off)
+// and the floating-windows flag (the next ShowOwnedPopups argument).
+extern uint32_t ClickOnFlag;
+extern uint32_t FloatingWindowsFlag;
+// Score > Percussion Staff on the first range's staff row.
+void SetupPercussionStaff();
+// View > Floating Windows: hides or shows every owned popup of the frame.
+void ToggleFloatingWindows();
+// Score > Open VST Stage: starts the host program of the program folder.
+void LaunchVstHostProgram();
+// Change Pitch/Transpose is Change Drum: exactly one selected range, on a
+// percussion row of a staff whose drum map is loaded.
+int ChangeDrumApplies();
+// Opens the help page of a help context (0: the index page) with the shell.
+void OpenHelpTopic(uint32_t context);
+// The path of that page, at most capacity characters with the NUL.
+void HelpTopicPath(uint32_t context, wchar_t* path, size_t capacity);
+// Opens the maker's home page; alert 64 when no browser could be started.
+void OpenMakerHomePage();
+// The maker's home-page address.
+extern const wchar_t* MakerHomePage;
+// How pages and addresses are opened (ShellExecute "open" by default); a
+// result of 32 or less is a failure. Null puts the default back.
+typedef INT_PTR (*ShellOpenProc)(HWND owner, const wchar_t* target);
+void SetShellOpenProc(ShellOpenProc proc);
+// Setup > Toolbar Setup; the dialog's result.
+int RunToolbarSetup();
 // Brings the toolbar's buttons up to date with the menus.
 void UpdateToolbarStates();
 // Puts the Text menu (nonzero) or the Notes menu (0) at the third position.

@@ -146,6 +146,37 @@ LRESULT Default(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 } // namespace
 
+namespace {
+
+bool MenuHolds(HMENU menu, HMENU popup)
+{
+    for (int i = 0; i < GetMenuItemCount(menu); ++i)
+        if (HMENU sub = GetSubMenu(menu, i))
+            if (sub == popup || MenuHolds(sub, popup))
+                return true;
+    return false;
+}
+
+// The position on the menu bar of the top-level menu that holds a popup:
+// a submenu, or the menu of an accelerator's item (which the system
+// initialises with the item's own position), counts as its top-level menu.
+int MenuBarPosition(HMENU bar, HMENU popup, int given)
+{
+    if (!bar || !popup)
+        return given;
+    const int count = GetMenuItemCount(bar);
+    for (int i = 0; i < count; ++i)
+        if (GetSubMenu(bar, i) == popup)
+            return i;
+    for (int i = 0; i < count; ++i)
+        if (HMENU sub = GetSubMenu(bar, i))
+            if (MenuHolds(sub, popup))
+                return i;
+    return given;
+}
+
+} // namespace
+
 HWND CreateFrameStatusBar(HWND parent)
 {
     HWND status = CreateStatusWindowW(WS_CHILD | WS_VISIBLE | WS_BORDER, L"", parent, IDW_STATUS_BAR);
@@ -363,7 +394,7 @@ LRESULT CALLBACK FrameWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         break;
     case WM_INITMENUPOPUP:
         if (HIWORD(lParam) == 0)
-            EnableMenus(LOWORD(lParam));
+            EnableMenus(MenuBarPosition(GetMenu(window), reinterpret_cast<HMENU>(wParam), LOWORD(lParam)));
         break;
     case WM_MENUSELECT:
         if (LOWORD(wParam) != 0) {

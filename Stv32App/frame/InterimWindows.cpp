@@ -96,3 +96,9 @@ LRESULT CALLBACK TextEditWndProc(HWND window, UINT message, WPARAM wParam, LPARA
     // interim: no text can be edited in place; the in-place text editor completes this
     return DefWindowProcW(window, message, wParam, lParam);
 }
+
+int RunToolbarSetup()
+{
+    // interim: the Toolbar Setup dialog is not built and the command ends as cancelled; the toolbar completes this
+    return 0;
+}

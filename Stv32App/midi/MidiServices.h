@@ -385,6 +385,18 @@ void FreeDrumMaps();
 LRESULT CALLBACK MidiGridWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // ---------------------------------------------------------------------------
+// The MIDI dialogs of the Score and Setup menus.
+
+// Staff MIDI Device and Instrument Settings for a staff (0: the current one).
+int16_t RunStaffMidiDialog(HWND owner, int staff);
+int RunPlaybackSettingsDialog();
+int RunRecordSetupDialog();
+int RunTranscriptionSetupDialog();
+int RunClickSetupDialog();
+int RunMidiSetupDialog();
+// Choose Drum Map for a staff: the chosen map, or -1 when cancelled or when
+// no drum maps exist (then the alert has been shown).
+int RunChooseDrumMapDialog(int staff, int voice);
 // Playback: measures rendered into the library's playback buffers, the queue
 // kept one lead time ahead of the clock, play and stop.
 

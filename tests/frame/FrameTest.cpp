@@ -147,10 +147,9 @@ TEST(MenuResources, AcceleratorTableHoldsEveryKeyOnce)
 TEST(MenuResources, AcceleratorsReachTheFrameAsCommands)
 {
     // Ctrl+Q through the program's table becomes command 253 at the frame,
-    // which forwards it to the active score window.
-    RecorderWindow score;
-    HWND saved = ActiveScoreWindow;
-    ActiveScoreWindow = score.window;
+    // which opens the toolbar.
+    HWND frame = WindowTable[kFrameWindow].window;
+    ASSERT_FALSE(WindowTable[kToolbarWindow].open);
     HACCEL table = LoadAcceleratorsW(GetModuleHandleW(nullptr), ACCEL_MAIN);
     BYTE keys[256] = {};
     GetKeyboardState(keys);
@@ -158,13 +157,14 @@ TEST(MenuResources, AcceleratorsReachTheFrameAsCommands)
     memcpy(pressed, keys, sizeof keys);
     pressed[VK_CONTROL] = 0x80;
     SetKeyboardState(pressed);
-    MSG message = {WindowTable[kFrameWindow].window, WM_KEYDOWN, 'Q', 0, 0, {}};
-    EXPECT_TRUE(TranslateAcceleratorW(WindowTable[kFrameWindow].window, table, &message));
+    MSG message = {frame, WM_KEYDOWN, 'Q', 0, 0, {}};
+    EXPECT_TRUE(TranslateAcceleratorW(frame, table, &message));
     SetKeyboardState(keys);
     DestroyAcceleratorTable(table);
-    ActiveScoreWindow = saved;
-    ASSERT_EQ(score.Count(WM_COMMAND), 1);
-    EXPECT_EQ(LOWORD(score.wParams.back()), IDM_WINDOWS_TOOLBAR);
+    EXPECT_TRUE(WindowTable[kToolbarWindow].open);
+    if (WindowTable[kToolbarWindow].window)
+        DestroyToolWindow(WindowTable[kToolbarWindow].window);
+    EXPECT_FALSE(WindowTable[kToolbarWindow].open);
 }
 
 TEST(FrameResources, TextsIconsAndCursorsLoad)
@@ -300,11 +300,11 @@ TEST(FrameWindow, ClosingStopsAtTheFirstScoreThatRefuses)
     EXPECT_EQ(asked, (std::vector<int>{0, 1, 0, 1}));
 
     // Commands still reach the program.
-    HWND saved = ActiveScoreWindow;
-    ActiveScoreWindow = scores[2].window;
-    SendMessageW(frame, WM_COMMAND, IDM_WINDOWS_OPEN_ALL_PALETTES, 0);
-    ActiveScoreWindow = saved;
-    EXPECT_EQ(scores[2].Count(WM_COMMAND), 1);
+    const uint32_t floating = FloatingWindowsFlag;
+    SendMessageW(frame, WM_COMMAND, IDM_VIEW_FLOATING_WINDOWS, 0);
+    EXPECT_NE(FloatingWindowsFlag, floating);
+    SendMessageW(frame, WM_COMMAND, IDM_VIEW_FLOATING_WINDOWS, 0);
+    EXPECT_EQ(FloatingWindowsFlag, floating);
 }
 
 TEST(FrameWindow, WheelScrollsOneLinePerMessage)

@@ -1,0 +1,296 @@
+// Menu commands whose dialogs and selection edits are not built yet: each
+// does nothing and ends as cancelled.
+
+#include "dialogs/Dialogs.h"
+
+int RunNewScoreDialog()
+{
+    // interim: the dialog is not built and the command ends as cancelled; the New Score dialog completes this
+    return 0;
+}
+
+void OpenScoreFileDialog()
+{
+    // interim: no file is asked for or opened; the open-file dialog completes this
+}
+
+int RunExtractPartsDialog()
+{
+    // interim: the dialog is not built and the command ends as cancelled; the Extract Parts dialog completes this
+    return 0;
+}
+
+int ShowAboutBox()
+{
+    // interim: no box is shown; the About and Memory Usage boxes complete this
+    return 0;
+}
+
+int RunSelectRangeDialog()
+{
+    // interim: the dialog is not built and the command ends as cancelled; the Select Range dialog completes this
+    return 0;
+}
+
+void NudgeSelection(int direction)
+{
+    // interim: nothing moves; the nudge of the selection completes this
+    (void)direction;
+}
+
+int RunNoteAttributeDialog()
+{
+    // interim: the dialog is not built and the command ends as cancelled; the note attribute dialog completes this
+    return 0;
+}
+
+int RunBeamAttributesDialog()
+{
+    // interim: the dialog is not built and the command ends as cancelled; the beam attribute dialog completes this
+    return 0;
+}
+
+int RunRestAttributeDialog()
+{
+    // interim: the dialog is not built and the command ends as cancelled; the rest attribute dialog completes this
+    return 0;
+}
+
+void RespellEnharmonics()
+{
+    // interim: no note is respelled; the accidental commands complete this
+}
+
+void SimplifyAccidentals()
+{
+    // interim: no note is respelled; the accidental commands complete this
+}
+
+void RespellSharpsOrFlats(int sharps)
+{
+    // interim: no note is respelled; the accidental commands complete this
+    (void)sharps;
+}
+
+void SetStemDirection(int up)
+{
+    // interim: no stem changes; the stem commands complete this
+    (void)up;
+}
+
+int RunApplyMarkDialog()
+{
+    // interim: the dialog is not built and the command ends as cancelled; the mark dialogs complete this
+    return 0;
+}
+
+int RunRemoveMarksDialog()
+{
+    // interim: the dialog is not built and the command ends as cancelled; the mark dialogs complete this
+    return 0;
+}
+
+void RemoveAllMarks()
+{
+    // interim: no mark is removed; the mark commands complete this
+}
+
+int RunChangeDrumDialog()
+{
+    // interim: the dialog is not built and the command ends as cancelled; the Change Drum dialog completes this
+    return 0;
+}
+
+int RunTransposeDialog()
+{
+    // interim: the dialog is not built and the command ends as cancelled; the transposition dialog completes this
+    return 0;
+}
+
+int RunChangeDurationDialog()
+{
+    // interim: the dialog is not built and the command ends as cancelled; the Change Duration dialog completes this
+    return 0;
+}
+
+int RunVelocityDialog()
+{
+    // interim: the dialog is not built and the command ends as cancelled; the velocity dialog completes this
+    return 0;
+}
+
+int RunGraceCueDialog()
+{
+    // interim: the dialog is not built and the command ends as cancelled; the grace and cue note dialog completes this
+    return 0;
+}
+
+int RunMakeTablatureDialog()
+{
+    // interim: the dialog is not built and the command ends as cancelled; the tablature dialogs complete this
+    return 0;
+}
+
+void TransposeByHalfSteps(int halfSteps, int up)
+{
+    // interim: no note moves; the transposition commands complete this
+    (void)halfSteps;
+    (void)up;
+}
+
+int ChooseTextFont(HWND owner, TextStyleRecord* style)
+{
+    // interim: no font dialog is shown and the record is left as it was; the text font dialog completes this
+    (void)owner;
+    (void)style;
+    return 0;
+}
+
+void AddOrDeleteMeasures(int add)
+{
+    // interim: no measure is added or deleted; the measure dialogs complete this
+    (void)add;
+}
+
+int RunTempoDialog()
+{
+    // interim: the dialog is not built and the command ends as cancelled; the tempo dialog completes this
+    return 0;
+}
+
+int RunTimeSignatureDialog()
+{
+    // interim: the dialog is not built and the command ends as cancelled; the key and time signature dialogs complete this
+    return 0;
+}
+
+int RunBarlineTypesDialog()
+{
+    // interim: the dialog is not built and the command ends as cancelled; the barline, ending and coda dialogs complete this
+    return 0;
+}
+
+int RunMeasureEndingsDialog()
+{
+    // interim: the dialog is not built and the command ends as cancelled; the barline, ending and coda dialogs complete this
+    return 0;
+}
+
+int RunCodaPhrasesDialog()
+{
+    // interim: the dialog is not built and the command ends as cancelled; the barline, ending and coda dialogs complete this
+    return 0;
+}
+
+int RunMeasureNumbersDialog()
+{
+    // interim: the dialog is not built and the command ends as cancelled; the measure number and rest dialogs complete this
+    return 0;
+}
+
+int RunCompressedRestsDialog()
+{
+    // interim: the dialog is not built and the command ends as cancelled; the measure number and rest dialogs complete this
+    return 0;
+}
+
+void AlignPlayback()
+{
+    // interim: playback times stay as they are; the velocity, align and swing commands complete this
+}
+
+int RunSwingPlaybackDialog()
+{
+    // interim: the dialog is not built and the command ends as cancelled; the velocity, align and swing commands complete this
+    return 0;
+}
+
+void AlignSpacingNow()
+{
+    // interim: nothing is respaced; the spacing dialogs complete this
+}
+
+int RunSpacingDialog()
+{
+    // interim: the dialog is not built and the command ends as cancelled; the spacing dialogs complete this
+    return 0;
+}
+
+int RunInsertPageDialog()
+{
+    // interim: the dialog is not built and the command ends as cancelled; the page dialogs complete this
+    return 0;
+}
+
+int RunDeletePageDialog()
+{
+    // interim: the dialog is not built and the command ends as cancelled; the page dialogs complete this
+    return 0;
+}
+
+int RunAddStaffDialog()
+{
+    // interim: the dialog is not built and the command ends as cancelled; the staff dialogs complete this
+    return 0;
+}
+
+int RunSplitStaffDialog()
+{
+    // interim: the dialog is not built and the command ends as cancelled; the staff dialogs complete this
+    return 0;
+}
+
+void MakeTablatureStaff(int staff)
+{
+    // interim: the staff is not changed; the tablature dialogs complete this
+    (void)staff;
+}
+
+int RunConnectStavesDialog()
+{
+    // interim: the dialog is not built and the command ends as cancelled; the staff dialogs complete this
+    return 0;
+}
+
+int RunSystemsPerPageDialog()
+{
+    // interim: the dialog is not built and the command ends as cancelled; the page dialogs complete this
+    return 0;
+}
+
+int RunMeasuresPerSystemDialog(int system)
+{
+    // interim: the dialog is not built and the command ends as cancelled; the spacing dialogs complete this
+    (void)system;
+    return 0;
+}
+
+int RunTextElementsDialog()
+{
+    // interim: the dialog is not built and the command ends as cancelled; the Text Elements dialog completes this
+    return 0;
+}
+
+int RunShowHideDialog()
+{
+    // interim: the dialog is not built and the command ends as cancelled; the Show/Hide dialog completes this
+    return 0;
+}
+
+int RunSpacingDefaultsDialog()
+{
+    // interim: the dialog is not built and the command ends as cancelled; the Spacing Defaults dialog completes this
+    return 0;
+}
+
+int RunScoreColorsDialog()
+{
+    // interim: the dialog is not built and the command ends as cancelled; the score colour dialog completes this
+    return 0;
+}
+
+int RunGuitarFretsDialog()
+{
+    // interim: the dialog is not built and the command ends as cancelled; the guitar fret dialog completes this
+    return 0;
+}

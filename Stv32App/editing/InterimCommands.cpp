@@ -1,0 +1,52 @@
+// Note commands of the menus that are not built yet: each leaves the score
+// as it is.
+
+#include "editing/Editing.h"
+
+void TieNotes()
+{
+    // interim: no tie is made; the tie and slur commands complete this
+}
+
+void SlurNotes()
+{
+    // interim: no slur is made; the tie and slur commands complete this
+}
+
+void Subgroup()
+{
+    // interim: no beam subgroup is made; the beam commands complete this
+}
+
+int FlattenBeams()
+{
+    // interim: no beam is flattened; the beam commands complete this
+    return 0;
+}
+
+void PasteScrap()
+{
+    // interim: nothing is pasted; the paste command completes this
+}
+
+void MakeChord()
+{
+    // interim: no chord is made; the chord, voice and raw note commands complete this
+}
+
+void SetNotesVoice(int voice)
+{
+    // interim: no voice changes; the chord, voice and raw note commands complete this
+    (void)voice;
+}
+
+void RevertToRaw()
+{
+    // interim: no note becomes raw; the chord, voice and raw note commands complete this
+}
+
+void GuessDurations(int withUndo)
+{
+    // interim: no duration is guessed from the selection; the duration-guessing command completes this
+    (void)withUndo;
+}
