@@ -12,6 +12,9 @@
 #include "midi/DefinitionFolders.h"
 
 DeviceFileList MidiDeviceList = {};
+// Set by the frame at start-up. It lives here, below the frame, because the
+// score model reads device definitions (program names) through this file.
+wchar_t ProgramFolder[MAX_PATH] = L"";
 
 namespace {
 

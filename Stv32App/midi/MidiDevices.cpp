@@ -96,6 +96,10 @@ int OpenMidiPorts(int open, HWND owner)
         return 1;
     int result = 1;
     for (int port = 0; port < 4; ++port) {
+        // The box of a failing port runs a message loop: the program may
+        // have been closed meanwhile and the library released with it.
+        if (!MidiFunctions.PLSetupMIDI)
+            return 0;
         if (MidiFunctions.PLSetupMIDI(port) != 0) {
             ShowMidiOpenError(owner, port);
             result = 0;

@@ -66,6 +66,23 @@ int BindMidiLibrary()
     return BindMidiLibraryFile(nt ? L"Pulse32.dll" : L"Relay32.dll");
 }
 
+void ReleaseMidiLibrary()
+{
+    if (!MidiLibrary)
+        return;
+    // Nothing reaches the library through the table from here on.
+    const MidiFunctionTable bound = MidiFunctions;
+    MidiFunctions = MidiFunctionTable{};
+    // The clock's thread runs the library's code: it ends before the code goes.
+    if (bound.PLPlaybackMode() != 0 || bound.PLSyncMode() == 1)
+        bound.PLStopTimer();
+    bound.PLSetMessageWindow(nullptr);
+    for (int port = 0; port < 4; ++port)
+        bound.PLShutDownMIDI(port);
+    FreeLibrary(MidiLibrary);
+    MidiLibrary = nullptr;
+}
+
 int16_t PlaybackDocumentSlot = -1;
 
 int CurrentPlaybackMode()

@@ -68,6 +68,9 @@ extern HMODULE MidiLibrary;
 int BindMidiLibrary();
 // The same for the library of the given file name in the program's folder.
 int BindMidiLibraryFile(const wchar_t* name);
+// At exit: stops the library's clock, closes its ports and unloads it; the
+// table is empty from then on. Nothing when it is not loaded.
+void ReleaseMidiLibrary();
 
 // The library's playback mode: 0 stopped, 1 playing, 2 recording; 0 while the
 // library is not bound.

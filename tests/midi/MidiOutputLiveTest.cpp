@@ -495,3 +495,42 @@ TEST_F(MidiOutputLive, BytesOutOfRangeNeverReachTheDevice)
 }
 
 } // namespace
+
+namespace {
+
+// At exit the library is released: its clock stops first, its ports close,
+// and no call goes through the table any more.
+TEST_F(MidiOutputLive, ReleasingTheLibraryStopsItsClockAndClosesItsPorts)
+{
+    OpenPorts();
+    // The clock waits for an external sequencer that never starts.
+    MidiFunctions.PLStartTimer(0, 0, kPlaying, 1, 0, 0);
+    ASSERT_EQ(CurrentPlaybackMode(), kPlaying);
+    ReleaseMidiLibrary();
+    EXPECT_EQ(MidiLibrary, nullptr);
+    EXPECT_EQ(MidiFunctions.PLSetupMIDI, nullptr);
+    EXPECT_EQ(CurrentPlaybackMode(), 0);
+    for (int device = 0; device < 2; ++device) {
+        EXPECT_EQ(Device.IsOpen(0, device), 0) << "output " << device;
+        EXPECT_EQ(Device.IsOpen(1, device), 0) << "input " << device;
+    }
+    // Once its clock ran, the library stays mapped (its notifier thread holds
+    // it): it must then be stopped.
+    if (HMODULE still = GetModuleHandleW(L"Pulse32.dll")) {
+        auto mode = reinterpret_cast<decltype(&PLPlaybackMode)>(
+            reinterpret_cast<void*>(GetProcAddress(still, "PLPlaybackMode")));
+        ASSERT_NE(mode, nullptr);
+        EXPECT_EQ(mode(), 0);
+    }
+    // Released twice, or used while released: nothing happens.
+    ReleaseMidiLibrary();
+    EXPECT_EQ(OpenMidiPorts(1, nullptr), 0);
+    EXPECT_EQ(OpenMidiPorts(0, nullptr), 1);
+    SilenceMidiOutput(1);
+    SendStaffSetups();
+    UpdateTrackFromStaff(0);
+    EXPECT_TRUE(Boxes.empty());
+    ASSERT_EQ(BindMidiLibrary(), 0);
+}
+
+} // namespace
