@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs the Standard MIDI File import's damaged-file harness (the test
+# Runs the damaged-file harness of the Standard MIDI File and sequencer file imports (the test
 # MidiDispatch.DamagedFilesImportOrFailCleanly) with many more files than the test suite does:
-# the fixtures of tests/data/midi with bits flipped, cut short, pieces of them spliced in, chunk
-# lengths and header words rewritten, each imported through the import dispatcher.
+# the fixtures of tests/data/midi and the sequencer files the test builds, with bits flipped, cut
+# short, pieces of them spliced in, length fields and header words rewritten, each imported
+# through the import dispatcher.
 #   bash tools/fuzz-midi.sh [count] [seed]
 # BUILD_DIR as for tools/test.sh.
 set -euo pipefail

@@ -109,3 +109,9 @@ void ScoreClick(HDC dc, int right, int ctrlRight, int16_t x, int16_t y);
 // Step entry: a note or rest of the duration code (0 breve .. 8 128th) with a
 // tuplet byte at the caret; 1 when something was entered.
 int InsertNoteAtCaret(uint16_t duration, uint8_t tuplet);
+
+// The accidental a pitch (0-127, taken modulo 12) shows in a key (KeyCode
+// 0-14; others count as 0) by the key's spelling table: 0 none (as the
+// signature gives it), 1 sharp, 2 flat, 3 natural, 4 double sharp, 5 double
+// flat.
+uint8_t KeyAccidentalCode(unsigned key, int pitch);

@@ -20,10 +20,9 @@
 
 MidiTrackBufferState MidiTrackBuffer;
 bool MidiExportStepsAllVoices = false;
+PerformanceState ExportPerformanceState;
 
 namespace {
-
-PerformanceState ExportPerformanceState;
 
 // Mark codes of the octave-shift marks; their shift in semitones is the
 // signed byte 14.

@@ -5,6 +5,11 @@
 #include <cstdint>
 
 struct MeasureNode;
+struct PerformanceState;
+
+// The performance the Standard MIDI File and sequencer file writers replay,
+// apart from playback's own.
+extern PerformanceState ExportPerformanceState;
 
 // The Standard MIDI File writer's parts: a format 1 file, 240 ticks a quarter
 // note, a conductor track of meters and tempi and one track per staff, each

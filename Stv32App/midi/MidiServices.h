@@ -267,6 +267,29 @@ struct RecordSetupValues {
 };
 extern RecordSetupValues RecordSettings;
 
+// Further recording, transcription and thru settings kept in the preferences
+// (the setup dialogs change them while the program runs).
+
+// The shortest note transcription makes: 0 half to 5 sixty-fourth note, and
+// its length in ticks (480, 240, 120, 60, 30, 15).
+extern uint8_t ShortestNoteIndex;
+extern int16_t ShortestNoteTicks;
+constexpr uint8_t kShortestNoteIndexCount = 6;
+// The tick length of a shortest-note index; 60 (a sixteenth) for one outside 0-5.
+int16_t ShortestNoteTicksOf(int index);
+// 1 when transcription may make triplets.
+extern uint8_t AllowTriplets;
+// 1 when playback is aligned after transcribing.
+extern uint8_t AutoAlignPlayback;
+// Whether recording keeps polyphonic key pressure (kept and written back; no
+// recording step reads it).
+extern uint8_t RecordKeyPressure;
+// 1 when MIDI thru follows the current staff.
+extern uint8_t ThruFollowsStaff;
+// The thru channel: 0 keeps each message's channel, n (1-16) sends on n - 1.
+extern uint8_t ThruChannelChoice;
+constexpr uint8_t kThruChannelChoices = 17;
+
 constexpr int kPendingNoteCapacity = 256;
 constexpr int16_t kNoPendingNote = -1;
 
@@ -416,3 +439,60 @@ void FreeDrumMaps();
 void CopyDrumMap(const DrumMap& source);
 // The MIDI Setup dialog's port and channel grid control.
 LRESULT CALLBACK MidiGridWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// ---------------------------------------------------------------------------
+// Playback: measures rendered into the library's playback buffers, the queue
+// kept one lead time ahead of the clock, play and stop.
+
+// Settings the preferences load ("Buffers" and "MIDIPorts" sections, Click Setup).
+extern int16_t PlaybackLeadTime;         // "Duration" (ms); 0 means 1000
+extern int32_t SyncSource;               // "Sync": 0 internal clock, 1..3 external MIDI clock (see below)
+extern uint8_t PrerollClick;             // "Pre-roll Playback Click"
+extern uint8_t ClickOnlyWhenRecording;   // "Only Use Click When Recording"
+
+// State other parts of the program read.
+extern uint8_t PlaybackRunning;          // 1 from StartPlayback until StopPlayback
+extern int16_t PlayStartTick;            // tick within the caret measure at which play starts
+extern int32_t NextRenderMeasure;        // the measure QueueMorePlayback renders next; -1 at the end
+
+// The lead time in milliseconds (PlaybackLeadTime, 1000 when it is 0): what
+// the score window hands QueueMorePlayback on a data request (WM_USER+105).
+int32_t PlaybackLeadMilliseconds();
+
+// Microseconds of one tick at a tempo (quarter notes per minute), after the
+// library's tempo scale; the tempo is kept within 10..400.
+int32_t TickMicroseconds(int32_t tempo);
+// The extra ticks a note tied on sounds: the written lengths of the notes
+// its tie chain continues into and the play duration of the last; 0 for a
+// note not tied on. At most 32767 in all with the note's own duration.
+int32_t TiedPlayDuration(const uint8_t* note, int16_t measure);
+// One measure of the current score from a start tick into a new buffer of the
+// library; its playing time in microseconds goes to *outDuration. Null when
+// there is no node or no buffer.
+PlaybackBuffer* RenderMeasureBuffer(PerformanceState& state, const MeasureNode* node, int16_t index,
+                                    int16_t startTick, int16_t startBeat, int32_t* outDuration);
+
+// Feeding the library's queue.
+void StartPlaybackAtMeasure(int16_t measure, int16_t startBeat);
+void StartPlaybackFromTop(int16_t measure, int16_t startTick);
+void RestartPlaybackAt(const MeasureNode* node, int16_t index, int16_t startTick, int16_t startBeat);
+void QueueMorePlayback(int32_t milliseconds);
+// Chases the marks before the start point silently and sends every channel's
+// program, banks, controllers and volume there.
+void SendStartChannelState(PerformanceState& state, int16_t measure, int16_t startTick);
+
+// Transport.
+// Starts playing (record 0) or recording (record 1) the current score at the
+// caret; 1 started, 0 refused. The score window is the library's message window.
+int StartPlayback(int16_t record);
+// Stops a running play or record; nothing when none runs.
+void StopPlayback();
+// An external song position (WM_USER+103) in sixteenth notes from the top.
+void LocateSongPosition(int32_t sixteenths);
+// The caret moved (call after caretMeasure/caretTime changed): while stopped,
+// the play start follows it and, unless the clock follows, the song position is sent.
+void SetPlaybackCaret();
+// Sends the song position of the play start tick in a measure.
+void SendStartPosition(int16_t measure);
+// Moves the caret on to the next 10-tick boundary (beat and measure carried).
+void RoundPlayStartToClock();

@@ -160,6 +160,18 @@ uint8_t ApplyAccidentalRule(uint8_t needed, uint8_t k, uint8_t* remembered, bool
     return needed;
 }
 
+uint8_t AlterationAccidentalCode(int alteration)
+{
+    switch (alteration) {
+    case -2: return kAccDoubleFlat;
+    case -1: return kAccFlat;
+    case 1: return kAccSharp;
+    case 2: return kAccDoubleSharp;
+    case 3: return kAccNatural;
+    default: return kAccNone;
+    }
+}
+
 const KeyInfo& KeyTable(unsigned key)
 {
     static const KeyTables tables;

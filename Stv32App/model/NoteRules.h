@@ -49,6 +49,9 @@ int SpellPitch(unsigned clef, unsigned key, int position, int pitch, int* stepCh
 void UpdateNoteSpelling(unsigned key, uint8_t* record, uint8_t staff, int16_t measure, unsigned clef);
 void ToggleChordLetterSpelling(int* letter, int* alteration);
 uint8_t CombineAccidentalCode(int letter, int alteration);
+// The accidental code of an alteration: -2 double flat, -1 flat, 1 sharp,
+// 2 double sharp, 3 natural; 0 (and anything else) none.
+uint8_t AlterationAccidentalCode(int alteration);
 void ToggleNoteAccidental(uint8_t* note, uint8_t code);
 void RespellMeasurePitches(uint8_t staff, uint8_t row, int16_t measure, int reposition);
 int PositionNoteFromPitch(uint8_t* note, uint8_t staff, int16_t measure, unsigned clef, unsigned key, int offset,

@@ -97,11 +97,6 @@ uint8_t KeyAccidental(int pitch, uint16_t key)
         alteration -= 12;
     else if (alteration < -6)
         alteration += 12;
-    switch (alteration) {
-    case 1: return kAccSharp;
-    case -1: return kAccFlat;
-    case 2: return kAccDoubleSharp;
-    case -2: return kAccDoubleFlat;
-    default: return kAccNone;
-    }
+    // Only real alterations: a pitch on its own letter carries none.
+    return alteration >= -2 && alteration <= 2 ? AlterationAccidentalCode(alteration) : kAccNone;
 }

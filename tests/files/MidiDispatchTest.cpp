@@ -1,10 +1,11 @@
 // Standard MIDI Files through the import dispatcher, as File > Open meets them: the score that
 // stands, the record filter's notes item forced on around the read, duration guessing only with
 // Auto Guess/Beam, every failure shown with nothing left behind, a read-only file, and damaged
-// files (bits flipped, cut short, pieces spliced in, chunk lengths rewritten) that import or
-// fail cleanly. STV_MIDI_MUTATIONS and STV_MIDI_SEED run the damaged files longer
+// files, Standard MIDI Files and sequencer files alike (bits flipped, cut short, pieces spliced
+// in, length fields and header words rewritten), that import or fail cleanly. STV_MIDI_MUTATIONS and STV_MIDI_SEED run the damaged files longer
 // (tools/fuzz-midi.sh).
 #include "MidiImportFixture.h"
+#include "SequencerFixture.h"
 
 #include <algorithm>
 #include <chrono>
@@ -139,8 +140,8 @@ TEST_F(MidiDispatch, FailuresAreShownAndLeaveNothing)
         {"format 0 without notes",
          folder_.WriteFile(L"silent.mid", Concat({MidiHeader(0, 1, 96), MidiChunk("MTrk", {0, 0xFF, 0x2F, 0})})),
          L"the file data is invalid."},
-        {"a sequencer file", folder_.WriteFile(L"song.qsq", {'S', 'C', 'O', 'R', 64, 0, 0, 0, 0, 0}),
-         L"the file version isn't supported."},
+        {"a sequencer file cut inside its header", folder_.WriteFile(L"song.qsq", {'S', 'C', 'O', 'R', 64, 0, 0, 0, 0, 0}),
+         L"the file data is invalid."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,20 +210,73 @@ unsigned long EnvironmentNumber(const char* name, unsigned long fallback)
 
 using Random = std::mt19937;
 
+// Sequencer files for the damaged-file harness: tied notes, chords, messages, tempo changes, a
+// second resolution, a staff of no channel.
+std::vector<QsqBytes> SequencerOriginals()
+{
+    std::vector<QsqBytes> songs;
+    std::vector<QsqBytes> melody, bass, drums;
+    for (int m = 0; m < 12; ++m) {
+        melody.push_back(QsqRecord({QsqNote(0, 60 + m, 240), QsqNote(240, 64 + m, 240, 0, 0, 90),
+                                    QsqNote(480, 67, 480, m % 3 == 0 ? 1 : 0), QsqMessage(120, 0xB0, 7, 100 - m)}));
+        bass.push_back(QsqRecord({QsqNote(0, 36 + m % 5, 960, m % 2 ? 2 : 1, 1), QsqNote(0, 43, 30, 0, 1),
+                                  QsqMessage(0, 0xE1, 0, 64)}));
+        drums.push_back(QsqRecord({QsqNote(0, 36, 60, 0, 9), QsqNote(480, 38, 60, 0, 9), QsqNote(480, 42, 60, 0, 9)}));
+    }
+    songs.push_back(QsqSong(12, {melody, bass, drums}));
+    QsqHeader r480;
+    r480.resolution = 480;
+    r480.tempoPercent = -20;
+    std::vector<QsqMeasure> measures(6);
+    measures[2] = {100, 480, 1440, 3, 4, {{480, 90}, {960, 80}}};
+    QsqTrackHeader none;
+    none.channel = 0;
+    std::vector<QsqBytes> slow;
+    for (int m = 0; m < 6; ++m)
+        slow.push_back(QsqRecord({QsqNote(0, 50 + m, 1920, 1), QsqNote(0, 50 + m, 60, 2), QsqMessage(960, 0xC0, m, 0)}));
+    songs.push_back(QsqConcat({QsqFileHeader(r480), QsqMasterTrack(measures), QsqStaffTrack("TK03", none, slow)}));
+    return songs;
+}
+
 size_t Below(Random& random, size_t n)
 {
     return n ? std::uniform_int_distribution<size_t>(0, n - 1)(random) : 0;
 }
 
-// Offsets of the length fields of a file's chunks.
-std::vector<size_t> ChunkLengthFields(const std::vector<uint8_t>& bytes)
+bool IsSequencerFile(const std::vector<uint8_t>& bytes)
 {
-    std::vector<size_t> fields;
-    for (size_t at = 14; at + 8 <= bytes.size();) {
-        fields.push_back(at + 4);
-        const uint32_t length = uint32_t(bytes[at + 4]) << 24 | uint32_t(bytes[at + 5]) << 16 |
-                                uint32_t(bytes[at + 6]) << 8 | bytes[at + 7];
-        at += 8 + size_t(length);
+    return bytes.size() >= 4 && std::equal(bytes.begin(), bytes.begin() + 4, "SCOR");
+}
+
+// A length field of a file: where it stands and how wide it is.
+struct LengthField {
+    size_t at;
+    int bytes;
+};
+
+// The length fields of a file: its chunks' lengths in a MIDI file; in a sequencer file the
+// section sizes and the record count and length words of its tracks.
+std::vector<LengthField> LengthFields(const std::vector<uint8_t>& bytes)
+{
+    std::vector<LengthField> fields;
+    if (!IsSequencerFile(bytes)) {
+        for (size_t at = 14; at + 8 <= bytes.size();) {
+            fields.push_back({at + 4, 4});
+            const uint32_t length = uint32_t(bytes[at + 4]) << 24 | uint32_t(bytes[at + 5]) << 16 |
+                                    uint32_t(bytes[at + 6]) << 8 | bytes[at + 7];
+            at += 8 + size_t(length);
+        }
+        return fields;
+    }
+    for (size_t at = 64; at + 64 <= bytes.size();) {
+        fields.push_back({at + 4, 4});
+        fields.push_back({at + 8 + 32, 4});
+        const uint32_t count = U32At(bytes, at + 8 + 32);
+        at += 64;
+        for (uint32_t i = 0; i < count && at + 2 <= bytes.size(); ++i) {
+            fields.push_back({at, 2});
+            at += 2 + U16At(bytes, at);
+        }
     }
     return fields;
 }
@@ -255,26 +309,30 @@ std::vector<uint8_t> Mutate(std::vector<uint8_t> bytes, const std::vector<std::v
         return bytes;
     }
     case 3: {
-        const std::vector<size_t> fields = ChunkLengthFields(bytes);
+        const std::vector<LengthField> fields = LengthFields(bytes);
         if (fields.empty())
             break;
-        const size_t field = fields[Below(random, fields.size())];
-        const uint32_t values[] = {0, 1, 3, 0x7FFFFFFF, 0xFFFFFFFF, uint32_t(random())};
+        const LengthField field = fields[Below(random, fields.size())];
+        const uint32_t values[] = {0, 1, 3, 7, 8, 0x7FFF, 0x7FFFFFFF, 0xFFFFFFFF, uint32_t(random())};
         const uint32_t value = values[Below(random, std::size(values))];
-        for (int i = 0; i < 4; ++i)
-            bytes[field + size_t(i)] = uint8_t(value >> (24 - 8 * i));
-        what = "chunk length " + std::to_string(value) + " at " + std::to_string(field);
+        // MIDI files are big-endian, sequencer files little-endian.
+        const bool big = !IsSequencerFile(bytes);
+        for (int i = 0; i < field.bytes; ++i)
+            bytes[field.at + size_t(i)] = uint8_t(value >> (big ? 8 * (field.bytes - 1 - i) : 8 * i));
+        what = "length " + std::to_string(value) + " at " + std::to_string(field.at);
         return bytes;
     }
     default:
         break;
     }
-    // Boundary values in the header's counts: format, tracks, division.
-    const size_t field = 8 + 2 * Below(random, 3);
+    // Boundary values in the header's words: format, tracks, division of a MIDI file; version,
+    // resolution, size and tempo percentage of a sequencer file.
+    const bool sequencer = IsSequencerFile(bytes);
+    const size_t field = sequencer ? std::vector<size_t>{40, 42, 44, 52}[Below(random, 4)] : 8 + 2 * Below(random, 3);
     const uint16_t values[] = {0, 1, 2, 64, 65, 0x7FFF, 0x8000, 0xFFFF};
     const uint16_t value = values[Below(random, std::size(values))];
-    bytes[field] = uint8_t(value >> 8);
-    bytes[field + 1] = uint8_t(value);
+    bytes[field] = uint8_t(sequencer ? value : value >> 8);
+    bytes[field + 1] = uint8_t(sequencer ? value >> 8 : value);
     what = "header word " + std::to_string(value) + " at " + std::to_string(field);
     return bytes;
 }
@@ -290,13 +348,17 @@ TEST_F(MidiDispatch, DamagedFilesImportOrFailCleanly)
         originals.push_back(MidiFixtureBytes(name));
         ASSERT_GT(originals.back().size(), 14u) << name;
     }
+    for (const QsqBytes& song : SequencerOriginals())
+        originals.push_back(song);
     // The staff-count prompt is answered OK or Cancel in turn.
     unsigned long imported = 0, failed = 0, cancelled = 0;
     double slowest = 0;
     for (unsigned long i = 0; i < count; ++i) {
         std::string what;
         const std::vector<uint8_t> bytes = Mutate(originals[i % originals.size()], originals, random, what);
-        const std::wstring path = folder_.WriteFile(L"mutated.mid", bytes);
+        const std::wstring path = folder_.WriteFile(IsSequencerFile(originals[i % originals.size()]) ? L"mutated.qsq"
+                                                                                                  : L"mutated.mid",
+                                                    bytes);
         SCOPED_TRACE("mutation " + std::to_string(i) + " of file " + std::to_string(i % originals.size()) + ": " + what);
         BoxRecorder::texts.clear();
         BoxRecorder::answer = i % 2 ? IDOK : IDCANCEL;

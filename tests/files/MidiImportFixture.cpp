@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "frame/Frame.h"
 #include "midi/MidiServices.h"
 #include "model/EventTypes.h"
 
@@ -81,13 +82,13 @@ std::vector<const uint8_t*> MeasureRecords(int measure, uint8_t kind)
     return found;
 }
 
-std::vector<ScoreNote> ScoreRawNotes()
+std::vector<ScoreNote> ScoreRawNotes(uint8_t kind)
 {
     const std::vector<int64_t> starts = MeasureStarts();
     const int measures = CurrentDocument->header.measureCount;
     std::vector<std::vector<const uint8_t*>> notes(measures);
     for (int m = 0; m < measures; ++m)
-        notes[m] = MeasureRecords(m, KindRawNote);
+        notes[m] = MeasureRecords(m, kind);
     std::vector<ScoreNote> result;
     for (int m = 0; m < measures; ++m) {
         for (const uint8_t* first : notes[m]) {
@@ -157,6 +158,10 @@ void MidiImportTest::SetUp()
     RecordSettings = RecordSetupValues{1, 60, 1, 1, 1, 1, 1, 1, 0};
     PreferenceFlags = 0;
     LowMemoryFlag = 0;
+    // The program's work block, allocated at start-up (the sequencer reader stages events in it).
+    if (!EventWorkBuffer)
+        EventWorkBuffer = GlobalAlloc(GMEM_MOVEABLE, kEventWorkBufferBytes);
+    ASSERT_NE(EventWorkBuffer, nullptr);
 }
 
 void MidiImportTest::TearDown()

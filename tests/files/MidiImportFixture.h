@@ -11,6 +11,7 @@
 
 #include "dialogs/MessageBoxSeam.h"
 #include "files/ScoreFiles.h"
+#include "model/EventTypes.h"
 #include "model/ScoreModel.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,8 @@ struct ScoreNote {
     int release = 0;
     bool recorded = false;
 };
-std::vector<ScoreNote> ScoreRawNotes();
+// Notes of another kind (written notes) are gathered the same way with `kind`.
+std::vector<ScoreNote> ScoreRawNotes(uint8_t kind = KindRawNote);
 // The live records of a kind in a measure.
 std::vector<const uint8_t*> MeasureRecords(int measure, uint8_t kind);
 // Ticks from the start of the score to the start of each measure, and one more entry for the end.

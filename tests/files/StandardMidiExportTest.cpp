@@ -6,12 +6,15 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../model/OpenScoreFixture.h"
+#include "MidiImportFixture.h"
 #include "ScoreGenerator.h"
 #include "TempFolder.h"
 #include "dialogs/Dialogs.h"
@@ -505,6 +508,66 @@ TEST_F(SmfExport, OwnVoiceStepsGiveTheSameFile)
     ASSERT_EQ(result, 1);
     EXPECT_EQ(bytes, own);
     Keep({4, {}, {}});
+}
+
+// Exported, then read back by the Standard MIDI File import: notes, their starts and lengths,
+// the staves' channels, the tempi and the meters come back as far as the two formats carry
+// them (a note's performed length is its sounding length; names and settings at time 0 are the
+// import's own).
+TEST_F(SmfExport, ReadBackByTheImport)
+{
+    Score(2, 4);
+    Measure(1).beats = 3, Measure(1).beatTicks = 240, Measure(1).measureTicks = 720;
+    Measure(2).tempo = 132;
+    Measure(3).beats = 6, Measure(3).beatValue = 8, Measure(3).beatTicks = 360, Measure(3).measureTicks = 720;
+    CurrentStaves[0].channel[0] = 2;
+    CurrentStaves[1].channel[0] = 9;
+    Put(0, Quarter(0, 60, 230));
+    Put(0, Quarter(0, 64, 230));
+    Put(0, Quarter(480, 67, 480).Byte(6, kNoteTieStarts).Byte(18, 100));
+    Put(1, Quarter(0, 67, 300).Byte(6, kNoteTieEnds).Byte(18, 100));
+    Put(1, Quarter(360, 45, 120, 1));
+    Put(2, Quarter(120, 48, 700, 1).Byte(18, 30));
+    Put(3, Quarter(600, 50, 100, 1));
+    std::vector<ScoreNote> before = ScoreRawNotes(KindNote);
+    Export();
+    ASSERT_EQ(result, 1);
+
+    const uint8_t recordNotes = RecordSettings.RecordNotes;
+    RecordSettings.RecordNotes = 1;
+    CWinFile* file = OpenWinFile(path.c_str());
+    ASSERT_EQ(OpenDocumentSlot(0), 1);
+    const uint16_t staves = ReadMidiFile(file);
+    delete file;
+    RecordSettings.RecordNotes = recordNotes;
+    ASSERT_EQ(staves, 2);
+    EXPECT_EQ(FileStatus, 0);
+    EXPECT_EQ(CurrentStaves[0].channel[0], 2);
+    EXPECT_EQ(CurrentStaves[1].channel[0], 9);
+    ASSERT_GE(CurrentDocument->header.measureCount, 4);
+    const int beats[] = {4, 3, 4, 6}, units[] = {4, 4, 4, 8}, lengths[] = {960, 720, 960, 720};
+    const int tempi[] = {100, 100, 132, 100};
+    for (int m = 0; m < 4; ++m) {
+        EXPECT_EQ(Measure(m).beats, beats[m]) << "measure " << m;
+        EXPECT_EQ(Measure(m).beatValue, units[m]) << "measure " << m;
+        EXPECT_EQ(Measure(m).measureTicks, lengths[m]) << "measure " << m;
+        EXPECT_EQ(Measure(m).tempo, tempi[m]) << "measure " << m;
+    }
+    std::vector<ScoreNote> after = ScoreRawNotes();
+    auto order = [](const ScoreNote& a, const ScoreNote& b) {
+        return std::make_tuple(a.staff, a.start, a.pitch) < std::make_tuple(b.staff, b.start, b.pitch);
+    };
+    std::sort(before.begin(), before.end(), order);
+    std::sort(after.begin(), after.end(), order);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE("note " + std::to_string(i));
+        EXPECT_EQ(after[i].staff, before[i].staff);
+        EXPECT_EQ(after[i].pitch, before[i].pitch);
+        EXPECT_EQ(after[i].start, before[i].start);
+        EXPECT_EQ(after[i].end, before[i].end);
+        EXPECT_EQ(after[i].velocity, before[i].velocity);
+    }
 }
 
 } // namespace
