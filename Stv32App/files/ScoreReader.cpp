@@ -1271,7 +1271,14 @@ void ReleaseReadBuffer()
 
 void ClampStaffListIndex()
 {
-    // interim: the count of MIDI device definitions is unknown until they are loaded, so no staff's index changes; the device definitions complete this
+    // Device numbers are rows of the definitions found at the last scan; a
+    // staff whose first voice names a row that does not exist takes row 0.
+    const int count = MidiDeviceList.count;
+    if (count == 0 || !CurrentDocument || !CurrentStaves)
+        return;
+    for (int staff = 0; staff < CurrentDocument->header.staffCount; ++staff)
+        if (CurrentStaves[staff].device[0] >= count)
+            CurrentStaves[staff].device[0] = 0;
 }
 
 int ReadScoreFile(CWinFile* file, int revert, int mode)

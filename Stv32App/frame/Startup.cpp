@@ -17,7 +17,6 @@
 #include "resources/ResourceIds.h"
 
 HINSTANCE ProgramInstance = nullptr;
-wchar_t ProgramFolder[MAX_PATH] = L"";
 wchar_t HelpFilePath[MAX_PATH] = L"";
 wchar_t SecondHelpFile[64] = L"";
 HFONT UiFont = nullptr;
@@ -382,9 +381,5 @@ void ShutdownApplication()
     FreeDrumMaps();
     free(DrumNameTable);
     DrumNameTable = nullptr;
-    if (MidiLibrary) {
-        FreeLibrary(MidiLibrary);
-        MidiLibrary = nullptr;
-        MidiFunctions = MidiFunctionTable{};
-    }
+    ReleaseMidiLibrary();
 }

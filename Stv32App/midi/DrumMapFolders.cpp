@@ -9,6 +9,7 @@
 #include <cwchar>
 
 #include "frame/Frame.h"
+#include "midi/DefinitionFolders.h"
 #include "model/DrumMaps.h"
 #include "model/ScoreModel.h"
 
@@ -16,6 +17,7 @@ namespace {
 
 constexpr UINT kMapSectionString = 10234;       // "MAP"
 constexpr UINT kUnmappedLineString = 10235;     // "UnMapped,0,-128,1"
+constexpr UINT kDefaultsSectionString = 10236;  // "DEFAULTS"
 constexpr UINT kProgramMapsString = 15066;      // "\Drum Maps\"
 constexpr UINT kUserMapsString = 15055;         // "\Wexa\Stavio 5\Drum Maps\"
 constexpr DWORD kSkippedAttributes = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY |
@@ -23,10 +25,12 @@ constexpr DWORD kSkippedAttributes = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_H
 
 void ScanFolder(const wchar_t* folder)
 {
-    wchar_t pattern[MAX_PATH];
-    if (_snwprintf(pattern, MAX_PATH, L"%ls*", folder) < 0)
+    const size_t folderLength = wcslen(folder);
+    if (folderLength + 1 >= MAX_PATH)
         return;
-    pattern[MAX_PATH - 1] = 0;
+    wchar_t pattern[MAX_PATH];
+    wcscpy(pattern, folder);
+    wcscat(pattern, L"*");
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW(pattern, &found);
     if (search == INVALID_HANDLE_VALUE)
@@ -34,17 +38,19 @@ void ScanFolder(const wchar_t* folder)
     do {
         if (found.dwFileAttributes & kSkippedAttributes)
             continue;
-        wchar_t* path = DrumMapPaths[DrumMapCount];
-        if (_snwprintf(path, MAX_PATH, L"%ls%ls", folder, found.cFileName) < 0 || path[MAX_PATH - 1]) {
-            path[0] = 0;      // a path too long for the table is passed over
+        // A path too long for the table is passed over.
+        if (folderLength + wcslen(found.cFileName) >= MAX_PATH)
             continue;
-        }
+        wchar_t* path = DrumMapPaths[DrumMapCount];
+        wcscpy(path, folder);
+        wcscat(path, found.cFileName);
         ++DrumMapCount;
     } while (DrumMapCount < kMaxDrumMaps && FindNextFileW(search, &found));
     FindClose(search);
 }
 
-// The n-th comma-separated field of a line as an integer (0 when missing).
+// The n-th comma-separated field of a line as an integer (0 when missing or
+// no number); only its low byte is kept by the callers.
 long Field(const wchar_t* line, int n, bool* present)
 {
     const wchar_t* p = line;
@@ -58,7 +64,8 @@ long Field(const wchar_t* line, int n, bool* present)
     return p ? wcstol(p, nullptr, 10) : 0;
 }
 
-void ReadMap(DrumMap& map, const wchar_t* path, const wchar_t* section, const wchar_t* fallback)
+void ReadMap(DrumMap& map, const wchar_t* path, const wchar_t* section, const wchar_t* defaults,
+             const wchar_t* fallback)
 {
     for (int note = 0; note < 128; ++note) {
         wchar_t key[8];
@@ -75,7 +82,7 @@ void ReadMap(DrumMap& map, const wchar_t* path, const wchar_t* section, const wc
     for (int k = 0; k < 16; ++k) {
         wchar_t key[8];
         swprintf(key, 8, L"%d", k);
-        map.slot[k] = static_cast<int8_t>(GetPrivateProfileIntW(L"DEFAULTS", key, -1, path) & 0xFF);
+        map.slot[k] = static_cast<int8_t>(GetPrivateProfileIntW(defaults, key, -1, path) & 0xFF);
     }
     RebuildDrumMapSlotIndex(&map);
 }
@@ -86,20 +93,13 @@ void LoadDrumMaps()
 {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     DrumMapCount = 0;
-    wchar_t part[64] = L"";
     wchar_t folder[MAX_PATH] = L"";
-    if (LoadStringW(instance, kProgramMapsString, part, 64) > 0 &&
-        _snwprintf(folder, MAX_PATH, L"%ls%ls", ProgramFolder, part) > 0) {
-        folder[MAX_PATH - 1] = 0;
+    if (DefinitionFolder(ProgramFolder, kProgramMapsString, folder))
         ScanFolder(folder);
-    }
     wchar_t local[MAX_PATH] = L"";
-    if (DrumMapCount < kMaxDrumMaps && LoadStringW(instance, kUserMapsString, part, 64) > 0 &&
-        SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, local)) &&
-        _snwprintf(folder, MAX_PATH, L"%ls%ls", local, part) > 0) {
-        folder[MAX_PATH - 1] = 0;
+    if (DrumMapCount < kMaxDrumMaps && SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, local)) &&
+        DefinitionFolder(local, kUserMapsString, folder))
         ScanFolder(folder);
-    }
     if (DrumMapCount == 0)
         return;
 
@@ -125,13 +125,31 @@ void LoadDrumMaps()
     DrumNameTable->loadedMap = 0xFFFF;
 
     wchar_t section[16] = L"MAP";
+    wchar_t defaults[16] = L"DEFAULTS";
     wchar_t fallback[32] = L"UnMapped,0,-128,1";
     LoadStringW(instance, kMapSectionString, section, 16);
+    LoadStringW(instance, kDefaultsSectionString, defaults, 16);
     LoadStringW(instance, kUnmappedLineString, fallback, 32);
     for (int i = 0; i < DrumMapCount; ++i)
-        ReadMap(maps[i], DrumMapPaths[i], section, fallback);
+        ReadMap(maps[i], DrumMapPaths[i], section, defaults, fallback);
     GlobalUnlock(DrumMapTable);
     LoadDrumMap(0);
+}
+
+void CopyDrumMap(const DrumMap& source)
+{
+    DrumMap edited = source;
+    RebuildDrumMapSlotIndex(&edited);
+    if (!DrumNameTable || !DrumMapTable)
+        return;
+    const int map = DrumNameTable->loadedMap;
+    if (map >= DrumMapCount || GlobalSize(DrumMapTable) < (static_cast<size_t>(map) + 1) * sizeof(DrumMap))
+        return;
+    auto* maps = static_cast<DrumMap*>(GlobalLock(DrumMapTable));
+    if (!maps)
+        return;
+    maps[map] = edited;
+    GlobalUnlock(DrumMapTable);
 }
 
 void FreeDrumMaps()

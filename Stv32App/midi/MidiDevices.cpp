@@ -21,24 +21,31 @@ constexpr UINT kProblemCaptionString = 10301;   // "Problem!"
 constexpr UINT kErrorOpeningString = 10325;     // "Error opening "
 constexpr UINT kFirstPortNameString = 10326;    // one per port
 constexpr UINT kPortReasonsString = 10360;
+constexpr WORD kSoftwareSynthManufacturer = 5;
 
 } // namespace
 
 int EnumerateMidiDevices()
 {
+    // The lists are made from nothing: a device that is gone leaves no row.
+    wmemset(&MidiOutputNames[0][0], 0, sizeof MidiOutputNames / sizeof(wchar_t));
+    wmemset(&MidiInputNames[0][0], 0, sizeof MidiInputNames / sizeof(wchar_t));
+    FirstOutputPresent = 0;
     const UINT outputs = midiOutGetNumDevs();
     for (UINT i = 0; i < outputs && i < static_cast<UINT>(kMaxMidiDevices); ++i) {
-        MIDIOUTCAPSW caps;
+        MIDIOUTCAPSW caps = {};
         if (midiOutGetDevCapsW(i, &caps, sizeof caps) != MMSYSERR_NOERROR)
             continue;
+        // Manufacturer 5 is the system's own software synthesizer: no
+        // device of a MIDI port.
         if (i == 0)
-            FirstOutputPresent = 1;
+            FirstOutputPresent = caps.wMid != kSoftwareSynthManufacturer ? 1 : 0;
         wcsncpy(MidiOutputNames[i], caps.szPname, MAXPNAMELEN - 1);
         MidiOutputNames[i][MAXPNAMELEN - 1] = 0;
     }
     const UINT inputs = midiInGetNumDevs();
     for (UINT i = 0; i < inputs && i < static_cast<UINT>(kMaxMidiDevices); ++i) {
-        MIDIINCAPSW caps;
+        MIDIINCAPSW caps = {};
         if (midiInGetDevCapsW(i, &caps, sizeof caps) != MMSYSERR_NOERROR)
             continue;
         wcsncpy(MidiInputNames[i], caps.szPname, MAXPNAMELEN - 1);
@@ -89,6 +96,10 @@ int OpenMidiPorts(int open, HWND owner)
         return 1;
     int result = 1;
     for (int port = 0; port < 4; ++port) {
+        // The box of a failing port runs a message loop: the program may
+        // have been closed meanwhile and the library released with it.
+        if (!MidiFunctions.PLSetupMIDI)
+            return 0;
         if (MidiFunctions.PLSetupMIDI(port) != 0) {
             ShowMidiOpenError(owner, port);
             result = 0;

@@ -68,6 +68,9 @@ extern HMODULE MidiLibrary;
 int BindMidiLibrary();
 // The same for the library of the given file name in the program's folder.
 int BindMidiLibraryFile(const wchar_t* name);
+// At exit: stops the library's clock, closes its ports and unloads it; the
+// table is empty from then on. Nothing when it is not loaded.
+void ReleaseMidiLibrary();
 
 // The library's playback mode: 0 stopped, 1 playing, 2 recording; 0 while the
 // library is not bound.
@@ -346,10 +349,28 @@ void AddMidiDataEvent(TranscriptionState& state, int16_t measure, int16_t tick, 
 // status) and first data byte; All Notes Off is never kept.
 int AcceptRecordedMessage(uint8_t status, uint8_t data1);
 
-// The full path of device definition file number `device` (an INI file whose
-// [DEVICE] section names the programs under the keys "1" to "128") into a
+// ---------------------------------------------------------------------------
+// Device definitions: every file of the two Devices folders that starts with
+// "[Device]" or "[DEVICE]" and has a title describes one MIDI instrument; its
+// [DEVICE] section names the programs under the keys "1" to "128". Staves
+// refer to a definition by its row in this list; row 0 is the General MIDI
+// definition (empty when there is none).
+constexpr int kMaxDeviceFiles = 256;
+struct DeviceFileList {
+    wchar_t rows[kMaxDeviceFiles][MAX_PATH];   // full paths
+    int32_t count;                             // rows in use, row 0 included; 0: never scanned
+    wchar_t defaultTitle[128];                 // "General MIDI"
+};
+extern DeviceFileList MidiDeviceList;
+
+// Rebuilds the list from the program's and the user's Devices folders; with
+// a dialog, each title also goes into its device list box (control 1803)
+// with the row number as the item's data.
+void ScanDeviceFiles(HWND dialog);
+// The full path of device definition file number `device` into a
 // destination of MAX_PATH (260) characters; a number outside the list gives
-// the first definition's path, and an empty text means no definition file.
+// row 0's path, and an empty text means no definition file. Scans the
+// folders first when they were never scanned.
 void GetDeviceFilePath(int device, wchar_t* destination);
 
 // ---------------------------------------------------------------------------
@@ -377,10 +398,45 @@ int16_t PortDeviceFromPreference(int value, int output);
 int OpenMidiPorts(int open, HWND owner);
 // The box of a port that could not be opened.
 void ShowMidiOpenError(HWND owner, int port);
+
+// Tracks: the library's track record of a staff (0..63) of the current
+// score. UpdateTrackFromStaff gives it the staff's channels and output;
+// SilenceTrack makes every row of it silent.
+void UpdateTrackFromStaff(int staff);
+void SilenceTrack(int staff);
+
+// Messages sent now. Channels are the low four bits of a staff's channel
+// byte; a message whose data byte would pass 127 is not sent.
+// A note of the current staff in its current voice (the caret row's voice
+// while the view shows all voices), transposed: on, then off 60 ms later.
+void AuditionNote(int note, int velocity);
+// One note-on (on != 0) or note-off of the current staff, without waiting.
+void SendStaffNote(int note, int on, int velocity);
+// Bank select MSB then LSB from two bank bytes (value + 1, 0 none), swapped
+// when swap is set; nothing when both are 0.
+void SendBankSelect(int output, int swap, int channel, int bank1, int bank2);
+void SendStaffVoiceBank(int staff, int voice);
+// Banks, program, volume, pan and reverb of every output and channel that a
+// playing staff uses (the last staff and voice there).
+void SendStaffSetups();
+// Song Position Pointer on each output that sends sync.
+void SendSongPosition(int sixteenths);
+// status + channel on every channel of output 0, and of output 1 when it
+// names another device.
+void SendToAllChannels(int status, int data1, int data2);
+// All Notes Off on every channel; full: a note-off for every note as well.
+void AllNotesOff(int full);
+// Stop to the sync outputs, every note and pedal released, the bend
+// centred, and the on-screen keyboard cleared.
+void SilenceMidiOutput(int full);
+
 // Scans the drum-map folders, loads every map and the names of map 0.
 void LoadDrumMaps();
 // Frees the drum-map block (the names stay).
 void FreeDrumMaps();
+// Stores an edited map as the map whose names DrumNameTable holds, its
+// default notes brought up to date first; nothing when that is no map.
+void CopyDrumMap(const DrumMap& source);
 // The MIDI Setup dialog's port and channel grid control.
 LRESULT CALLBACK MidiGridWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "files/ScoreFiles.h"
+#include "midi/MidiServices.h"
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
 #include "render/Render.h"
@@ -34,10 +35,15 @@ wchar_t TagLetter(unsigned id)
 // followed by a blank; empty when there is none.
 std::wstring ProgramName(uint8_t device, int program)
 {
-    (void)device;
-    (void)program;
-    // interim: no program names until the MIDI device definitions (GetDeviceTitle) are loaded; the device definitions complete this
-    return std::wstring();
+    wchar_t path[MAX_PATH];
+    GetDeviceFilePath(device, path);
+    if (!path[0])
+        return std::wstring();
+    wchar_t key[16];
+    swprintf(key, 16, L"%d", program);
+    wchar_t name[64] = L"";
+    GetPrivateProfileStringW(L"DEVICE", key, L"", name, 64, path);
+    return name[0] ? std::wstring(name) + L" " : std::wstring();
 }
 
 void Append(std::wstring& out, const std::wstring& part) { out += part; }

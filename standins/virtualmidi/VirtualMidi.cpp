@@ -6,6 +6,7 @@
 #include "VirtualMidi.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <vector>
@@ -69,9 +70,45 @@ struct Input {
     uint32_t startTime;   // Milliseconds() at midiInStart
 };
 
-bool outputOpen[kVirtualMidiOutputs];
+bool outputOpen[kVirtualMidiMaxOutputs];
 Input inputs[kVirtualMidiInputs];
-int loopBack[kVirtualMidiOutputs] = {-1, -1};
+int loopBack[kVirtualMidiMaxOutputs];
+
+// Test settings.
+std::atomic<uint32_t> outputCount{kVirtualMidiOutputs};
+std::atomic<uint32_t> manufacturer{kVirtualMidiManufacturer};
+std::atomic<uint32_t> failingOutputs{0};
+std::atomic<uint32_t> failingInputs{0};
+
+bool Fails(const std::atomic<uint32_t>& mask, UINT device) {
+    return device < 32 && (mask.load() >> device & 1u) != 0;
+}
+
+// The settings of the environment, read when the device is loaded.
+void ReadEnvironmentSettings() {
+    for (int& input : loopBack)
+        input = -1;
+    char value[64];
+    DWORD length = GetEnvironmentVariableA("STV_VIRTUALMIDI_OUTPUTS", value, sizeof value);
+    if (length > 0 && length < sizeof value) {
+        unsigned long count = std::strtoul(value, nullptr, 10);
+        outputCount = count > kVirtualMidiMaxOutputs ? uint32_t(kVirtualMidiMaxOutputs) : static_cast<uint32_t>(count);
+    }
+    length = GetEnvironmentVariableA("STV_VIRTUALMIDI_MANUFACTURER", value, sizeof value);
+    if (length > 0 && length < sizeof value)
+        manufacturer = static_cast<uint32_t>(std::strtoul(value, nullptr, 0) & 0xFFFF);
+    length = GetEnvironmentVariableA("STV_VIRTUALMIDI_FAIL_OPEN", value, sizeof value);
+    if (length > 0 && length < sizeof value) {
+        if (std::strcmp(value, "all") == 0) {
+            failingOutputs = 0xFFFFFFFFu;
+            failingInputs = 0xFFFFFFFFu;
+        } else {
+            char* end = nullptr;
+            failingOutputs = static_cast<uint32_t>(std::strtoul(value, &end, 16));
+            failingInputs = end && *end == ',' ? static_cast<uint32_t>(std::strtoul(end + 1, nullptr, 16)) : 0;
+        }
+    }
+}
 
 // Handles are small numbers: outputs 1.., inputs 0x101..
 HMIDIOUT OutputHandle(int device) { return reinterpret_cast<HMIDIOUT>(static_cast<UINT_PTR>(device + 1)); }
@@ -79,7 +116,7 @@ HMIDIIN InputHandle(int device) { return reinterpret_cast<HMIDIIN>(static_cast<U
 
 int OutputOf(HMIDIOUT handle) {
     UINT_PTR value = reinterpret_cast<UINT_PTR>(handle);
-    return value >= 1 && value <= kVirtualMidiOutputs ? static_cast<int>(value - 1) : -1;
+    return value >= 1 && value <= kVirtualMidiMaxOutputs ? static_cast<int>(value - 1) : -1;
 }
 
 int InputOf(HMIDIIN handle) {
@@ -199,7 +236,6 @@ MMRESULT CopyNarrow(const Wide& wide, Narrow* caps, UINT size) {
     return MMSYSERR_NOERROR;
 }
 
-const wchar_t* const kOutputNames[kVirtualMidiOutputs] = {L"Stavio Virtual MIDI Out 1", L"Stavio Virtual MIDI Out 2"};
 const wchar_t* const kInputNames[kVirtualMidiInputs] = {L"Stavio Virtual MIDI In 1", L"Stavio Virtual MIDI In 2"};
 
 }  // namespace
@@ -208,16 +244,26 @@ extern "C" {
 
 // ------------------------------------------------------------ MIDI output
 
-UINT WINAPI midiOutGetNumDevs(void) { return kVirtualMidiOutputs; }
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH)
+        ReadEnvironmentSettings();
+    return TRUE;
+}
+
+UINT WINAPI midiOutGetNumDevs(void) { return outputCount.load(); }
 
 MMRESULT WINAPI midiOutGetDevCapsW(UINT_PTR device, LPMIDIOUTCAPSW caps, UINT size) {
     if (device == MIDI_MAPPER)
         device = 0;
-    if (device >= kVirtualMidiOutputs)
+    if (device >= outputCount.load())
         return MMSYSERR_BADDEVICEID;
     if (!caps || size < sizeof(MIDIOUTCAPSW))
         return MMSYSERR_INVALPARAM;
-    FillName(caps, kOutputNames[device]);
+    wchar_t name[MAXPNAMELEN];
+    wsprintfW(name, L"Stavio Virtual MIDI Out %u", static_cast<unsigned>(device + 1));
+    FillName(caps, name);
+    if (device == 0)
+        caps->wMid = static_cast<WORD>(manufacturer.load());
     caps->wTechnology = MOD_MIDIPORT;
     caps->wVoices = 0;
     caps->wNotes = 0;
@@ -240,8 +286,10 @@ MMRESULT WINAPI midiOutOpen(LPHMIDIOUT handle, UINT device, DWORD_PTR, DWORD_PTR
         return MMSYSERR_INVALPARAM;
     if (device == MIDI_MAPPER)
         device = 0;
-    if (device >= kVirtualMidiOutputs)
+    if (device >= outputCount.load())
         return MMSYSERR_BADDEVICEID;
+    if (Fails(failingOutputs, device))
+        return MMSYSERR_ALLOCATED;
     AcquireSRWLockExclusive(&lock);
     bool busy = outputOpen[device];
     outputOpen[device] = true;
@@ -311,6 +359,8 @@ MMRESULT WINAPI midiInOpen(LPHMIDIIN handle, UINT device, DWORD_PTR callback, DW
         return MMSYSERR_INVALPARAM;
     if (device >= kVirtualMidiInputs)
         return MMSYSERR_BADDEVICEID;
+    if (Fails(failingInputs, device))
+        return MMSYSERR_ALLOCATED;
     AcquireSRWLockExclusive(&lock);
     Input& in = inputs[device];
     bool busy = in.open;
@@ -425,7 +475,7 @@ int32_t __cdecl VirtualMidiInject(int32_t input, uint32_t message, int64_t atMic
 }
 
 void __cdecl VirtualMidiLoopBack(int32_t output, int32_t input) {
-    if (output < 0 || output >= kVirtualMidiOutputs || input >= kVirtualMidiInputs)
+    if (output < 0 || output >= kVirtualMidiMaxOutputs || input >= kVirtualMidiInputs)
         return;
     AcquireSRWLockExclusive(&lock);
     loopBack[output] = input < 0 ? -1 : input;
@@ -446,6 +496,25 @@ int64_t __cdecl VirtualMidiPlaySequencer(int32_t input, uint32_t sixteenths, uin
     int64_t stop = first + static_cast<int64_t>(clocks * clock);
     Schedule(input, 0xFCu, stop);
     return stop;
+}
+
+void __cdecl VirtualMidiSetOutputCount(uint32_t outputs) {
+    outputCount = outputs > kVirtualMidiMaxOutputs ? uint32_t(kVirtualMidiMaxOutputs) : outputs;
+}
+
+void __cdecl VirtualMidiSetManufacturer(uint16_t mid) { manufacturer = mid; }
+
+void __cdecl VirtualMidiSetFailingOpen(uint32_t outputMask, uint32_t inputMask) {
+    failingOutputs = outputMask;
+    failingInputs = inputMask;
+}
+
+int32_t __cdecl VirtualMidiIsOpen(int32_t input, int32_t device) {
+    AcquireSRWLockExclusive(&lock);
+    bool open = input ? device >= 0 && device < kVirtualMidiInputs && inputs[device].open
+                      : device >= 0 && device < kVirtualMidiMaxOutputs && outputOpen[device];
+    ReleaseSRWLockExclusive(&lock);
+    return open ? 1 : 0;
 }
 
 }  // extern "C"

@@ -5,14 +5,24 @@
 //
 // Programs reach the recording and the injection through the functions
 // below, found with GetProcAddress on the stand-in's module.
+//
+// Test settings: the number of outputs, the manufacturer identifier of
+// output 0 and devices that refuse to open can be changed by the functions
+// below, or for a whole process by the environment at load time:
+//   STV_VIRTUALMIDI_OUTPUTS       number of outputs (0..256)
+//   STV_VIRTUALMIDI_MANUFACTURER  manufacturer identifier of output 0
+//   STV_VIRTUALMIDI_FAIL_OPEN     "all", or "<output mask>,<input mask>" in
+//                                 hexadecimal: bit d refuses to open device d
 #ifndef STAVIO_VIRTUAL_MIDI_H
 #define STAVIO_VIRTUAL_MIDI_H
 
 #include <stdint.h>
 
 enum {
-    kVirtualMidiOutputs = 2,
-    kVirtualMidiInputs = 2
+    kVirtualMidiOutputs = 2,        // outputs unless a test setting says otherwise
+    kVirtualMidiInputs = 2,
+    kVirtualMidiMaxOutputs = 256,
+    kVirtualMidiManufacturer = 0xFF // output 0's manufacturer identifier by default
 };
 
 struct VirtualMidiRecord {
@@ -40,6 +50,13 @@ typedef void (__cdecl *VirtualMidiLoopBackProc)(int32_t output, int32_t input);
 // time of the Stop.
 typedef int64_t (__cdecl *VirtualMidiPlaySequencerProc)(int32_t input, uint32_t sixteenths, uint32_t tempo,
                                                         uint32_t clocks, int64_t atMicroseconds);
+// Test settings (see above); a count above the maximum is cut to it.
+typedef void (__cdecl *VirtualMidiSetOutputCountProc)(uint32_t outputs);
+typedef void (__cdecl *VirtualMidiSetManufacturerProc)(uint16_t manufacturer);
+// Bit d of a mask: opening that output or input device fails (MMSYSERR_ALLOCATED).
+typedef void (__cdecl *VirtualMidiSetFailingOpenProc)(uint32_t outputMask, uint32_t inputMask);
+// 1 while the output (input 0) or input (input 1) device is open.
+typedef int32_t (__cdecl *VirtualMidiIsOpenProc)(int32_t input, int32_t device);
 }
 
 #endif

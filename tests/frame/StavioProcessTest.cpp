@@ -356,6 +356,35 @@ TEST_F(StavioProcess, WithoutTheMidiLibraryTheProgramSaysSoAndFails)
     EXPECT_NE(stavio.boxes[0].find(L"Unable to initialize MIDI DLLs."), std::wstring::npos) << stavio.boxes[0];
 }
 
+// A machine whose MIDI devices refuse to open: the program says so for each
+// port, goes on without them, and still closes cleanly.
+TEST_F(StavioProcess, PortsThatFailToOpenAreReportedAndTheProgramClosesCleanly)
+{
+    SetEnvironmentVariableW(L"STV_VIRTUALMIDI_FAIL_OPEN", L"all");
+    Stavio stavio;
+    const bool started = stavio.Start(ProgramFolderIn(temp, true));
+    SetEnvironmentVariableW(L"STV_VIRTUALMIDI_FAIL_OPEN", nullptr);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(stavio.WaitFor([&] { return stavio.ScoreTitles() == std::vector<std::wstring>{L"Untitled - 1"}; },
+                               30000))
+        << stavio.Boxes();
+    ASSERT_TRUE(stavio.WaitFor([&] { return !stavio.boxes.empty(); }, 10000));
+    for (const std::wstring& box : stavio.boxes)
+        EXPECT_EQ(box.find(L"Error opening "), 0u) << box;
+    EXPECT_NE(stavio.boxes[0].find(L"MIDI port A."), std::wstring::npos) << stavio.Boxes();
+
+    // Deactivated and activated again: the ports are tried again.
+    HWND frame = stavio.Frame();
+    const size_t shown = stavio.boxes.size();
+    PostMessageW(frame, WM_ACTIVATEAPP, FALSE, 0);
+    PostMessageW(frame, WM_ACTIVATEAPP, TRUE, 0);
+    PostMessageW(frame, WM_SETFOCUS, 0, 0);
+    stavio.WaitFor([&] { return stavio.boxes.size() > shown; }, 5000);
+
+    PostMessageW(frame, WM_CLOSE, 0, 0);
+    EXPECT_EQ(stavio.WaitExit(20000), 0) << stavio.Boxes();
+}
+
 TEST_F(StavioProcess, AFileThatCannotBeReadEndsStartUpAfterTheReadersMessage)
 {
     const std::wstring bad = temp.WriteFile(L"not a score.stv", {'S', 'T', 'V', 'x', 1, 2, 3, 4, 5, 6});

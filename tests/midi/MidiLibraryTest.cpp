@@ -82,4 +82,17 @@ TEST_F(MidiLibraryBinding, ALibraryWithoutTheEntryPointsIsNotKept)
     EXPECT_EQ(BindMidiLibraryFile(L"NoSuchTiming.dll"), -1);
 }
 
+TEST_F(MidiLibraryBinding, ALibraryLackingOneEntryPointIsNotBound)
+{
+    // Every entry point but the last, in the program's folder.
+    const std::wstring partial = ProgramFolder() + L"\\PartialTiming.dll";
+    ASSERT_NE(GetFileAttributesW(partial.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(BindMidiLibraryFile(L"PartialTiming.dll"), -1);
+    EXPECT_EQ(MidiLibrary, nullptr);
+    EXPECT_EQ(MidiFunctions.PLAdjustTempoPlaybackScale, nullptr) << "no slot is filled";
+    EXPECT_EQ(MidiFunctions.PLGetTempoPlaybackScale, nullptr);
+    EXPECT_EQ(GetModuleHandleW(partial.c_str()), nullptr);
+    EXPECT_EQ(CurrentPlaybackMode(), 0);
+}
+
 } // namespace
