@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "FrameFixture.h"
+#include "RegistryImage.h"
 #include "frame/Frame.h"
 #include "midi/MidiServices.h"
 #include "model/ScoreModel.h"
@@ -39,12 +40,6 @@ const std::wstring kRoot = STAVIO_PREFERENCE_ROOT;
 
 // ---------------------------------------------------------------------------
 // The registry as a user's tools see it
-
-struct StoredValue {
-    DWORD type = 0;
-    std::vector<uint8_t> bytes;
-    bool operator==(const StoredValue& other) const { return type == other.type && bytes == other.bytes; }
-};
 
 void PutValue(const std::wstring& subkey, const wchar_t* name, DWORD type, const void* data, DWORD size)
 {
@@ -92,51 +87,9 @@ int64_t StoredNumber(const std::wstring& subkey, const wchar_t* name)
     return number;
 }
 
-// The bytes of a REG_SZ text with its terminator, as stored.
-StoredValue TextValue(const std::wstring& text)
-{
-    StoredValue value;
-    value.type = REG_SZ;
-    value.bytes.resize((text.size() + 1) * sizeof(wchar_t));
-    memcpy(value.bytes.data(), text.c_str(), value.bytes.size());
-    return value;
-}
-
-// Every value under the root by its path.
-void DumpKey(HKEY key, const std::wstring& path, std::map<std::wstring, StoredValue>& out)
-{
-    for (DWORD i = 0;; ++i) {
-        wchar_t name[256];
-        DWORD nameChars = 256;
-        BYTE data[1024];
-        DWORD size = sizeof data;
-        DWORD type = 0;
-        if (RegEnumValueW(key, i, name, &nameChars, nullptr, &type, data, &size) != ERROR_SUCCESS)
-            break;
-        out[path + L"|" + name] = StoredValue{type, std::vector<uint8_t>(data, data + size)};
-    }
-    for (DWORD i = 0;; ++i) {
-        wchar_t name[256];
-        DWORD nameChars = 256;
-        if (RegEnumKeyExW(key, i, name, &nameChars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        HKEY child;
-        if (RegOpenKeyExW(key, name, 0, KEY_READ, &child) == ERROR_SUCCESS) {
-            DumpKey(child, path + L"\\" + name, out);
-            RegCloseKey(child);
-        }
-    }
-}
-
 std::map<std::wstring, StoredValue> DumpRoot()
 {
-    std::map<std::wstring, StoredValue> values;
-    HKEY root;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kRoot.c_str(), 0, KEY_READ, &root) == ERROR_SUCCESS) {
-        DumpKey(root, L"", values);
-        RegCloseKey(root);
-    }
-    return values;
+    return ImageOfKey(kRoot);
 }
 
 int SubkeyCount(const std::wstring& subkey)
