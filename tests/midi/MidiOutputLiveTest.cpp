@@ -338,17 +338,22 @@ TEST_F(MidiOutputLive, StaffSetupsSendTheLaterStaffOfAnOutputAndChannel)
     EXPECT_EQ(std::count(sent.begin(), sent.end(), "0:C3 11 00"), 1);
 }
 
+// A stand-in for the on-screen keyboard that notes what it is sent.
+std::vector<std::pair<WPARAM, LPARAM>> g_keyboardReleases;
+
+LRESULT CALLBACK ReleaseNotingKeyboardProc(HWND window, UINT message, WPARAM w, LPARAM l)
+{
+    if (message == kReleaseCaretKeysMessage)
+        g_keyboardReleases.push_back({w, l});
+    return DefWindowProcW(window, message, w, l);
+}
+
 TEST_F(MidiOutputLive, SilencingStopsSyncReleasesEveryChannelAndClearsTheKeyboard)
 {
-    // A stand-in for the on-screen keyboard that notes what it is sent.
-    static std::vector<std::pair<WPARAM, LPARAM>> releases;
+    std::vector<std::pair<WPARAM, LPARAM>>& releases = g_keyboardReleases;
     releases.clear();
     WNDCLASSW type = {};
-    type.lpfnWndProc = [](HWND window, UINT message, WPARAM w, LPARAM l) -> LRESULT {
-        if (message == kReleaseCaretKeysMessage)
-            releases.push_back({w, l});
-        return DefWindowProcW(window, message, w, l);
-    };
+    type.lpfnWndProc = ReleaseNotingKeyboardProc;
     type.hInstance = GetModuleHandleW(nullptr);
     type.lpszClassName = L"SilenceTestKeyboard";
     RegisterClassW(&type);
