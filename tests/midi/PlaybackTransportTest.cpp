@@ -119,7 +119,7 @@ TEST_F(PlaybackTransport, StartBytesAndSongPositionsBySyncSource)
         {0, 3, 0, 0xF2 | (48 << 8), 0xFB, true},
         {0, 0, 240, 0xF2 | (4 << 8), 0xFB, true},
         {1, 3, 0, 0, 0, true},
-        {2, 3, 0, 0xF2 | (48 << 8), 0xFB, false},
+        {2, 3, 0, 0xF2 | (48 << 8), 0, false},   // the library sends no start byte while it follows
         {3, 3, 0, 0xF2 | (48 << 8), 0, true},
     };
     for (const Case& c : cases) {
