@@ -31,3 +31,9 @@ inline bool MidiLibraryBound() { return MidiFunctions.PLNewPlaybackBuffer != nul
 
 // The number of measures of the current score (0 without one).
 int PlaybackMeasureCount();
+
+// Sends of the port subsystem the transport uses: a Song Position Pointer to
+// the outputs that send sync, and Stop with every sounding note and pedal
+// released at the end of playing.
+void SendSongPosition(int sixteenths);
+void SilenceMidiOutput(int full);

@@ -119,7 +119,7 @@ TEST_F(PlaybackTransport, StartBytesAndSongPositionsBySyncSource)
         {0, 3, 0, 0xF2 | (48 << 8), 0xFB, true},
         {0, 0, 240, 0xF2 | (4 << 8), 0xFB, true},
         {1, 3, 0, 0, 0, true},
-        {2, 3, 0, 0xF2 | (48 << 8), 0xFB, false},
+        {2, 3, 0, 0xF2 | (48 << 8), 0, false},   // the library sends no start byte while it follows
         {3, 3, 0, 0xF2 | (48 << 8), 0, true},
     };
     for (const Case& c : cases) {
@@ -242,6 +242,7 @@ TEST_F(PlaybackTransport, SongPositionsPlaceTheCaret)
 TEST_F(PlaybackTransport, FollowsAnExternalSequencer)
 {
     SyncSource = 1;
+    PLSetMessageWindow(window);   // the score window hears the external sequencer while stopped
     PLAssignPort(kPortSyncInput, kSyncDevice);
     ASSERT_EQ(PLSetupMIDI(kPortSyncInput), 0);
     size_t handled = 0;
@@ -264,6 +265,7 @@ TEST_F(PlaybackTransport, FollowsAnExternalSequencer)
     receive(0xFB);
     ASSERT_EQ(PlaybackRunning, 1);
     fake.Clear();
+    handled = 0;   // the posted messages went with it
     clocks(1);
     EXPECT_EQ(NoteOnPitches(), (std::vector<int>{61})) << "measure 1 from its first tick";
     clocks(96 * 2 - 1);
@@ -273,6 +275,7 @@ TEST_F(PlaybackTransport, FollowsAnExternalSequencer)
 
     // A song position while following restarts there.
     fake.Clear();
+    handled = 0;   // the posted messages went with it
     receive(0xF2 | (16 * 5 << 8));
     clocks(1);
     EXPECT_EQ(NoteOnPitches(), (std::vector<int>{65}));
