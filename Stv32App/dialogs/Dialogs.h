@@ -117,3 +117,6 @@ LRESULT CALLBACK HeadMenuWndProc(HWND window, UINT message, WPARAM wParam, LPARA
 HBRUSH OnCtlColorDialog(HDC dc, HWND dialog);
 // The Zoom Percentage prompt (25 to 400); the current value when cancelled.
 int16_t PromptZoomPercentage(int16_t current);
+// The Jump to Measure dialog: asks for a measure number and moves the caret
+// and the view there.
+void RunJumpToMeasureDialog();

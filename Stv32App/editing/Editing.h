@@ -109,3 +109,14 @@ void ScoreClick(HDC dc, int right, int ctrlRight, int16_t x, int16_t y);
 // Step entry: a note or rest of the duration code (0 breve .. 8 128th) with a
 // tuplet byte at the caret; 1 when something was entered.
 int InsertNoteAtCaret(uint16_t duration, uint8_t tuplet);
+// Played chords in step entry: the chord of the note-input buffer entered at
+// the caret (which moves on), or named as a chord symbol at the selection.
+void HandleCaretEdit();
+void RecognizeChordName();
+// The chord of the note-input buffer replaces the note at the cursor.
+void InsertChordAtCursor();
+// Picks the next (key code 190) or previous note at the insertion cursor.
+void StepNoteSelection(int key, int extend, int add);
+// Selects every staff row of every system of the current page and shows it on
+// the pane's context.
+void SelectPageRows(HDC dc);

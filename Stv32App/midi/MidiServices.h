@@ -323,6 +323,29 @@ void AddMidiDataEvent(TranscriptionState& state, int16_t measure, int16_t tick, 
 // status) and first data byte; All Notes Off is never kept.
 int AcceptRecordedMessage(uint8_t status, uint8_t data1);
 
+// Played input and recording as the score window meets them.
+// Reads the input played since the last call into the note-input buffer; the
+// number of notes of a chord completed (all keys released), else 0.
+int ReadMidiInput();
+// At beat 0 of each measure while recording: the old content of the rows
+// being recorded into is removed from the measure.
+void ClearRecordMeasure(int16_t measure);
+// While recording: draws the notes played since the last call where the clock is.
+void ShowRecordedInput();
+// Turns the recorded input of the finished measures into notes.
+void TranscribeRecordedMeasures();
+// The next measure the recording transcribes (-1 while none records).
+int16_t RecordTranscriptionMeasure();
+// 1 when MIDI thru follows the current staff.
+extern uint8_t ThruFollowsStaff;
+// The thru channel: 0 keeps each message's channel, n (1-16) sends on n - 1.
+extern uint8_t ThruChannelChoice;
+// The thru settings dialog; 1 when confirmed.
+int RunThruSettingsDialog();
+// Stop to the sync outputs, every note and pedal released, the bend
+// centred, and the on-screen keyboard cleared.
+void SilenceMidiOutput(int full);
+
 // The full path of device definition file number `device` (an INI file whose
 // [DEVICE] section names the programs under the keys "1" to "128") into a
 // destination of MAX_PATH (260) characters; a number outside the list gives
@@ -360,3 +383,60 @@ void LoadDrumMaps();
 void FreeDrumMaps();
 // The MIDI Setup dialog's port and channel grid control.
 LRESULT CALLBACK MidiGridWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// ---------------------------------------------------------------------------
+// Playback: measures rendered into the library's playback buffers, the queue
+// kept one lead time ahead of the clock, play and stop.
+
+// Settings the preferences load ("Buffers" and "MIDIPorts" sections, Click Setup).
+extern int16_t PlaybackLeadTime;         // "Duration" (ms); 0 means 1000
+extern int32_t SyncSource;               // "Sync": 0 internal clock, 1..3 external MIDI clock (see below)
+extern uint8_t PrerollClick;             // "Pre-roll Playback Click"
+extern uint8_t ClickOnlyWhenRecording;   // "Only Use Click When Recording"
+
+// State other parts of the program read.
+extern uint8_t PlaybackRunning;          // 1 from StartPlayback until StopPlayback
+extern int16_t PlayStartTick;            // tick within the caret measure at which play starts
+extern int32_t NextRenderMeasure;        // the measure QueueMorePlayback renders next; -1 at the end
+
+// The lead time in milliseconds (PlaybackLeadTime, 1000 when it is 0): what
+// the score window hands QueueMorePlayback on a data request (WM_USER+105).
+int32_t PlaybackLeadMilliseconds();
+
+// Microseconds of one tick at a tempo (quarter notes per minute), after the
+// library's tempo scale; the tempo is kept within 10..400.
+int32_t TickMicroseconds(int32_t tempo);
+// The extra ticks a note tied on sounds: the written lengths of the notes
+// its tie chain continues into and the play duration of the last; 0 for a
+// note not tied on. At most 32767 in all with the note's own duration.
+int32_t TiedPlayDuration(const uint8_t* note, int16_t measure);
+// One measure of the current score from a start tick into a new buffer of the
+// library; its playing time in microseconds goes to *outDuration. Null when
+// there is no node or no buffer.
+PlaybackBuffer* RenderMeasureBuffer(PerformanceState& state, const MeasureNode* node, int16_t index,
+                                    int16_t startTick, int16_t startBeat, int32_t* outDuration);
+
+// Feeding the library's queue.
+void StartPlaybackAtMeasure(int16_t measure, int16_t startBeat);
+void StartPlaybackFromTop(int16_t measure, int16_t startTick);
+void RestartPlaybackAt(const MeasureNode* node, int16_t index, int16_t startTick, int16_t startBeat);
+void QueueMorePlayback(int32_t milliseconds);
+// Chases the marks before the start point silently and sends every channel's
+// program, banks, controllers and volume there.
+void SendStartChannelState(PerformanceState& state, int16_t measure, int16_t startTick);
+
+// Transport.
+// Starts playing (record 0) or recording (record 1) the current score at the
+// caret; 1 started, 0 refused. The score window is the library's message window.
+int StartPlayback(int16_t record);
+// Stops a running play or record; nothing when none runs.
+void StopPlayback();
+// An external song position (WM_USER+103) in sixteenth notes from the top.
+void LocateSongPosition(int32_t sixteenths);
+// The caret moved (call after caretMeasure/caretTime changed): while stopped,
+// the play start follows it and, unless the clock follows, the song position is sent.
+void SetPlaybackCaret();
+// Sends the song position of the play start tick in a measure.
+void SendStartPosition(int16_t measure);
+// Moves the caret on to the next 10-tick boundary (beat and measure carried).
+void RoundPlayStartToClock();
