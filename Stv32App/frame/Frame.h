@@ -240,9 +240,6 @@ void SetTextMenuMode(int textMode);
 void EnableMenus(int position);
 void SetMenuHelpContext(WPARAM wParam, HMENU menu);
 void ShowMenuHelp(WPARAM wParam, HMENU menu);
-// The recent-file list.
-void LoadRecentFiles();
-void UpdateRecentFiles(const wchar_t* path);
 // The on-screen keyboard's keys played from MIDI input.
 void KeyboardNoteOn(uint8_t note, uint8_t colour);
 void KeyboardNoteOff(uint8_t note);
@@ -311,14 +308,95 @@ constexpr int kSavedKeyboardRecord = 13;
 constexpr int kSavedTempoRecord = 14;
 constexpr int kSavedToolbarRecord = 15;
 constexpr int kSavedFrameRecord = 16;
-// Reads a saved window record from the subkey `name` of an open "Windows"
-// key; values that are missing keep theirs.
-void ReadPrefWindow(HKEY windows, const wchar_t* name, SavedWindowRecord* record);
 // The preference root under HKEY_CURRENT_USER.
 #define STAVIO_PREFERENCE_ROOT L"SOFTWARE\\Wexa\\Stavio\\5.0"
 
+// The names under the root: the twelve subkeys ("RecordInfo", "MIDIPorts",
+// "MIDIClick", "MIDIThru", "Windows", "Fonts", "MeasureNumbers", "Flags",
+// "Tab", "Colors", "Buffers", "Expressions"), the window subkeys of the saved
+// window records in their order and the font subkeys of the thirty
+// preference text styles in theirs.
+struct PreferenceNameTable {
+    const wchar_t* subkeys[12];
+    const wchar_t* windows[kSavedWindowRecords];
+    const wchar_t* fonts[kPrefTextStyleCount];
+};
+extern const PreferenceNameTable PreferenceNames;
+
+// The export type byte: kept and written back as read.
+extern uint8_t PreferenceExportType;
+
+// Single values under a subkey of an open key `root` (null: nothing stored).
+// Each opens its subkey, reads or writes and closes it again.
+//
+// A text (REG_SZ) into capacity characters with its terminator: its length,
+// or -1 (and an empty text) when it is missing, of another type or has no
+// room for the terminator.
+int ReadPrefText(HKEY root, const wchar_t* subkey, const wchar_t* name, wchar_t* text, size_t capacity);
+// A Number: the low 16 bits of a four-byte REG_DWORD, else the fallback.
+int16_t ReadPrefNumber(const wchar_t* name, const wchar_t* subkey, int16_t fallback, HKEY root);
+// A Flag: exactly "Yes" is 1, any other text 0; a missing or empty text, or
+// one longer than 7 characters, gives the fallback.
+int ReadPrefFlag(const wchar_t* name, const wchar_t* subkey, HKEY root, int fallback);
+// A Letter: "B" is 1; "A", anything else or nothing 0.
+int ReadPrefLetter(const wchar_t* name, const wchar_t* subkey, HKEY root);
+// "Yes" or "No", "A" (0) or "B" (1), with the terminator. 1 when written.
+int WritePrefYesNo(int flag, const wchar_t* subkey, HKEY root, const wchar_t* name);
+int WritePrefLetter(int letter, HKEY root, const wchar_t* subkey, const wchar_t* name);
+// A saved window record from the subkey `name` of an open "Windows" key:
+// values that are present replace the record's; when the rectangle read is
+// empty (right not beyond left or bottom not below top, -1 meaning no size)
+// the record stays whole as it was.
+void ReadPrefWindow(HKEY windows, const wchar_t* name, SavedWindowRecord* record);
+int WritePrefWindow(HKEY windows, const wchar_t* name, const SavedWindowRecord* record);
+// A text style from the subkey `name` of an open "Fonts" key: a face name
+// becomes its font index, a size, style and alignment replace the record's;
+// with a measuring device context the line height becomes the face's height
+// at the size on screen.
+void ReadPrefFont(HKEY fonts, const wchar_t* name, HDC dc, TextStyleRecord* record);
+// Writes the face name (when the font index names a face of the list), the
+// size, style and alignment. 1 when all was written.
+int WritePrefFont(HKEY fonts, const wchar_t* name, const TextStyleRecord* record);
+
 // Built-in defaults of every preference, then the [intl] settings.
 void SetDefaultPreferences();
-// Reads the preferences from the registry; writes them back at exit.
+// Reads every preference the registry holds over the defaults; on a first
+// run (no expression stored) adds and stores the default expressions.
 void LoadPreferences();
+// Writes every preference and the recent-file list; nothing when the root
+// cannot be created.
 void SavePreferences();
+
+// ---------------------------------------------------------------------------
+// The recent-file list: the seven score files opened or saved last, entry 0
+// the most recent, an empty entry (and every entry after it) unused.
+
+constexpr int kRecentFiles = 7;
+constexpr int kRecentFileChars = 260;          // with the terminator
+constexpr UINT kFirstRecentFileCommand = 111;
+constexpr UINT kRecentFileSeparator = 0xABCD;  // command id of the separator before the items
+extern wchar_t RecentFileList[kRecentFiles][kRecentFileChars];
+// Room for a label of FormatRecentFileLabel with its terminator.
+constexpr int kRecentLabelChars = 72;
+
+// Puts a path into the list at a slot (0: the head); a path already listed
+// moves there. Paths longer than 259 characters are cut.
+void UpdateRecentFiles(int slot, const wchar_t* path);
+// Puts the path of a file object (after a save) at the head.
+void AddFileToRecentList(const CWinFile* file);
+// Removes an entry, closing the gap.
+void RemoveRecentFile(int index);
+// The label of an entry (at most 70 characters and the terminator): the path
+// after the current directory when it lies there, a long one shortened with
+// "..." in the middle.
+void FormatRecentFileLabel(wchar_t* label, int index);
+// Brings the recent-file items of the File submenu in line with the list.
+void InsertRecentFileItems(HMENU fileMenu);
+// Opens (or brings forward) the score of the entry of a command id 111-117;
+// the order of the list stays.
+void OpenRecentFile(uint16_t id);
+// Reads the list from the registry; the registry's result of opening the root
+// key, else of closing it.
+LSTATUS LoadRecentFiles();
+// Writes the entries in use; the result of creating the key, else of closing it.
+LSTATUS SaveRecentFiles();

@@ -73,17 +73,6 @@ void SetTextMenuMode(int textMode)
     (void)textMode;
 }
 
-void LoadRecentFiles()
-{
-    // interim: no recent files are read or listed; the recent-file list completes this
-}
-
-void UpdateRecentFiles(const wchar_t* path)
-{
-    // interim: the path is not remembered; the recent-file list completes this
-    (void)path;
-}
-
 void KeyboardNoteOn(uint8_t note, uint8_t colour)
 {
     // interim: the on-screen keyboard shows no played keys; the on-screen keyboard completes this

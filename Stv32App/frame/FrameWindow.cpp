@@ -62,7 +62,7 @@ void OpenOneFile(const wchar_t* path, bool remember)
         return;
     }
     if (remember && IsNativeKind(kind))
-        UpdateRecentFiles(path);
+        UpdateRecentFiles(0, path);
     // A score of an older layout was read without its file: it is to be saved
     // under a new name before it is used as it is.
     if (IsNativeKind(kind) && CurrentDocument && !CurrentDocument->file)
@@ -299,6 +299,15 @@ LRESULT CALLBACK FrameWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         if (!AskScoreWindows())
             return 0;
         break;
+    case WM_ENDSESSION:
+        // An ending session ends the process without WM_DESTROY: the
+        // preferences are written now. A session that goes on after all
+        // takes commands again.
+        if (wParam)
+            SavePreferences();
+        else
+            ShuttingDown = 0;
+        return 0;
     case WM_SETTINGCHANGE:
         if (!lParam || wcscmp(reinterpret_cast<const wchar_t*>(lParam), L"windows") == 0) {
             if (ReadDefaultPrinter()) {

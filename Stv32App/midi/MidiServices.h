@@ -264,6 +264,29 @@ struct RecordSetupValues {
 };
 extern RecordSetupValues RecordSettings;
 
+// Further recording, transcription and thru settings kept in the preferences
+// (the setup dialogs change them while the program runs).
+
+// The shortest note transcription makes: 0 half to 5 sixty-fourth note, and
+// its length in ticks (480, 240, 120, 60, 30, 15).
+extern uint8_t ShortestNoteIndex;
+extern int16_t ShortestNoteTicks;
+constexpr uint8_t kShortestNoteIndexCount = 6;
+// The tick length of a shortest-note index; 60 (a sixteenth) for one outside 0-5.
+int16_t ShortestNoteTicksOf(int index);
+// 1 when transcription may make triplets.
+extern uint8_t AllowTriplets;
+// 1 when playback is aligned after transcribing.
+extern uint8_t AutoAlignPlayback;
+// Whether recording keeps polyphonic key pressure (kept and written back; no
+// recording step reads it).
+extern uint8_t RecordKeyPressure;
+// 1 when MIDI thru follows the current staff.
+extern uint8_t ThruFollowsStaff;
+// The thru channel: 0 keeps each message's channel, n (1-16) sends on n - 1.
+extern uint8_t ThruChannelChoice;
+constexpr uint8_t kThruChannelChoices = 17;
+
 constexpr int kPendingNoteCapacity = 256;
 constexpr int16_t kNoPendingNote = -1;
 

@@ -164,15 +164,7 @@ void InitPrintRecord(ScoreDocument* doc)
 
 void InitColors(ColorSettings& colors)
 {
-    static const uint8_t kChoices[6] = {0x08, 0x40, 0x10, 0x02, 0x00, 0x01};
-    memcpy(colors.choice, kChoices, sizeof kChoices);
-    static const COLORREF kCustom[16] = {
-        RGB(0, 0, 0),       RGB(0xFF, 0xFF, 0xFF), RGB(0xC0, 0xC0, 0xC0), RGB(0x7F, 0x7F, 0x7F),
-        RGB(0xFF, 0, 0xFF), RGB(0x7F, 0, 0x7F),     RGB(0xFF, 0xFF, 0),    RGB(0x7F, 0x7F, 0),
-        RGB(0, 0xFF, 0),    RGB(0, 0x7F, 0),        RGB(0, 0xFF, 0xFF),    RGB(0, 0x7F, 0x7F),
-        RGB(0, 0, 0xFF),    RGB(0, 0, 0x7F),        RGB(0xFF, 0, 0),       RGB(0x7F, 0, 0),
-    };
-    memcpy(colors.custom, kCustom, sizeof kCustom);
+    colors = PreferenceColors;
 }
 
 } // namespace

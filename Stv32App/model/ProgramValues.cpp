@@ -8,6 +8,15 @@ uint8_t PreferenceFlags = 0x74;
 uint8_t PreferenceRestMask = 0xEE;
 uint8_t PreferenceMeasureNumbers[5] = {0, 0, 0, 0, 0};
 TablatureSetup PreferenceTablature = {6, {52, 57, 62, 67, 71, 76, 88, 88}};
+// Choices: 3 inactive voices grey, 4 other symbols black, 5 background white;
+// the sixteen colours: black, white, the two greys, then the full and half
+// intensity pairs of magenta, yellow, green, cyan, blue and red.
+ColorSettings PreferenceColors = {
+    {0x08, 0x40, 0x10, 0x02, 0x00, 0x01},
+    {RGB(0, 0, 0), RGB(0xFF, 0xFF, 0xFF), RGB(0xC0, 0xC0, 0xC0), RGB(0x7F, 0x7F, 0x7F), RGB(0xFF, 0, 0xFF),
+     RGB(0x7F, 0, 0x7F), RGB(0xFF, 0xFF, 0), RGB(0x7F, 0x7F, 0), RGB(0, 0xFF, 0), RGB(0, 0x7F, 0),
+     RGB(0, 0xFF, 0xFF), RGB(0, 0x7F, 0x7F), RGB(0, 0, 0xFF), RGB(0, 0, 0x7F), RGB(0xFF, 0, 0), RGB(0x7F, 0, 0)},
+};
 
 // Font 0 until the font list is known; the line height equals the size.
 TextStyleRecord PreferenceTextStyles[kPrefTextStyleCount] = {

@@ -132,6 +132,8 @@ extern uint8_t PreferenceRestMask;
 extern uint8_t PreferenceMeasureNumbers[5];
 // Open strings of new tablature staves.
 extern TablatureSetup PreferenceTablature;
+// Colour choices and custom colours of new scores.
+extern ColorSettings PreferenceColors;
 
 // The thirty text style records of the preferences, in this order.
 enum PreferenceTextStyle {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <shlobj.h>
+
 #include "dialogs/Dialogs.h"
 #include "dialogs/MessageBoxSeam.h"
 #include "frame/Frame.h"
@@ -142,4 +144,23 @@ void CloseAllScores()
         WindowTable[slot].window = nullptr;
     }
     ActiveScoreWindow = nullptr;
+}
+
+HDROP MakeDrop(const std::vector<std::wstring>& paths)
+{
+    size_t chars = 1;
+    for (const std::wstring& p : paths)
+        chars += p.size() + 1;
+    HGLOBAL block = GlobalAlloc(GHND, sizeof(DROPFILES) + chars * sizeof(wchar_t));
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(block));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    auto* out = reinterpret_cast<wchar_t*>(drop + 1);
+    for (const std::wstring& p : paths) {
+        memcpy(out, p.c_str(), (p.size() + 1) * sizeof(wchar_t));
+        out += p.size() + 1;
+    }
+    *out = 0;
+    GlobalUnlock(block);
+    return static_cast<HDROP>(block);
 }

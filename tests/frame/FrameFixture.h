@@ -4,6 +4,7 @@
 #pragma once
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <string>
 #include <vector>
@@ -50,3 +51,6 @@ private:
 
 // Closes every open document and its score window.
 void CloseAllScores();
+
+// A drop of files as the shell hands it over (the receiver frees it).
+HDROP MakeDrop(const std::vector<std::wstring>& paths);

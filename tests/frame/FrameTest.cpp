@@ -338,26 +338,6 @@ TEST(FrameWindow, WheelScrollsOneLinePerMessage)
     CloseAllScores();
 }
 
-// A drop of files as the shell hands it over.
-HDROP MakeDrop(const std::vector<std::wstring>& paths)
-{
-    size_t chars = 1;
-    for (const std::wstring& p : paths)
-        chars += p.size() + 1;
-    HGLOBAL block = GlobalAlloc(GHND, sizeof(DROPFILES) + chars * sizeof(wchar_t));
-    auto* drop = static_cast<DROPFILES*>(GlobalLock(block));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = TRUE;
-    auto* out = reinterpret_cast<wchar_t*>(drop + 1);
-    for (const std::wstring& p : paths) {
-        memcpy(out, p.c_str(), (p.size() + 1) * sizeof(wchar_t));
-        out += p.size() + 1;
-    }
-    *out = 0;
-    GlobalUnlock(block);
-    return static_cast<HDROP>(block);
-}
-
 TEST(FrameWindow, DroppedFilesOpenUpToTheSixteenthScore)
 {
     TempFolder folder;

@@ -11,7 +11,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -187,6 +189,10 @@ private:
                     button = GetDlgItem(box, id);
             if (!button)
                 continue;      // no question box
+            // A box answered already may still show while its program is busy.
+            if (std::find(m_answered.begin(), m_answered.end(), box) != m_answered.end())
+                continue;
+            m_answered.push_back(box);
             std::wstring text;
             EnumChildWindows(box, CollectStatic, reinterpret_cast<LPARAM>(&text));
             boxes.push_back(text);
@@ -196,6 +202,7 @@ private:
     }
 
     PROCESS_INFORMATION m_process = {};
+    std::vector<HWND> m_answered;
 };
 
 // A native score file written by the model of this test process.
@@ -357,6 +364,154 @@ TEST_F(StavioProcess, AFileThatCannotBeReadEndsStartUpAfterTheReadersMessage)
     EXPECT_EQ(stavio.WaitExit(30000), -1);
     ASSERT_EQ(stavio.boxes.size(), 1u) << stavio.Boxes();
     EXPECT_NE(stavio.boxes[0].find(L" could not be "), std::wstring::npos) << stavio.boxes[0];
+}
+
+// Every value under the preference root by its path, as the registry holds it.
+using RegistryImage = std::map<std::wstring, std::pair<DWORD, std::vector<uint8_t>>>;
+
+void ImageKey(HKEY key, const std::wstring& path, RegistryImage& out)
+{
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[256];
+        DWORD nameChars = 256;
+        BYTE data[1024];
+        DWORD size = sizeof data;
+        DWORD type = 0;
+        if (RegEnumValueW(key, i, name, &nameChars, nullptr, &type, data, &size) != ERROR_SUCCESS)
+            break;
+        out[path + L"|" + name] = {type, std::vector<uint8_t>(data, data + size)};
+    }
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[256];
+        DWORD nameChars = 256;
+        if (RegEnumKeyExW(key, i, name, &nameChars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        HKEY child;
+        if (RegOpenKeyExW(key, name, 0, KEY_READ, &child) == ERROR_SUCCESS) {
+            ImageKey(child, path + L"\\" + name, out);
+            RegCloseKey(child);
+        }
+    }
+}
+
+RegistryImage PreferenceImage()
+{
+    RegistryImage image;
+    HKEY root;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, STAVIO_PREFERENCE_ROOT, 0, KEY_READ, &root) == ERROR_SUCCESS) {
+        ImageKey(root, L"", image);
+        RegCloseKey(root);
+    }
+    return image;
+}
+
+std::pair<DWORD, std::vector<uint8_t>> NumberImage(int32_t value)
+{
+    std::vector<uint8_t> bytes(4);
+    memcpy(bytes.data(), &value, 4);
+    return {REG_DWORD, bytes};
+}
+
+std::pair<DWORD, std::vector<uint8_t>> TextImage(const std::wstring& text)
+{
+    std::vector<uint8_t> bytes((text.size() + 1) * 2);
+    memcpy(bytes.data(), text.c_str(), bytes.size());
+    return {REG_SZ, bytes};
+}
+
+void StoreImage(const std::wstring& path, const std::pair<DWORD, std::vector<uint8_t>>& value)
+{
+    const size_t bar = path.find(L'|');
+    const std::wstring key = std::wstring(STAVIO_PREFERENCE_ROOT) + path.substr(0, bar);
+    HKEY handle;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &handle, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(handle, path.substr(bar + 1).c_str(), 0, value.first, value.second.data(),
+                   DWORD(value.second.size()));
+    RegCloseKey(handle);
+}
+
+std::string Narrow(const std::wstring& text)
+{
+    return std::string(text.begin(), text.end());
+}
+
+TEST_F(StavioProcess, PreferencesGoThroughAnExitAndAStartAndAreWrittenWhenTheSessionEnds)
+{
+    RegDeleteTreeW(HKEY_CURRENT_USER, STAVIO_PREFERENCE_ROOT);
+    const std::wstring program = ProgramFolderIn(temp, true);
+
+    // A first run stores the default expressions at once and the rest at exit.
+    {
+        Stavio stavio;
+        ASSERT_TRUE(stavio.Start(program));
+        ASSERT_TRUE(stavio.WaitFor([&] { return stavio.ScoreTitles().size() == 1; }, 30000));
+        const RegistryImage running = PreferenceImage();
+        EXPECT_EQ(running.count(L"\\Expressions\\26|Text"), 1u);
+        EXPECT_EQ(running.count(L"\\Flags|ClickOn"), 0u) << "the rest waits for the exit";
+        PostMessageW(stavio.Frame(), WM_CLOSE, 0, 0);
+        ASSERT_EQ(stavio.WaitExit(20000), 0) << stavio.Boxes();
+    }
+    RegistryImage first = PreferenceImage();
+    ASSERT_EQ(first.count(L"\\Flags|ClickOn"), 1u);
+    EXPECT_EQ(first[L"\\Flags|ClickOn"], TextImage(L"Yes"));
+    EXPECT_EQ(first[L"\\Windows\\Stavio|Open"], NumberImage(SW_SHOWMAXIMIZED));
+
+    // Values changed between two runs come back as they were, but for the
+    // port that names no device, and the palettes reopen: the Clefs palette
+    // is kept under "Graphics".
+    const std::pair<std::wstring, std::pair<DWORD, std::vector<uint8_t>>> changes[] = {
+        {L"\\Flags|ControlPoints", TextImage(L"Yes")},   {L"\\Flags|AutoSpace", TextImage(L"No")},
+        {L"\\MIDIPorts|PortA", NumberImage(130)},        {L"\\MIDIPorts|PortB", NumberImage(1)},
+        {L"\\MIDIClick|MPitch", NumberImage(3)},         {L"\\MIDIThru|Channel", NumberImage(12)},
+        {L"\\RecordInfo|QuantizeNote", NumberImage(4)},  {L"\\Tab|String3", NumberImage(61)},
+        {L"\\Colors|Color7", NumberImage(0x123456)},     {L"\\Buffers|Duration", NumberImage(2500)},
+        {L"\\Fonts\\Lyric|Size", NumberImage(11)},       {L"\\MeasureNumbers|Offset", NumberImage(-126)},
+        {L"\\Windows\\Graphics|Open", NumberImage(1)},   {L"\\Windows\\Notes|Open", NumberImage(0)},
+    };
+    for (const auto& change : changes)
+        StoreImage(change.first, change.second);
+    const RegistryImage before = PreferenceImage();
+    {
+        Stavio stavio;
+        ASSERT_TRUE(stavio.Start(program));
+        ASSERT_TRUE(stavio.WaitFor([&] { return stavio.ScoreTitles().size() == 1; }, 30000));
+        EXPECT_EQ(TopWindows(stavio.Pid(), L"CLPal").size(), 1u);
+        PostMessageW(stavio.Frame(), WM_CLOSE, 0, 0);
+        ASSERT_EQ(stavio.WaitExit(20000), 0) << stavio.Boxes();
+    }
+    RegistryImage after = PreferenceImage();
+    EXPECT_EQ(after[L"\\MIDIPorts|PortA"], NumberImage(0));
+    after[L"\\MIDIPorts|PortA"] = NumberImage(130);
+    EXPECT_EQ(after.size(), before.size());
+    for (const auto& [path, value] : before) {
+        // The frame is placed by the window manager; its placement is the program's to keep.
+        if (path.rfind(L"\\Windows\\Stavio|", 0) == 0)
+            continue;
+        EXPECT_TRUE(after.count(path) && after[path] == value) << Narrow(path);
+    }
+    EXPECT_EQ(after[L"\\Windows\\Graphics|Open"], NumberImage(1));
+    EXPECT_EQ(after[L"\\Windows\\Clefs|Open"], NumberImage(0));
+
+    // At the end of a session the program is ended without being closed:
+    // what it had to write is written when the session ends.
+    {
+        Stavio stavio;
+        ASSERT_TRUE(stavio.Start(program));
+        ASSERT_TRUE(stavio.WaitFor([&] { return stavio.ScoreTitles().size() == 1; }, 30000));
+        RegDeleteTreeW(HKEY_CURRENT_USER, STAVIO_PREFERENCE_ROOT);
+        DWORD_PTR answer = 0;
+        ASSERT_TRUE(SendMessageTimeoutW(stavio.Frame(), WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 10000, &answer));
+        EXPECT_NE(answer, 0u);
+        ASSERT_TRUE(SendMessageTimeoutW(stavio.Frame(), WM_ENDSESSION, TRUE, 0, SMTO_NORMAL, 10000, &answer));
+        TerminateProcess(stavio.Process(), 0);
+        WaitForSingleObject(stavio.Process(), 10000);
+    }
+    RegistryImage ended = PreferenceImage();
+    EXPECT_EQ(ended[L"\\Flags|ControlPoints"], TextImage(L"Yes"));
+    EXPECT_EQ(ended[L"\\MIDIPorts|PortB"], NumberImage(1));
+    EXPECT_EQ(ended.count(L"\\Windows\\Toolbar|Open"), 1u);
+    RegDeleteTreeW(HKEY_CURRENT_USER, STAVIO_PREFERENCE_ROOT);
 }
 
 } // namespace
