@@ -6,15 +6,9 @@
 #include "frame/Frame.h"
 #include "model/ScoreModel.h"
 
-int16_t PlaybackLeadTime = 0;
-int32_t SyncSource = 0;
-uint8_t PrerollClick = 0;
-uint8_t ClickOnlyWhenRecording = 0;
 uint8_t PlaybackRunning = 0;
 int16_t PlayStartTick = 0;
 int32_t NextRenderMeasure = -1;
-uint8_t ThruFollowsStaff = 1;
-uint8_t ThruChannelChoice = 0;
 
 int32_t PlaybackLeadMilliseconds()
 {

@@ -359,10 +359,6 @@ void ShowRecordedInput();
 void TranscribeRecordedMeasures();
 // The next measure the recording transcribes (-1 while none records).
 int16_t RecordTranscriptionMeasure();
-// 1 when MIDI thru follows the current staff.
-extern uint8_t ThruFollowsStaff;
-// The thru channel: 0 keeps each message's channel, n (1-16) sends on n - 1.
-extern uint8_t ThruChannelChoice;
 // The thru settings dialog; 1 when confirmed.
 int RunThruSettingsDialog();
 // Stop to the sync outputs, every note and pedal released, the bend
