@@ -217,9 +217,10 @@ void DrawPageButtons(HDC dc, const RECT& update)
     }
 }
 
-int HitItem(POINT point)
+// In linear view there is no page strip: its left arrow is not hit either.
+int HitItem(POINT point, bool linear)
 {
-    for (int i = 0; i <= kLeftArrowItem; ++i)
+    for (int i = 0; i <= (linear ? kMeasureItem : kLeftArrowItem); ++i)
         if (PtInRect(&HeaderItems[i].rect, point))
             return i;
     return -1;
@@ -379,7 +380,7 @@ void ScoreHeaderClick(int x, int y)
     ViewState& view = *CurrentView;
     const uint32_t previousTopic = HelpContext;
     const POINT point = {x, y};
-    int hit = HitItem(point);
+    int hit = HitItem(point, view.linearView != 0);
     if (hit >= 0)
         HelpContext = HeaderItems[hit].helpTopic;
     int pageButton = -1;

@@ -75,6 +75,18 @@ protected:
             *rect = r;
         return any != 0;
     }
+    // The pane as it shows now, without painting it again (a repaint takes
+    // the playback cursor away).
+    std::unique_ptr<DibCanvas> Shown(HWND window)
+    {
+        RECT rect;
+        GetClientRect(Pane(window), &rect);
+        auto canvas = std::make_unique<DibCanvas>(rect.right, rect.bottom);
+        HideCaret(nullptr);
+        canvas->CaptureWindow(Pane(window));
+        ShowCaret(nullptr);
+        return canvas;
+    }
     // Green pixels of the playback cursor on the pane as shown.
     static int CursorPixels(const DibCanvas& canvas)
     {
@@ -168,16 +180,17 @@ TEST_F(Transport, ABeatOnAnotherPageDrawsNoCursorTheNextBeatDoes)
     HWND window = OpenScore(2);
     PreferenceFlags |= kFollow;
     Start(0);
+    Capture(window);
     SendMessageW(window, kPulseBeatMessage, 1, 0);
     EXPECT_EQ(PlaybackCursor.notDrawn, 0);
-    EXPECT_GT(CursorPixels(*Capture(window)), 0);
+    EXPECT_GT(CursorPixels(*Shown(window)), 0);
     SendMessageW(window, kPulseBeatMessage, 8, 0);   // the first measure of page 2
     EXPECT_EQ(CurrentView->currentPage, 1);
     EXPECT_EQ(PlaybackCursor.notDrawn, 1);
     EXPECT_EQ(CursorPixels(*Capture(window)), 0);
     SendMessageW(window, kPulseBeatMessage, 8, 1);
     EXPECT_EQ(PlaybackCursor.notDrawn, 0);
-    auto shown = Capture(window);
+    auto shown = Shown(window);
     shown->SavePng(L"transport-cursor.png");
     EXPECT_GT(CursorPixels(*shown), 0);
 }
@@ -216,10 +229,14 @@ TEST_F(Transport, AMeasureWithoutABeatLengthShowsNoCursor)
     MeasureNode* node = GetMeasureNode(2);
     ASSERT_NE(node, nullptr);
     node->attr.beatTicks = 0;
+    Capture(window);
     SendMessageW(window, kPulseBeatMessage, 2, 1);
     EXPECT_EQ(CurrentView->caretMeasure, 2);
     EXPECT_EQ(PlaybackCursor.notDrawn, 1);
-    EXPECT_EQ(CursorPixels(*Capture(window)), 0);
+    EXPECT_EQ(CursorPixels(*Shown(window)), 0);
+    SendMessageW(window, kPulseBeatMessage, 3, 1);   // a measure with its beat length draws
+    EXPECT_EQ(PlaybackCursor.notDrawn, 0);
+    EXPECT_GT(CursorPixels(*Shown(window)), 0);
 }
 
 TEST_F(Transport, RecordingPastTheEndGrowsTheScoreBySystemsAndPages)
