@@ -183,3 +183,6 @@ int RunShowHideDialog();
 int RunSpacingDefaultsDialog();
 int RunScoreColorsDialog();
 int RunGuitarFretsDialog();
+// The Jump to Measure dialog: asks for a measure number and moves the caret
+// and the view there.
+void RunJumpToMeasureDialog();

@@ -189,7 +189,7 @@ int ExtractPartAndSave(int16_t first, int16_t last, int allLyrics, int textFromA
     }
 
     LayOutPageSystems(0);
-    RevealCaret(0);
+    RevealCaret(static_cast<int16_t>(CurrentView->caretMeasure));
     FindStaffAtPoint(0, 0);
     SetCursorFromPoint(0, 0);
     return WriteScoreFile(1);

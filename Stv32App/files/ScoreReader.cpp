@@ -1172,7 +1172,7 @@ void FinishDocument(Reader& r)
     }
     if (r.caretMeasure) {
         doc->view.caretMeasure = r.caretMeasure;
-        RevealCaret(0);
+        RevealCaret(static_cast<int16_t>(r.caretMeasure));
     }
 }
 

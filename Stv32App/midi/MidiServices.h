@@ -349,6 +349,22 @@ void AddMidiDataEvent(TranscriptionState& state, int16_t measure, int16_t tick, 
 // status) and first data byte; All Notes Off is never kept.
 int AcceptRecordedMessage(uint8_t status, uint8_t data1);
 
+// Played input and recording as the score window meets them.
+// Reads the input played since the last call into the note-input buffer; the
+// number of notes of a chord completed (all keys released), else 0.
+int ReadMidiInput();
+// At beat 0 of each measure while recording: the old content of the rows
+// being recorded into is removed from the measure.
+void ClearRecordMeasure(int16_t measure);
+// While recording: draws the notes played since the last call where the clock is.
+void ShowRecordedInput();
+// Turns the recorded input of the finished measures into notes.
+void TranscribeRecordedMeasures();
+// The next measure the recording transcribes (-1 while none records).
+int16_t RecordTranscriptionMeasure();
+// The thru settings dialog; 1 when confirmed.
+int RunThruSettingsDialog();
+
 // ---------------------------------------------------------------------------
 // Device definitions: every file of the two Devices folders that starts with
 // "[Device]" or "[DEVICE]" and has a title describes one MIDI instrument; its

@@ -499,7 +499,7 @@ struct LinearViewSave {
 struct ViewState {
     uint8_t tool;                // 1 selection, 2 second tool, 3 object tool, '0' text, '1' lyric, '2' chord
     uint8_t entryActive;         // nonzero while the Text menu replaces the Notes menu (text, lyric, chord entry)
-    uint8_t toolSpare;
+    uint8_t pressedTransport;    // the header's pressed transport button: 4 Record, 5 Play, 0 none
     int16_t scrollX;             // page view: steps of 18 pixels; linear view: first measure shown
     int16_t scrollY;             // steps of 18 pixels
     int16_t scrollRange[2];

@@ -427,7 +427,7 @@ void TrackPointer(HWND scoreWindow, HDC dc, int x, int y)
     }
     if (dc)
         RestoreDC(dc, saved);
-    DrawRulerMarker(x, y);
+    DrawRulerMarker(point.x, point.y);
 }
 
 void ToggleLedgerGuides(HDC dc)
@@ -443,13 +443,6 @@ void ToggleLedgerGuides(HDC dc)
     view.currentSystemIndex = system;
     view.currentSystem = systemNode;
     view.currentEntry = entry;
-}
-
-void DrawRulerMarker(int x, int y)
-{
-    // interim: the rulers and their markers are not drawn yet; the header bar's rulers complete this
-    (void)x;
-    (void)y;
 }
 
 void UpdateToolCursor(int tool)
@@ -546,6 +539,16 @@ void OpenScoreView(int show)
     if (!CurrentView || !CurrentDocument || CurrentDocumentIndex >= kMaxDocuments)
         return;
     ViewState& view = *CurrentView;
+    static bool coloursChecked = false;
+    if (!coloursChecked) {
+        coloursChecked = true;
+        HDC screen = GetDC(nullptr);
+        const int bits = screen ? GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES) : 24;
+        if (screen)
+            ReleaseDC(nullptr, screen);
+        if (bits >= 1 && bits <= 15)
+            UseLowColourToolImages();
+    }
     if (CaretWindow)
         HideCaret(CaretWindow);
     view.tool = 1;

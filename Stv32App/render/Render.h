@@ -438,9 +438,10 @@ void UpdateToolCursor(int tool);
 // command (1 normal, 3 maximised), lays it out, titles it, redraws it and
 // puts the caret at the start of the score.
 void OpenScoreView(int show);
-// Scrolls the active score window so that the measure (0: the caret's own)
-// is visible, and redraws.
-void RevealCaret(int16_t measure);
+// Brings a measure of the current score into the active score window's view
+// (extending the score while recording); 1 when it laid the window out again
+// and invalidated the pane, else 0.
+int RevealCaret(int16_t measure);
 // The in-place text editor (class TextEdit).
 LRESULT CALLBACK TextEditWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Ends an in-place text or lyric entry in progress, storing its text.
@@ -529,7 +530,7 @@ void InvalidateObjectPair(uint8_t staff, uint8_t row, int16_t firstMeasure, int1
 void TrackPointer(HWND scoreWindow, HDC dc, int x, int y);
 // Draws or removes by XOR the ledger-line guides at the view's hover point.
 void ToggleLedgerGuides(HDC dc);
-// Moves the ruler markers to a pane point.
+// Moves the ruler markers to a point in page pixels (pane point + window origin).
 void DrawRulerMarker(int x, int y);
 
 // Geometry: pane placement, scroll ranges and window origin (resize 1), or
@@ -566,7 +567,34 @@ void ScrollScore(int horizontal, int code, int thumb);
 void HorizontalLineScroll(int right);
 void HorizontalPageScroll(int right);
 
-// Header bar.
+// Header bar: 15 items, each a rectangle (y 0 to 22), an image or text
+// position, an image number, image index or string number, a help topic and a
+// state word (for the tool buttons 1 while that tool is active).
+struct HeaderItem {
+    RECT rect;
+    int16_t x, y;
+    uint32_t image;
+    uint32_t helpTopic;
+    uint32_t state;
+};
+constexpr int kHeaderItemCount = 15;
+enum HeaderItemIndex : int {
+    kVoiceItem = 0,
+    kRecordItem = 4,
+    kPlayItem = 5,
+    kStopItem = 6,
+    kSilenceItem = 7,
+    kThruItem = 8,
+    kZoomBoxItem = 9,
+    kZoomArrowItem = 10,
+    kMeasureItem = 11,
+    kLeftArrowItem = 12,
+    kRightArrowItem = 13,      // moves right by 24 for each page button shown
+    kFirstPageButtonItem = 14, // each next button 24 to the right
+};
+extern HeaderItem HeaderItems[kHeaderItemCount];
+// On a screen of 15 bits per pixel or fewer: the tool buttons' other images.
+void UseLowColourToolImages();
 void PaintScoreHeader(HWND window);
 void ScoreHeaderClick(int x, int y);
 void ShowZoomMenu(HWND window);
@@ -576,7 +604,65 @@ void ShowZoomMenu(HWND window);
 using PopupMenuProc = BOOL (*)(HMENU menu, UINT flags, int x, int y, HWND owner);
 PopupMenuProc SetPopupMenuProc(PopupMenuProc proc);
 void DrawZoomArrow(int raised, HDC dc);
+// Moves the page strip while the left button stays down on one of its arrows.
+void ScrollPageStrip(HDC dc, int left);
+// One arrow of the page strip, raised (1) or pressed (0).
+void DrawHeaderArrow(int left, int raised, HDC dc);
+// The silence button: 1 up, 0 pressed.
+void DrawSilenceButton(int state, HDC dc);
+// Invalidates the thru box of every open score window.
+void InvalidateScoreWindows();
+// Rulers: the length of one printed inch (or centimetre, with the metric
+// preference) in thousandths of a point at the document's zoom percent.
+int32_t RulerUnitThousandths();
+// Paints the rulers' strips that the update rectangle meets.
+void PaintRulers(HWND window, HDC dc, const RECT& update);
+
+// Playback transport and following.
+// Plays (0) or records (1) when stopped; stops whatever runs otherwise.
+void TogglePlayback(int record);
+// Shows the Stop button pressed for 200 ms.
+void FlashStopButton();
+// Draws (1) the playback cursor at a beat of a measure, or erases (0) the
+// last one drawn; measure -1 only marks it not drawn.
+void DrawPlaybackCursor(int draw, int16_t measure, int16_t beat, HDC dc);
+struct PlaybackCursorRecord {
+    uint8_t notDrawn;    // 1 while no cursor shows
+    POINT top, bottom;   // pane pixels of the last cursor drawn
+};
+extern PlaybackCursorRecord PlaybackCursor;
+// Handles the MIDI timing library's notifications (WM_USER+100 to +105) for
+// the current score window; dc is a context of its pane (or null).
+void HandlePulseNotification(HWND window, UINT message, WPARAM wParam, LPARAM lParam, HDC dc);
+
 constexpr int kZoomMenu = 1100;
+constexpr int kVoicesMenu = 400;
+constexpr UINT kVoiceString = 11001;
+constexpr UINT kThruAString = 11008;
+constexpr UINT kThruBString = 11009;
+constexpr UINT kMeasureString = 11012;
+constexpr uint16_t kToolBitmap = 680;          // + image index
+constexpr uint16_t kPressedToolBitmap = 704;   // + image index
+constexpr uint16_t kRecordBitmap = 719;
+constexpr uint16_t kPlayBitmap = 720;
+constexpr uint16_t kStopBitmap = 721;
+constexpr uint16_t kPressedImageOffset = 203;  // Record, Play and Stop pressed
+constexpr uint16_t kSilenceBitmap = 715;
+constexpr uint16_t kSilencePressedBitmap = 716;
+constexpr uint16_t kTextFaceBitmap = 927;
+constexpr uint16_t kTextFaceOnBitmap = 928;
+constexpr uint16_t kPageBitmap = 690;
+constexpr uint16_t kCurrentPageBitmap = 691;
+constexpr uint16_t kLeftArrowBitmap = 686;
+constexpr uint16_t kRightArrowBitmap = 688;
+constexpr uint16_t kInchRulerBitmap = 692;
+constexpr uint16_t kInchRulerVerticalBitmap = 693;
+constexpr uint16_t kCentimetreRulerBitmap = 702;
+constexpr uint16_t kCentimetreRulerVerticalBitmap = 703;
+constexpr uint16_t kPlayCursorTopBitmap = 3508;
+constexpr uint16_t kPlayCursorBottomBitmap = 3509;
+constexpr uint16_t kRecordCursorTopBitmap = 3510;
+constexpr uint16_t kRecordCursorBottomBitmap = 3511;
 // Pictures of the score window.
 constexpr uint16_t kLineMarkerBitmap = 717;
 constexpr uint16_t kLineMarkerMaskBitmap = 718;

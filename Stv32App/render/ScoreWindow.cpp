@@ -9,12 +9,6 @@
 #include "model/LabelTexts.h"
 #include "model/ScoreModel.h"
 
-void RevealCaret(int16_t measure)
-{
-    // interim: there is no score window to scroll; the score window completes this
-    (void)measure;
-}
-
 namespace {
 
 constexpr UINT kUntitledString = 10209;

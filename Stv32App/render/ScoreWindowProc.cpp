@@ -38,9 +38,9 @@ bool NeedsOwnDocument(UINT message)
     case WM_CLOSE:
     case WM_QUERYENDSESSION:
     case kMsgFontsRemapped:
-    case WM_USER + 100:
-    case WM_USER + 101:
-    case WM_USER + 104:
+    case kPulseBeatMessage:
+    case kPulseStopMessage:
+    case kPulseExternalStartMessage:
         return true;
     default:
         return false;
@@ -263,6 +263,19 @@ LRESULT Dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         if (reinterpret_cast<HWND>(lParam) == window)
             ActivateScoreWindow(window);
         return 0;
+    case kPulseBeatMessage:
+    case kPulseStopMessage:
+    case kPulseInputMessage:
+    case kPulseSongPositionMessage:
+    case kPulseExternalStartMessage:
+    case kPulseDataRequestMessage: {
+        HWND pane = PaneOf(window);
+        const bool drawing = message == kPulseBeatMessage || message == kPulseInputMessage;
+        HDC dc = drawing ? PaneContext(pane) : nullptr;
+        HandlePulseNotification(window, message, wParam, lParam, dc);
+        ReleasePaneContext(pane, dc);
+        return 0;
+    }
     case kMsgSelectWholeScore:
         if (CurrentView && CurrentSelection)
             SelectWholeScore(window);

@@ -1,0 +1,320 @@
+// The score window as the transport of playback and recording, beside the
+// real MIDI timing library on the virtual MIDI device: play, record and stop
+// from the header bar, the library's beats posted to the window as it posts
+// them, the playback cursor and following the music page by page.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "ScoreWindowFixture.h"
+#include "dialogs/MessageBoxSeam.h"
+#include "frame/Frame.h"
+#include "midi/MidiServices.h"
+#include "model/ScoreModel.h"
+#include "render/Render.h"
+
+namespace {
+
+std::wstring BoxText;
+int BoxCount = 0;
+
+int WINAPI RecordBox(HWND, LPCWSTR text, LPCWSTR, UINT)
+{
+    ++BoxCount;
+    BoxText = text ? text : L"";
+    return IDOK;
+}
+
+constexpr uint8_t kFollow = 0x10;
+
+class Transport : public ScoreWindowFixture {
+protected:
+    void SetUp() override
+    {
+        ScoreWindowFixture::SetUp();
+        ASSERT_EQ(BindMidiLibrary(), 0);
+        SetMessageBoxProc(RecordBox);
+        BoxText.clear();
+        BoxCount = 0;
+        savedFlags_ = PreferenceFlags;
+        PlaybackCursor.notDrawn = 1;
+    }
+    void TearDown() override
+    {
+        if (MidiFunctions.PLStopTimer)
+            MidiFunctions.PLStopTimer();
+        if (MidiFunctions.PLSetMessageWindow)
+            MidiFunctions.PLSetMessageWindow(nullptr);
+        PlaybackRunning = 0;
+        PlaybackDocumentSlot = -1;
+        PreferenceFlags = savedFlags_;
+        SetMessageBoxProc(nullptr);
+        Pump(0);
+        ScoreWindowFixture::TearDown();
+        if (MidiLibrary)
+            FreeLibrary(MidiLibrary);
+        MidiLibrary = nullptr;
+        MidiFunctions = MidiFunctionTable{};
+    }
+    // Starts the transport; the library then posts nothing of its own (its
+    // queue is empty), so the test posts the beats.
+    void Start(int record)
+    {
+        TogglePlayback(record);
+        ASSERT_EQ(CurrentPlaybackMode(), record ? kRecording : kPlaying);
+        MidiFunctions.PLSetMessageWindow(nullptr);
+    }
+    static bool HasUpdate(HWND window, RECT* rect = nullptr)
+    {
+        RECT r = {};
+        const BOOL any = GetUpdateRect(window, &r, FALSE);
+        if (rect)
+            *rect = r;
+        return any != 0;
+    }
+    // The pane as it shows now, without painting it again (a repaint takes
+    // the playback cursor away).
+    std::unique_ptr<DibCanvas> Shown(HWND window)
+    {
+        RECT rect;
+        GetClientRect(Pane(window), &rect);
+        auto canvas = std::make_unique<DibCanvas>(rect.right, rect.bottom);
+        HideCaret(nullptr);
+        canvas->CaptureWindow(Pane(window));
+        ShowCaret(nullptr);
+        return canvas;
+    }
+    // Green pixels of the playback cursor on the pane as shown.
+    static int CursorPixels(const DibCanvas& canvas)
+    {
+        return canvas.CountColor(RGB(0, 200, 0));
+    }
+    uint8_t savedFlags_ = 0;
+};
+
+TEST_F(Transport, PlayWhileAnotherProgramRunsTheClockShowsTheAlertAndLeavesTheCaret)
+{
+    HWND window = OpenScore(1);
+    (void)window;
+    CurrentView->caretMeasure = 2;
+    MidiFunctions.PLStartTimer(0, 0, 0, 0, 0, 0);   // the clock runs, nothing plays
+    ASSERT_NE(MidiFunctions.PLAlreadyPlaying(), 0);
+    TogglePlayback(0);
+    EXPECT_EQ(BoxCount, 1);
+    EXPECT_EQ(BoxText, L"MIDI is unavailable. Another MIDI application must be in use.");
+    EXPECT_EQ(CurrentPlaybackMode(), 0);
+    EXPECT_EQ(CurrentView->caretMeasure, 2);
+    EXPECT_EQ(CurrentView->pressedTransport, 0);
+}
+
+TEST_F(Transport, TheHeaderButtonsPlayRecordAndStop)
+{
+    HWND window = OpenScore(1);
+    Click(window, {180, 11});   // Play
+    EXPECT_EQ(CurrentPlaybackMode(), kPlaying);
+    EXPECT_EQ(CurrentView->pressedTransport, 5);
+    EXPECT_EQ(PlaybackDocumentSlot, static_cast<int16_t>(CurrentDocumentIndex));
+    Click(window, {155, 11});   // Record while playing: ignored
+    EXPECT_EQ(CurrentPlaybackMode(), kPlaying);
+    Click(window, {205, 11});   // Stop
+    EXPECT_EQ(CurrentPlaybackMode(), 0);
+    EXPECT_EQ(CurrentView->pressedTransport, 0);
+    Click(window, {155, 11});   // Record
+    EXPECT_EQ(CurrentPlaybackMode(), kRecording);
+    EXPECT_EQ(CurrentView->pressedTransport, 4);
+    Click(window, {180, 11});   // Play while recording: ignored
+    EXPECT_EQ(CurrentPlaybackMode(), kRecording);
+    Click(window, {155, 11});   // Record again stops
+    EXPECT_EQ(CurrentPlaybackMode(), 0);
+}
+
+TEST_F(Transport, StoppingARecordingMarksTheScoreModifiedAndRepaintsStoppingPlaybackDoesNeither)
+{
+    HWND window = OpenScore(1);
+    HWND pane = Pane(window);
+    struct Case {
+        int record;
+        uint8_t modified;
+        bool repainted;
+    };
+    for (const Case& c : {Case{0, 0, false}, Case{1, 1, true}}) {
+        CurrentDocument->header.modified = 0;
+        Start(c.record);
+        Pump();
+        ValidateRect(pane, nullptr);
+        TogglePlayback(0);
+        EXPECT_EQ(CurrentPlaybackMode(), 0);
+        EXPECT_EQ(CurrentDocument->header.modified, c.modified) << c.record;
+        EXPECT_EQ(HasUpdate(pane), c.repainted) << c.record;
+        Pump();
+    }
+}
+
+TEST_F(Transport, WithoutFollowingOnlyTheMeasureBoxChangesAtEachBeat)
+{
+    HWND window = OpenScore(2);
+    PreferenceFlags &= static_cast<uint8_t>(~kFollow);
+    Start(0);
+    Pump();
+    ValidateRect(window, nullptr);
+    ValidateRect(Pane(window), nullptr);
+    SendMessageW(window, kPulseBeatMessage, 9, 0);   // a measure on page 2
+    RECT update;
+    ASSERT_TRUE(HasUpdate(window, &update));
+    EXPECT_EQ(update.left, 376);
+    EXPECT_EQ(update.right, 431);
+    EXPECT_FALSE(HasUpdate(Pane(window)));
+    EXPECT_EQ(CurrentView->caretMeasure, 9);
+    EXPECT_EQ(CurrentView->currentPage, 0);
+    EXPECT_EQ(PlaybackCursor.notDrawn, 1);
+    // A beat of a measure the score does not hold leaves the caret measure.
+    SendMessageW(window, kPulseBeatMessage, 40, 0);
+    EXPECT_EQ(CurrentView->caretMeasure, 9);
+}
+
+TEST_F(Transport, ABeatOnAnotherPageDrawsNoCursorTheNextBeatDoes)
+{
+    HWND window = OpenScore(2);
+    PreferenceFlags |= kFollow;
+    Start(0);
+    Capture(window);
+    SendMessageW(window, kPulseBeatMessage, 1, 0);
+    EXPECT_EQ(PlaybackCursor.notDrawn, 0);
+    EXPECT_GT(CursorPixels(*Shown(window)), 0);
+    SendMessageW(window, kPulseBeatMessage, 8, 0);   // the first measure of page 2
+    EXPECT_EQ(CurrentView->currentPage, 1);
+    EXPECT_EQ(PlaybackCursor.notDrawn, 1);
+    EXPECT_EQ(CursorPixels(*Capture(window)), 0);
+    SendMessageW(window, kPulseBeatMessage, 8, 1);
+    EXPECT_EQ(PlaybackCursor.notDrawn, 0);
+    auto shown = Shown(window);
+    shown->SavePng(L"transport-cursor.png");
+    EXPECT_GT(CursorPixels(*shown), 0);
+}
+
+TEST_F(Transport, TheCursorDrawnTwiceLeavesThePaneAsItWas)
+{
+    HWND window = OpenScore(1);
+    PreferenceFlags |= kFollow;
+    Start(0);
+    auto before = Capture(window);
+    HWND pane = Pane(window);
+    HideCaret(nullptr);
+    HDC dc = GetDC(pane);
+    DrawPlaybackCursor(1, 2, 1, dc);
+    auto drawn = std::make_unique<DibCanvas>(before->width(), before->height());
+    drawn->CaptureWindow(pane);
+    DrawPlaybackCursor(0, 0, 0, dc);
+    auto after = std::make_unique<DibCanvas>(before->width(), before->height());
+    after->CaptureWindow(pane);
+    ReleaseDC(pane, dc);
+    ShowCaret(nullptr);
+    EXPECT_GT(CursorPixels(*drawn), 0);
+    int differences = 0;
+    for (int y = 0; y < before->height(); ++y)
+        for (int x = 0; x < before->width(); ++x)
+            if (before->Pixel(x, y) != after->Pixel(x, y))
+                ++differences;
+    EXPECT_EQ(differences, 0);
+}
+
+TEST_F(Transport, AMeasureWithoutABeatLengthShowsNoCursor)
+{
+    HWND window = OpenScore(1);
+    PreferenceFlags |= kFollow;
+    Start(0);
+    MeasureNode* node = GetMeasureNode(2);
+    ASSERT_NE(node, nullptr);
+    node->attr.beatTicks = 0;
+    Capture(window);
+    SendMessageW(window, kPulseBeatMessage, 2, 1);
+    EXPECT_EQ(CurrentView->caretMeasure, 2);
+    EXPECT_EQ(PlaybackCursor.notDrawn, 1);
+    EXPECT_EQ(CursorPixels(*Shown(window)), 0);
+    SendMessageW(window, kPulseBeatMessage, 3, 1);   // a measure with its beat length draws
+    EXPECT_EQ(PlaybackCursor.notDrawn, 0);
+    EXPECT_GT(CursorPixels(*Shown(window)), 0);
+}
+
+TEST_F(Transport, RecordingPastTheEndGrowsTheScoreBySystemsAndPages)
+{
+    HWND window = OpenScore(1);   // 8 measures: two systems of four
+    Start(1);
+    ASSERT_EQ(CurrentDocument->header.systemCount, 2);
+    SendMessageW(window, kPulseBeatMessage, 8, 0);
+    EXPECT_GE(CurrentDocument->header.measureCount, 9);
+    EXPECT_EQ(CurrentView->caretMeasure, 8);
+    EXPECT_EQ(CurrentDocument->header.systemCount, 3);
+    EXPECT_EQ(CurrentDocument->header.pageCount, 2);
+    EXPECT_EQ(CurrentView->currentPage, 1);
+    SendMessageW(window, kPulseBeatMessage, 17, 0);
+    EXPECT_GE(CurrentDocument->header.measureCount, 18);
+    EXPECT_EQ(CurrentDocument->header.pageCount, 3);
+    EXPECT_EQ(CurrentView->currentPage, 2);
+}
+
+TEST_F(Transport, ClosingThePlayingScoresWindowIsRefusedAnotherWindowCloses)
+{
+    HWND first = OpenScore(1);
+    const uint16_t firstSlot = CurrentDocumentIndex;
+    Start(0);
+    HWND second = OpenAnotherScore(1);
+    EXPECT_EQ(SendMessageW(second, WM_CLOSE, 0, 0), 0);
+    Pump();
+    EXPECT_FALSE(IsWindow(second));
+    ASSERT_EQ(CurrentDocumentIndex, firstSlot);
+    EXPECT_EQ(SendMessageW(first, WM_CLOSE, 0, 0), 0);
+    Pump();
+    EXPECT_TRUE(IsWindow(first));
+    EXPECT_EQ(SendMessageW(first, WM_QUERYENDSESSION, 0, 0), 0);
+    EXPECT_TRUE(IsWindow(first));
+}
+
+TEST_F(Transport, ABeatForAnotherScoreDrawsInItsWindowAndKeepsTheCurrentScore)
+{
+    PreferenceFlags |= kFollow;
+    HWND playing = OpenScore(1);
+    Start(0);
+    HWND other = OpenAnotherScore(1);
+    const uint16_t current = CurrentDocumentIndex;
+    ASSERT_NE(playing, other);
+    SendMessageW(playing, kPulseBeatMessage, 1, 1);
+    EXPECT_EQ(CurrentDocumentIndex, current);
+    EXPECT_EQ(ActiveScoreWindow, other);
+    EXPECT_EQ(PlaybackCursor.notDrawn, 0);
+    auto shown = std::make_unique<DibCanvas>(760, 600);
+    HideCaret(nullptr);
+    shown->CaptureWindow(Pane(playing));
+    ShowCaret(nullptr);
+    EXPECT_GT(CursorPixels(*shown), 0);
+}
+
+TEST_F(Transport, ALeadTimeOfZeroBecomesOneSecondAndStays)
+{
+    HWND window = OpenScore(1);
+    PlaybackLeadTime = 0;
+    SendMessageW(window, kPulseDataRequestMessage, 0, 0);
+    EXPECT_EQ(PlaybackLeadTime, 1000);
+    SendMessageW(window, kPulseDataRequestMessage, 0, 0);
+    EXPECT_EQ(PlaybackLeadTime, 1000);
+    PlaybackLeadTime = 1500;
+    SendMessageW(window, kPulseDataRequestMessage, 0, 0);
+    EXPECT_EQ(PlaybackLeadTime, 1500);
+}
+
+TEST_F(Transport, AStopArrivingAfterTheTransportStoppedDoesNotStartIt)
+{
+    HWND window = OpenScore(1);
+    SendMessageW(window, kPulseStopMessage, 0, 0);
+    EXPECT_EQ(CurrentPlaybackMode(), 0);
+    Start(0);
+    SendMessageW(window, kPulseStopMessage, 0, 0);
+    EXPECT_EQ(CurrentPlaybackMode(), 0);
+    SendMessageW(window, kPulseExternalStartMessage, 0, 0);
+    EXPECT_EQ(CurrentPlaybackMode(), kPlaying);
+}
+
+} // namespace
