@@ -18,9 +18,6 @@ bool RenderWalksIdleTicks = false;
 
 namespace {
 
-constexpr uint8_t kFirstOctaveShiftMark = 0x10;
-constexpr uint8_t kLastOctaveShiftMark = 0x13;
-constexpr int kOctaveShiftByte = 14;
 constexpr int32_t kLongestDuration = 32767;
 
 // A channel message the library may send: a status of a channel voice

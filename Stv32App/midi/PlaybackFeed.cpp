@@ -17,10 +17,6 @@ int16_t PlaybackLeadTime = 2000;
 
 namespace {
 
-constexpr uint8_t kFirstOctaveShiftMark = 0x10;
-constexpr uint8_t kLastOctaveShiftMark = 0x13;
-constexpr int kOctaveShiftByte = 14;
-
 bool Recording()
 {
     return MidiFunctions.PLPlaybackMode && MidiFunctions.PLPlaybackMode() == kRecording;

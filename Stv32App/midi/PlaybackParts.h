@@ -16,6 +16,11 @@ struct MeasurePlayShape {
 };
 MeasurePlayShape PlayShape(const MeasureNode* node);
 
+// Octave-shift marks (codes 0x10-0x13) hold their shift at this byte.
+constexpr uint8_t kFirstOctaveShiftMark = 0x10;
+constexpr uint8_t kLastOctaveShiftMark = 0x13;
+constexpr int kOctaveShiftByte = 14;
+
 // The place where the current performance was entered: a note tied from the
 // note before sounds there (its first note was not played). Measure -1: none.
 extern int16_t TiedEntryMeasure;

@@ -1,5 +1,7 @@
 #include "PanelProcess.h"
 
+#include <cstdio>
+
 std::string TestBinFolder()
 {
     char path[MAX_PATH];
@@ -18,8 +20,16 @@ PanelProcess::PanelProcess(const std::string& arguments)
     std::string command = "\"" + TestBinFolder() + "\\ReWirePanel.exe\" --run-ms 30000 " + arguments;
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
-    started_ = CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                              &startup, &info_) != 0;
+    // Under a wineserver loaded by the other tests a start can fail for a moment; a few more tries
+    // tell such a moment from a panel that cannot start.
+    for (int attempt = 0; attempt < 5 && !started_; ++attempt) {
+        if (attempt)
+            Sleep(500);
+        started_ = CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                  &startup, &info_) != 0;
+        if (!started_)
+            fprintf(stderr, "starting the panel failed (error %lu)\n", GetLastError());
+    }
 }
 
 PanelProcess::~PanelProcess()
