@@ -47,7 +47,7 @@ void RegisterClasses()
     RegisterClassW(&pane);
 }
 
-bool BuildScore(int pages, bool piano)
+LaidOutScoreShape PagesShape(int pages, bool piano)
 {
     LaidOutScoreShape shape;
     shape.staves = 2;
@@ -57,7 +57,7 @@ bool BuildScore(int pages, bool piano)
     shape.measures = 8 * pages;
     shape.ties = false;
     shape.slurs = false;
-    return GenerateLaidOutScore(shape);
+    return shape;
 }
 
 } // namespace
@@ -110,8 +110,14 @@ void ScoreWindowFixture::TearDown()
 
 HWND ScoreWindowFixture::OpenScore(int pages, bool piano)
 {
-    EXPECT_TRUE(BuildScore(pages, piano));
+    HWND window = OpenLaidOutScore(PagesShape(pages, piano));
     EXPECT_EQ(CurrentDocument->header.pageCount, pages);
+    return window;
+}
+
+HWND ScoreWindowFixture::OpenLaidOutScore(const LaidOutScoreShape& shape)
+{
+    EXPECT_TRUE(GenerateLaidOutScore(shape));
     CurrentView->zoom = static_cast<uint16_t>(kZoom100);
     SetZoomScale(kZoom100);
     OpenScoreView(SW_SHOWNORMAL);

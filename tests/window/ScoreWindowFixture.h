@@ -27,6 +27,8 @@ protected:
     // Fills the current (new) document with a laid-out score of `pages`
     // pages (two systems of four measures each) and opens its window.
     HWND OpenScore(int pages, bool piano = false);
+    // Generates a laid-out score of the given shape and opens its window, as OpenScore does.
+    HWND OpenLaidOutScore(const LaidOutScoreShape& shape);
     // A further new document with its own window; it becomes current.
     HWND OpenAnotherScore(int pages);
 
