@@ -106,6 +106,18 @@ void SetRequestedAttributes(HWND window, TextLayout* layout, uint16_t font, uint
         RecreateEditorCaret(dc, window, layout);
 }
 
+// The layout rectangle becomes the client rectangle.
+RECT TakeClientRect(HWND window, TextLayout* layout)
+{
+    RECT client;
+    GetClientRect(window, &client);
+    layout->rect[0] = client.left;
+    layout->rect[1] = client.top;
+    layout->rect[2] = client.right;
+    layout->rect[3] = client.bottom;
+    return client;
+}
+
 // Copies a record and its line tables from one layout into another.
 void CopyLayout(TextLayout* to, const TextLayout* from)
 {
@@ -394,12 +406,7 @@ LRESULT OnCreate(HWND window)
         EditorState layout(window);
         if (!layout)
             return -1;
-        RECT client;
-        GetClientRect(window, &client);
-        layout->rect[0] = client.left;
-        layout->rect[1] = client.top;
-        layout->rect[2] = client.right;
-        layout->rect[3] = client.bottom;
+        TakeClientRect(window, layout.get());
         layout->sizeLimit = static_cast<int16_t>(kStyledTextCapacity);
     }
     SendMessageW(window, kMsgEditorAttributes, DefaultTextFontIndex(), MAKELPARAM(DefaultTextSize, 0));
@@ -501,12 +508,7 @@ LRESULT CALLBACK TextEditWndProc(HWND window, UINT message, WPARAM wParam, LPARA
 
     switch (message) {
     case WM_SIZE: {
-        RECT client;
-        GetClientRect(window, &client);
-        text->rect[0] = client.left;
-        text->rect[1] = client.top;
-        text->rect[2] = client.right;
-        text->rect[3] = client.bottom;
+        const RECT client = TakeClientRect(window, text);
         LayOutEditor(window, text);
         SyncCaretAttributes(text);
         GrowEditorToFit(text, window);

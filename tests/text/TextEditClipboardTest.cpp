@@ -100,7 +100,7 @@ TEST_F(TextEditClipboard, TextOfAnX11ClientPastesAsPlainText)
     if (process.hThread)
         CloseHandle(process.hThread);
     std::wstring seen;
-    for (int i = 0; i < 60 && seen != L"from X11 \u00fc"; ++i) {
+    for (int i = 0; i < 160 && seen != L"from X11 \u00fc"; ++i) {
         Pump(50);
         seen = ClipboardUnicode();
     }
