@@ -1,6 +1,6 @@
 // Window procedures of the program's classes whose windows are not built yet:
-// the tool windows, the custom controls and the in-place text editor. Each
-// is an empty window of its class that closes like the real one.
+// the tool windows and the custom controls. Each is an empty window of its
+// class that closes like the real one.
 
 #include "frame/Frame.h"
 
@@ -88,12 +88,6 @@ LRESULT CALLBACK HeadMenuWndProc(HWND window, UINT message, WPARAM wParam, LPARA
 LRESULT CALLBACK MidiGridWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     // interim: the grid draws nothing and keeps no selection; the MIDI Setup dialog completes this
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-LRESULT CALLBACK TextEditWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    // interim: no text can be edited in place; the in-place text editor completes this
     return DefWindowProcW(window, message, wParam, lParam);
 }
 

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/RecordLayout.h"
+
 struct SystemStaffEntry;
 struct SystemNode;
 struct PageNode;
@@ -278,6 +280,8 @@ struct TextLayout {
     uint16_t lineWidths[kTextLayoutLines];
     uint8_t record[kStyledTextCapacity];
 };
+// The editors hand layouts to each other whole; the 32-bit block is 17732 bytes.
+STV_ASSERT_SIZE_I686(TextLayout, 17732);
 
 struct TextRangeMetrics {
     int32_t width;
@@ -317,6 +321,68 @@ void DrawTextBlockObject(const RECT* frame, HDC dc, const uint8_t* event, int fl
 // Blocks without a frame leave the rectangle as it is.
 void ExpandRectByFrame(RECT* rect, const uint8_t* block);
 void ShrinkRectByFrame(RECT* rect, const uint8_t* block);
+
+// ---------------------------------------------------------------------------
+// Styled text editing. Points are in the device context's units: the layout
+// rectangle's left and top are added, its scroll offset taken off.
+
+// The point (x, y of the line's top) of a position; with trailing, one pixel
+// to the left, where a caret stands.
+POINT CaretPointOfPos(const TextLayout* layout, HDC dc, int position, int trailing);
+// The position under a point (the length below the last line).
+int HitTestChar(const TextLayout* layout, HDC dc, int x, int y);
+// Start of the word before a position (0 when none); start of the next word
+// after it (the length when none).
+int WordStartBefore(const TextLayout* layout, int position);
+int WordEndAfter(const TextLayout* layout, int position);
+// Clamps the selection to the text, finds the caret's line and run (a caret
+// at a run boundary belongs to the run on its left) and takes that run's
+// style as the current attributes.
+void SyncCaretAttributes(TextLayout* layout);
+// Inserts text at the selection start; the runs from there on move with it,
+// so the new characters continue the style on their left. Nothing when the
+// record would grow past the size limit. The characters inserted.
+int InsertPlainText(TextLayout* layout, const wchar_t* text);
+// Removes the selected characters; the selection collapses to its start.
+void DeleteSelectionText(TextLayout* layout);
+// Gives count characters from start the requested attributes, reusing an
+// equal style. Nothing when the record with two more runs and one more style
+// would pass the size limit. 1 when applied.
+int ApplyStyleToRange(TextLayout* layout, int start, int count);
+// Drops runs marked deleted (start 0xFFFF; the first run stays, at 0) and
+// styles no run refers to, numbering styles in order of first use.
+void CompactRunsAndStyles(TextLayout* layout);
+// A new movable block holding a StyledText of the selection, exactly its
+// size; null for an empty selection or without memory.
+HGLOBAL BuildSelectionRecord(const TextLayout* layout);
+// Inserts a StyledText block's text at the selection start with its styles
+// (its text only during lyric entry); the caret goes after it. A block whose
+// counts, run starts, style indexes or NUL do not fit its size is refused:
+// 0, nothing changed. 1 when the text went in.
+int PasteStyledRecord(TextLayout* layout, HGLOBAL block);
+// Inverts the highlight between two positions.
+void InvertTextRange(const TextLayout* layout, HDC dc, int a, int b);
+// Changes the scroll offset so that the line of a position is visible; with
+// repaint the window of dc is repainted at once. 1 when the offset changed.
+int ScrollCaretIntoView(TextLayout* layout, HDC dc, int position, int repaint);
+
+// Set when attributes are chosen with an empty selection: the next typed
+// character takes them.
+extern bool PendingStyleFlag;
+// The shared text transfer buffer: a TextLayout-sized movable block in which
+// StyledText records are built; made at its first use (null without memory).
+HGLOBAL TextTransferBuffer();
+
+// The TextEdit window's private messages.
+constexpr UINT kMsgEditorAlignment = WM_USER + 12;       // 1036: wParam 0, 2 or 6
+// 1037: wParam font index, lParam size | style << 16 (also the editor's report
+// to the score window)
+constexpr UINT kMsgEditorQueryAttributes = WM_USER + 17; // 1041: lParam three u16: font, size, style
+constexpr UINT kMsgEditorGetLayout = WM_USER + 26;       // 1050: wParam sizeof(TextLayout), lParam the layout
+constexpr UINT kMsgEditorLength = WM_USER + 27;          // 1051: the length in characters
+constexpr UINT kMsgEditorSetLayout = WM_USER + 28;       // 1052: wParam sizeof(TextLayout), lParam the layout
+// The clipboard format of the editor's styled text.
+constexpr UINT kStyledTextClipboardFormat = 129;
 
 // ---------------------------------------------------------------------------
 // Printer, page setup and page metrics

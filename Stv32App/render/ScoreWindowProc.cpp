@@ -291,6 +291,14 @@ LRESULT Dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             InvalidateSelection();
         }
         return 0;
+    case kMsgEditorAttributes:   // an in-place editor's attributes at its caret
+        if (CurrentView) {
+            CurrentView->textFont = static_cast<uint16_t>(wParam);
+            CurrentView->textSize = LOWORD(lParam);
+            CurrentView->textStyle = HIWORD(lParam);
+        }
+        UpdateToolbarStates();
+        return 0;
     case kMsgInvertSelection:
         if (CurrentSelection && CurrentSelection->wholeScoreDisplay) {
             HWND pane = PaneOf(window);

@@ -5,6 +5,7 @@
 
 #include "render/Render.h"
 #include "render/RenderState.h"
+#include "render/StyledTextRecord.h"
 
 #include "frame/Frame.h"
 #include "model/EventTypes.h"
@@ -14,46 +15,9 @@
 #include <memory>
 #include <vector>
 
+using namespace styled_text;
+
 namespace {
-
-constexpr uint16_t kSoftBreak = 0x0004;
-constexpr uint16_t kCR = 0x0D;
-constexpr uint16_t kLF = 0x0A;
-constexpr uint16_t kNoLineStart = 0x7F7F;
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-void Put16(uint8_t* p, uint16_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-bool IsBlank(uint16_t c) { return c == L' ' || c == L'\t'; }
-bool IsLineEnd(uint16_t c) { return c == kCR || c == kLF; }
-
-// Head bytes of a StyledText with these counts: counts, runs and styles.
-size_t HeadSize(size_t runs, size_t styles) { return 4 + 4 * runs + 6 * styles; }
-
-uint16_t CharAt(const TextLayout* layout, int position)
-{
-    return Get16(layout->text + 2 * position);
-}
-
-// Index of the run holding a position: the last run starting at or before
-// it; positions before the first run belong to it.
-int RunAt(const TextLayout* layout, int position)
-{
-    int run = 0;
-    for (int i = 1; i < layout->runCount; ++i)
-        if (Get16(layout->runs + 4 * i) <= position)
-            run = i;
-    return run;
-}
-
-int RunStart(const TextLayout* layout, int run)
-{
-    return run < layout->runCount ? Get16(layout->runs + 4 * run) : layout->length;
-}
 
 struct RunStyle {
     uint16_t font = 0, size = 12, style = 0;
