@@ -130,11 +130,11 @@ void GuessDurations(int withUndo);
 // signature gives it), 1 sharp, 2 flat, 3 natural, 4 double sharp, 5 double
 // flat.
 uint8_t KeyAccidentalCode(unsigned key, int pitch);
-// Played chords in step entry: the chord of the note-input buffer entered at
+// Played chords in step entry: the played chord (PlayedChord) entered at
 // the caret (which moves on), or named as a chord symbol at the selection.
 void HandleCaretEdit();
 void RecognizeChordName();
-// The chord of the note-input buffer replaces the note at the cursor.
+// The played chord (PlayedChord) replaces the note at the cursor.
 void InsertChordAtCursor();
 // Picks the next (key code 190) or previous note at the insertion cursor.
 void StepNoteSelection(int key, int extend, int add);

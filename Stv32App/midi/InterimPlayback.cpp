@@ -1,29 +1,10 @@
-// interim: recording, played input, the thru dialog, step entry from played chords, page-row selection and Jump to Measure do nothing; recording, the setup dialogs and score editing complete this
+// interim: the thru dialog, step entry from played chords, page-row selection and Jump to Measure do nothing; the setup dialogs and score editing complete this
 #include "midi/MidiServices.h"
 
 #include "dialogs/Dialogs.h"
 #include "editing/Editing.h"
 #include "frame/Frame.h"
 #include "model/ScoreModel.h"
-
-int ReadMidiInput()
-{
-    return 0;
-}
-
-void ClearRecordMeasure(int16_t measure)
-{
-    (void)measure;
-}
-
-void ShowRecordedInput() {}
-
-void TranscribeRecordedMeasures() {}
-
-int16_t RecordTranscriptionMeasure()
-{
-    return -1;
-}
 
 int RunThruSettingsDialog()
 {

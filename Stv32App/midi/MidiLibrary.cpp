@@ -8,7 +8,7 @@
 
 MidiFunctionTable MidiFunctions = {};
 HMODULE MidiLibrary = nullptr;
-NoteInputRecord NoteInputBuffer = {};
+PlayedChordRecord PlayedChord = {};
 HGLOBAL DrumMapTable = nullptr;
 int16_t DrumMapCount = 0;
 

@@ -78,17 +78,20 @@ int CurrentPlaybackMode();
 // The document slot being played or recorded (-1 none); written by playback.
 extern int16_t PlaybackDocumentSlot;
 
-// Notes played on the MIDI keyboard or the on-screen keyboard, waiting for
-// step entry: a count and per note its pitch, velocity and release velocity.
+// The chord last played on the MIDI keyboard (ReadMidiInput fills it), for
+// step entry and the dialogs that take a played note: a count and per note
+// its pitch, velocity and release velocity, and the program change played
+// with it.
 constexpr int kNoteInputCapacity = 16;
-struct NoteInputRecord {
+struct PlayedChordRecord {
     uint8_t count;
-    uint8_t pitch[kNoteInputCapacity];
-    uint8_t velocity[kNoteInputCapacity];
-    uint8_t release[kNoteInputCapacity];
-    uint8_t templateNote[28];
+    uint8_t pitches[kNoteInputCapacity];
+    uint8_t velocities[kNoteInputCapacity];
+    uint8_t releases[kNoteInputCapacity];
+    uint8_t programChange;   // 1 when a program change came
+    uint8_t program;
 };
-extern NoteInputRecord NoteInputBuffer;
+extern PlayedChordRecord PlayedChord;
 
 // The loaded drum maps: a moveable block of DrumMap records indexed by
 // drum-map number, and their count (at most 256).
@@ -350,8 +353,9 @@ void AddMidiDataEvent(TranscriptionState& state, int16_t measure, int16_t tick, 
 int AcceptRecordedMessage(uint8_t status, uint8_t data1);
 
 // Played input and recording as the score window meets them.
-// Reads the input played since the last call into the note-input buffer; the
-// number of notes of a chord completed (all keys released), else 0.
+// Reads the input played since the last call into PlayedChord: the number of
+// notes of a chord completed (all its keys released), 1 for a program change
+// played alone, else 0 (a chord still held is read again next time).
 int ReadMidiInput();
 // At beat 0 of each measure while recording: the old content of the rows
 // being recorded into is removed from the measure.
@@ -530,3 +534,25 @@ void SetPlaybackCaret();
 void SendStartPosition(int16_t measure);
 // Moves the caret on to the next 10-tick boundary (beat and measure carried).
 void RoundPlayStartToClock();
+
+// ---------------------------------------------------------------------------
+// Recording: the record and split staff rows, the played notes shown as they
+// come, and the recorded range made one undoable edit at the stop.
+
+// The read position of step input in the library's record ring (0 after
+// every start of play or record).
+extern int32_t StepInputReadPosition;
+// Readies a recording into a staff row from a measure on: the split row, the
+// clef and key there, the read positions and the transcription.
+void PrepareRecording(int16_t staff, int16_t row, int16_t startMeasure);
+// Takes the recorded messages of the measures up to the one being transcribed
+// into the work buffer, in time order; their count.
+int CollectRecordedNotes();
+// Makes the recorded measures first..last one undoable edit: the selection
+// becomes that range, and Undo takes the recorded notes away and brings back
+// what recording replaced.
+void MarkRecordedRange(int16_t first, int16_t last);
+// The library's track of a staff: every row plays (not recording), or, while
+// recording into it, the rows recorded into stay silent (only the recorded
+// voice of them when the view plays one voice).
+void SetTrackVoiceFilter(int16_t staff, int recording);

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 
+#include "editing/Editing.h"
 #include "frame/Frame.h"
+#include "model/NoteRules.h"
 #include "model/ScoreModel.h"
 #include "render/Render.h"
 
@@ -23,6 +25,10 @@ struct SavedCaret {
     uint16_t staffPosition = 6;
 };
 SavedCaret Saved;
+// The record ring while recording: 16250 words and the measure-time table.
+constexpr uint32_t kRecordRingBytes = 65000;
+// Set&up > Auto Guess/Beam: the duration guesser runs over a recording at its stop.
+constexpr uint8_t kAutoGuessOption = 0x20;
 int32_t SavedClick = 0;
 
 // The caret's measure and its beat and tick within the beat. The view keeps
@@ -164,11 +170,22 @@ int StartPlayback(int16_t record)
 {
     if (!CurrentDocument || !CurrentView || !MidiLibraryBound() || PlaybackMeasureCount() <= 0)
         return 0;
-    // Interim: recording is refused; recording's preparation, record ring and voice filter complete it.
-    if (record)
-        return 0;
+    const int16_t staff = static_cast<int16_t>(CurrentView->caretStaff);
+    if (record) {
+        // Tablature and rhythm staves cannot be recorded into.
+        if (staff >= CurrentDocument->header.staffCount || CurrentStaves[staff].kind != 0) {
+            MessageBeep(0);
+            return 0;
+        }
+        PrepareRecording(staff, static_cast<int16_t>(CurrentView->caretRow),
+                         static_cast<int16_t>(std::min<int>(CurrentView->caretMeasure, PlaybackMeasureCount() - 1)));
+    }
     MidiFunctions.PLSetMessageWindow(ActiveScoreWindow);
     PlaybackDocumentSlot = static_cast<int16_t>(CurrentDocumentIndex);
+    if (record) {
+        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+        MidiFunctions.PLGetRecordBuffer(kRecordRingBytes);
+    }
 
     SaveCaret();
     CaretPlace caret = CurrentCaret();
@@ -181,18 +198,46 @@ int StartPlayback(int16_t record)
     }
     if (SyncSource != 2)
         StartPlaybackAtMeasure(caret.measure, caret.beat);
+    if (record)
+        SetTrackVoiceFilter(staff, 1);
 
     int16_t startByte = caret.measure == 0 && PlayStartTick == 0 ? 0xFA : 0xFB;
     if (SyncSource == 1 || SyncSource == 3)
         startByte = 0;
     MidiFunctions.PLClearQueue();
+    StepInputReadPosition = 0;
     SavedClick = MidiFunctions.PLClickIsOn();
-    const int16_t countIn = PrerollClick && PlayStartTick == 0 ? CountInTicks(caret.measure) : 0;
-    if (countIn == 0)
-        MidiFunctions.PLTurnOnClick(SavedClick && !ClickOnlyWhenRecording);
+    const int16_t countIn = (record || PrerollClick) && PlayStartTick == 0 ? CountInTicks(caret.measure) : 0;
+    if (countIn != 0 && record) {
+        // Stamps start with the count-in.
+        MidiFunctions.PLShutDownMIDI(kPortRecordInput);
+        if (MidiFunctions.PLSetupMIDI(kPortRecordInput) != 0) {
+            ShowMidiOpenError(nullptr, kPortRecordInput);
+            // Nothing of the start stays: the queue, the ring, the track and
+            // the caret as they were, and the score's undo kept.
+            MidiFunctions.PLStopTimer();
+            MidiFunctions.PLGetRecordBuffer(0);
+            SetTrackVoiceFilter(staff, 0);
+            AbandonRecording();
+            NextRenderMeasure = -1;
+            PlaybackDocumentSlot = -1;
+            SetCaret(Saved.measure, Saved.time);
+            CurrentView->caretNote[2] = Saved.staffPosition;
+            return 0;
+        }
+    } else if (countIn == 0) {
+        // A recording keeps its click; playing clicks unless only recording does.
+        MidiFunctions.PLTurnOnClick(SavedClick && (record || !ClickOnlyWhenRecording));
+    }
+    if (record) {
+        // Recording makes its own undo step at the stop.
+        EndPendingEdit();
+        UpdateUndoMenuItem();
+    }
     const bool singleVoice = CurrentView->singleVoiceMode != 0 && CurrentView->currentVoice < 8;
-    MidiFunctions.PLStartTimer(startByte, countIn, kPlaying, SyncSource != 0 ? 1 : 0,
-                               static_cast<uint8_t>(singleVoice ? CurrentView->currentVoice : 0),
+    // While recording every voice, no voice is the solo voice.
+    const uint8_t soloVoice = singleVoice ? static_cast<uint8_t>(CurrentView->currentVoice) : record ? 0xFF : 0;
+    MidiFunctions.PLStartTimer(startByte, countIn, record ? kRecording : kPlaying, SyncSource != 0 ? 1 : 0, soloVoice,
                                singleVoice ? 1 : 0);
     PlaybackRunning = 1;
     ResetSelection(1);
@@ -204,6 +249,7 @@ void StopPlayback()
 {
     if (!PlaybackRunning)
         return;
+    const int mode = CurrentPlaybackMode();
     if (MidiLibraryBound())
         MidiFunctions.PLStopTimer();
     PlaybackRunning = 0;
@@ -211,7 +257,35 @@ void StopPlayback()
     SilenceMidiOutput(0);
     if (!MidiLibraryBound())
         return;
-    MidiFunctions.PLTurnOnClick(SavedClick);
+    if (mode == kRecording && RecordingPrepared() && CurrentDocument) {
+        const int count = PlaybackMeasureCount();
+        const int16_t first = static_cast<int16_t>(std::clamp<int>(Saved.measure, 0, std::max(count - 1, 0)));
+        const int16_t last =
+            static_cast<int16_t>(std::clamp<int>(MidiFunctions.PLPlaybackMeasure(), first, std::max(count - 1, 0)));
+        const RecordTargets targets = RecordingTargets();
+        FinishRecording(last);
+        MidiFunctions.PLGetRecordBuffer(0);
+        MarkRecordedRange(first, last);
+        const bool split = targets.splitStaff != targets.staff || targets.splitRow != targets.row;
+        for (int16_t m = first; m <= last; ++m) {
+            SortMeasureEvents(m);
+            RespellMeasurePitches(static_cast<uint8_t>(targets.staff), static_cast<uint8_t>(targets.row), m, 1);
+            if (split)
+                RespellMeasurePitches(static_cast<uint8_t>(targets.splitStaff), static_cast<uint8_t>(targets.splitRow),
+                                      m, 1);
+        }
+        CurrentStaves[targets.staff].flags |= 1;
+        if (split)
+            CurrentStaves[targets.splitStaff].flags |= 1;
+        if (PreferenceFlags & kAutoGuessOption) {
+            GuessDurationsInRange(first, last, targets.staff, targets.staff, targets.row, targets.row, 0);
+            if (split)
+                GuessDurationsInRange(first, last, targets.splitStaff, targets.splitStaff, targets.splitRow,
+                                      targets.splitRow, 0);
+        }
+    } else {
+        MidiFunctions.PLTurnOnClick(SavedClick);
+    }
     if (CurrentView) {
         if (SyncSource == 0) {
             SetCaret(Saved.measure, Saved.time);

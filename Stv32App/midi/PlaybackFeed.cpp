@@ -17,15 +17,20 @@ int16_t PlaybackLeadTime = 2000;
 
 namespace {
 
+// Recording, or a recording being started (the clock does not run yet while
+// the first measures are queued).
 bool Recording()
 {
-    return MidiFunctions.PLPlaybackMode && MidiFunctions.PLPlaybackMode() == kRecording;
+    return RecordingPrepared() || (MidiFunctions.PLPlaybackMode && MidiFunctions.PLPlaybackMode() == kRecording);
 }
 
-// The measure performed after one, or -1 when the performance ends there.
+// The measure performed after one, or -1 when the performance ends there. A
+// recording goes on past the end of the score, which grows as it does.
 int32_t NextToRender(int16_t index, const MeasureNode* node)
 {
-    const int32_t next = Recording() ? index + 1 : NextPerformedMeasure(PlaybackPerformance, index, node);
+    if (Recording())
+        return index + 1 < 32767 ? index + 1 : -1;
+    const int32_t next = NextPerformedMeasure(PlaybackPerformance, index, node);
     return next < 0 || next >= PlaybackMeasureCount() ? -1 : next;
 }
 
@@ -291,6 +296,3 @@ void StartPlaybackAtMeasure(int16_t measure, int16_t startBeat)
     else
         StartPlaybackFromTop(measure, PlayStartTick);
 }
-
-// Interim: appends nothing, so a recording ends at the score's end; recording's measure appending completes it.
-void AppendRecordMeasure(int16_t) {}

@@ -42,3 +42,21 @@ int PlaybackMeasureCount();
 // released at the end of playing.
 void SendSongPosition(int sixteenths);
 void SilenceMidiOutput(int full);
+
+// The staff rows a recording writes into: the record row, and the split row
+// that takes the notes below the split pitch (the record row when not
+// splitting).
+struct RecordTargets {
+    int16_t staff;
+    int16_t row;
+    int16_t splitStaff;
+    int16_t splitRow;
+};
+RecordTargets RecordingTargets();
+// 1 between PrepareRecording and the end of that recording.
+bool RecordingPrepared();
+// Transcribes every measure not yet transcribed up to and including `last`,
+// then ends the recording (the work buffer is freed).
+void FinishRecording(int16_t last);
+// Ends a recording that did not start: nothing transcribed, the work buffer freed.
+void AbandonRecording();

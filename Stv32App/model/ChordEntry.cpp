@@ -73,7 +73,7 @@ void InsertChordAtCursor()
     IteratorParams.voiceFilter = CurrentView->singleVoiceMode ? CurrentView->currentVoice : kNone16;
     ApplyToSelection(1);
     // The played-note buffer holds at most 16 notes, whatever its count says.
-    const int count = NoteInputBuffer.count < kNoteInputCapacity ? NoteInputBuffer.count : kNoteInputCapacity;
+    const int count = PlayedChord.count < kNoteInputCapacity ? PlayedChord.count : kNoteInputCapacity;
     if (!Pending.found || count == 0) {
         KeepEventTimes = savedKeep;
         return;
@@ -98,9 +98,9 @@ void InsertChordAtCursor()
         memcpy(n, Pending.head, 16);
         n[2] = static_cast<uint8_t>(KindNote | voice);
         n[3] = kNoteLength;
-        n[15] = NoteInputBuffer.pitch[i] & 0x7F;
-        n[18] = NoteInputBuffer.velocity[i];
-        n[19] = NoteInputBuffer.release[i];
+        n[15] = PlayedChord.pitches[i] & 0x7F;
+        n[18] = PlayedChord.velocities[i];
+        n[19] = PlayedChord.releases[i];
         n[12] = static_cast<uint8_t>(PitchToStaffPosition(staff, row, n[15], clef, key));
         n[14] = static_cast<uint8_t>((n[14] & ~0xDC) | (6 << 2));
         n[7] &= static_cast<uint8_t>(~(kEventCautionary | kEventDeleted | kEventPicked));

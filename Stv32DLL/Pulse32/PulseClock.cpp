@@ -126,6 +126,11 @@ static uint32_t TimerProc() {
         Lock lock;
         if (!g.haveLastCallback) {
             elapsed = static_cast<int32_t>(periodMicroseconds);
+            // The clock counts from one period before its first call, which
+            // comes when the timer thread first runs: recorded stamps count
+            // from there too, as the measure times do.
+            if (g.playbackMode == kRecording)
+                SetRecordBase(platform->Milliseconds() - g.timerPeriod);
         } else {
             // Modular difference: the clock goes on across a wrap of the counter.
             int32_t difference = static_cast<int32_t>(now - g.lastCallback);

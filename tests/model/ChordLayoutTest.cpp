@@ -172,13 +172,13 @@ TEST_F(ChordLayout, APlayedChordReplacesTheSelectedNote)
     s.ranges[0].lowerBound = -20;
     s.ranges[0].upperBound = 40;
     const SelectionRange range = s.ranges[0];
-    NoteInputBuffer = NoteInputRecord{};
-    NoteInputBuffer.count = 3;
+    PlayedChord = PlayedChordRecord{};
+    PlayedChord.count = 3;
     const uint8_t pitches[3] = {60, 64, 67};
     for (int i = 0; i < 3; ++i) {
-        NoteInputBuffer.pitch[i] = pitches[i];
-        NoteInputBuffer.velocity[i] = uint8_t(90 + i);
-        NoteInputBuffer.release[i] = 64;
+        PlayedChord.pitches[i] = pitches[i];
+        PlayedChord.velocities[i] = uint8_t(90 + i);
+        PlayedChord.releases[i] = 64;
     }
     InsertChordAtCursor();
 
@@ -203,7 +203,7 @@ TEST_F(ChordLayout, APlayedChordReplacesTheSelectedNote)
     EXPECT_EQ(CurrentView->caretMeasure, 1);
 
     // A count beyond the buffer's 16 notes (from the input code) is clamped.
-    NoteInputBuffer.count = 200;
+    PlayedChord.count = 200;
     CurrentSelection->rangeCount = 1;
     CurrentSelection->ranges[0] = range;
     InsertChordAtCursor();
