@@ -682,11 +682,11 @@ TEST_F(StretchedMeasure, BeamEntriesFollowTheirMeasure)
     // Measure 1: a group whose last note's time (0x1E0 and 0x0F0, their low
     // bytes holding the next-measure bits) lies beside the entry flags; both
     // ends are in this measure and stretch.
-    ASSERT_NE(AddBeamGroup(1, 480, 0, {{10, 60, 0}}, 0x1E0), nullptr);
+    ASSERT_NE(AddBeamGroup(1, 0, 0, {{10, 60, 0}}, 0x1E0), nullptr);
     ASSERT_NE(AddBeamGroup(0, 960, 3, {{70, 20, 0x20}}, 0x0F0), nullptr);
 
     Stretch();
-    uint8_t* group = NthOfKind(1, KindBeamGroup, 0);
+    uint8_t* group = NthOfKind(1, KindBeamGroup, 1);
     EXPECT_EQ(EvI16(group, 14), 84);
     EXPECT_EQ(EvI16(group, 16), 184);
     EXPECT_EQ(EvI16(group, 30), 84);
@@ -696,7 +696,7 @@ TEST_F(StretchedMeasure, BeamEntriesFollowTheirMeasure)
     EXPECT_EQ(EvI16(before, 14), 50);
     EXPECT_EQ(EvI16(before, 16), 64);
     EXPECT_EQ(EvI16(closed, 16), 30);
-    const uint8_t* early = NthOfKind(1, KindBeamGroup, 1);
+    const uint8_t* early = NthOfKind(1, KindBeamGroup, 0);
     EXPECT_EQ(EvI16(early, 14), 24);
     EXPECT_EQ(EvI16(early, 16), 124);
     EXPECT_EQ(BeamLastTime(early), 0x1E0);
@@ -705,12 +705,12 @@ TEST_F(StretchedMeasure, BeamEntriesFollowTheirMeasure)
     EXPECT_EQ(EvI16(into, 16), 44);
 
     // A count larger than the record holds stops at the record's end.
-    group = NthOfKind(1, KindBeamGroup, 0);
+    group = NthOfKind(1, KindBeamGroup, 1);
     group[5] = 200;
     SetEvI16(group, 14, 40);
     SetEvI16(group, 16, 90);
     SetMeasureWidths(1, 100, 0, 108);
-    group = NthOfKind(1, KindBeamGroup, 0);
+    group = NthOfKind(1, KindBeamGroup, 1);
     EXPECT_EQ(EvI16(group, 14), 18);   // (36 x 100 + 100) / 200
     EXPECT_EQ(group[5], 200);
     EXPECT_EQ(EventTime(group + EventLength(group)), 0xFFFF);
