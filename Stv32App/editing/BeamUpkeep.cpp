@@ -1,16 +1,52 @@
-// Beam upkeep after edits: the beam commands of score editing build it; the
-// bodies below keep the beams as they are until then.
+// Beam upkeep after edits: taking a group apart; the other bodies below keep
+// the beams as they are until beam upkeep is built.
 
 #include "editing/Editing.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "model/EventTypes.h"
+#include "model/LiveEvents.h"
+#include "model/ScoreModel.h"
+
+void DissolveBeamGroup(uint8_t* group, int16_t measure)
+{
+    if (!group)
+        return;
+    const uint8_t staff = EventStaff(group);
+    const uint8_t voice = EventVoice(group);
+    const int16_t firstX = BeamStartX(group);
+    const int16_t lastX = BeamEndX(group);
+    const bool continues = BeamContinues(group);
+    const int keepLengths = (group[6] & 0x04) ? 1 : 0;
+    for (int step = 0; step < (continues ? 2 : 1); ++step) {
+        const int16_t m = static_cast<int16_t>(measure + step);
+        MeasureNode* node = DocumentMeasure(m);
+        if (!node)
+            break;
+        std::vector<int16_t> released;
+        ForEachLive(node, [&](uint8_t* r) {
+            if (EventKind(r) != KindNote || !NoteBeamed(r) || EventStaff(r) != staff || EventVoice(r) != voice)
+                return;
+            const int16_t x = EventX(r);
+            const bool inside = step == 0 ? x >= firstX && (continues || x <= lastX) : x <= lastX;
+            if (!inside)
+                return;
+            r[6] = static_cast<uint8_t>(r[6] & ~(kNoteBeamed | kNoteFlagWithBeam));
+            if (x >= 0 && x < 2048 && std::find(released.begin(), released.end(), x) == released.end())
+                released.push_back(x);
+        });
+        for (int16_t x : released)
+            if (x < node->attr.contentWidth)
+                SetChordStemDirection(staff, m, x, voice, 1, 1, keepLengths, 0);
+    }
+    MarkEventDeleted(group);
+}
 
 void CollectBeamedNotes(int16_t measure, uint8_t* group)
 {
-    // interim: the group's notes keep their beamed flags and chord layout, only the group goes; beam upkeep completes this
-    (void)measure;
-    if (group)
-        MarkEventDeleted(group);
+    DissolveBeamGroup(group, measure);
 }
 
 void RebuildScoreBeams()

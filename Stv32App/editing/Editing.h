@@ -102,6 +102,58 @@ int SlurEndPosition(uint8_t* note, int16_t measure, int side);
 // whether the selection holds beamed notes; 0 does neither.
 void BeamGroup(int16_t onBeat, int16_t fromMenu);
 
+// ---------------------------------------------------------------------------
+// Beam group construction
+
+struct SystemNode;
+struct SystemStaffEntry;
+
+// A note or rest the beam commands hand to construction: its measure (one
+// more for a candidate taken from the next measure), staff, the gesture
+// number of the range that selected it (0 otherwise), the subgroup it falls
+// in, a scratch mark, the record and the system of its measure.
+struct BeamCandidate {
+    int16_t measure;
+    uint8_t staff;
+    uint8_t sortKey;
+    uint8_t subgroup;
+    uint8_t mark;
+    uint8_t* event;
+    SystemNode* system;
+};
+constexpr int kMaxBeamCandidates = 585;
+constexpr int kMaxBeamSegments = 15;
+extern BeamCandidate BeamCandidates[kMaxBeamCandidates];
+extern uint16_t BeamCandidateCount;
+// The entries of the current staff's rows in the system of the group being
+// built; null past the staff's rows.
+extern SystemStaffEntry* BeamRowTable[4];
+// The beat values of the last SetBeatGrouping: ticks of a beat, the beams of
+// the note value the meter counts in, notes paired across two beats, and the
+// ticks automatic beaming re-beams from.
+extern int BeamBeatTicks;
+extern int BeamStandardCount;
+extern int BeamPairSize;
+extern int BeamUnitTicks;
+
+void ClearBeamCandidates();
+// Appends a candidate; 0 when the array is full.
+int AddBeamCandidate(uint8_t* event, int16_t measure, uint8_t staff, uint8_t sortKey, SystemNode* system);
+// Groups the candidates (in array order) into beam groups, by selection
+// gesture or, with onBeat, by the beats of the first candidate's meter from
+// startTime on, and inserts their records. 1 done; 0 when a group would need
+// more than 15 beams (the problem alert is shown and the score restored from
+// the undo snapshot) or a record found no room (LowMemoryFlag).
+int BuildBeamGroups(int onBeat, int startTime);
+// Builds the beam levels of a group record from the candidates: the segment
+// count, 0 when no candidate is a note or a sixteenth segment would be needed.
+int BuildBeamLevels(uint8_t* record);
+void SetBeatGrouping(int16_t measure);
+void FillBeamRowTable(SystemNode* system, uint8_t staff);
+// Releases the notes of a beam group (their beam bits go, their chords are
+// laid out again) and flags the group deleted.
+void DissolveBeamGroup(uint8_t* group, int16_t measure);
+
 // Dispatches a press in the display pane (points) by tool, hit test and
 // modifiers: right is 1 for the right button without Ctrl, ctrlRight 1 for it
 // with Ctrl.

@@ -46,8 +46,9 @@ void StretchMarkPoints(uint8_t* mark, uint16_t measureOffset, int newWidth, int 
 }
 
 // Beam groups: entry i (one per beam, the count in byte 5) starts at
-// 14 + 16 i with its start x, end x at + 2 and its flags at + 6; entry 0 is
-// the main beam, whose ends are the group's first and last position.
+// 14 + 16 i with its start x, end x at + 2 and its level and flags at + 8
+// (entry 0 keeps the time of the group's last note at + 6); entry 0 is the
+// main beam, whose ends are the group's first and last position.
 constexpr uint8_t kBeamEntryStartsNext = 0x10;   // its start lies in the next measure
 constexpr uint8_t kBeamEntryEndsNext = 0x20;     // its end lies in the next measure
 
@@ -60,7 +61,7 @@ void StretchBeamEntries(uint8_t* group, bool ofPrevious, int newWidth, int oldWi
         int at = BeamSegmentAt(i);
         if (at + 4 > EventLength(group))
             break;
-        uint8_t flags = at + 6 < EventLength(group) ? group[at + 6] : 0;
+        uint8_t flags = at + kBeamSegmentLevel < EventLength(group) ? group[at + kBeamSegmentLevel] : 0;
         for (int end = 0; end < 2; ++end) {
             bool inNext = (flags & (end == 0 ? kBeamEntryStartsNext : kBeamEntryEndsNext)) != 0;
             if (inNext != ofPrevious)

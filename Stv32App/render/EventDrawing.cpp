@@ -211,13 +211,14 @@ void DrawEvent(uint8_t* event, SystemStaffEntry* entry, HDC dc, MeasureNode* mea
     EventActiveFlag = active ? 1 : 0;
     const uint8_t kind = EventKind(event);
     if (ColorDisplayFlag) {
-        int colorClass;
-        if (active || PrintingFlag)
-            colorClass = (kind == KindClef || kind == KindKey) && entry ? kColorFirstStaffRow + entry->index
-                                                                        : EventColour(event);
+        // Clefs and keys take their row's class, inactive events the
+        // inactive class; every other event names its colour itself.
+        if (!active && !PrintingFlag)
+            SelectObjectColor(dc, kColorInactiveVoice, 1);
+        else if ((kind == KindClef || kind == KindKey) && entry)
+            SelectObjectColor(dc, kColorFirstStaffRow + entry->index, 1);
         else
-            colorClass = kColorInactiveVoice;
-        SelectObjectColor(dc, colorClass, 1);
+            SelectIndexColor(dc, EventColour(event));
     }
     DrawMeasureIndex = measureIndex;
     switch (kind) {

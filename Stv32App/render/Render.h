@@ -98,10 +98,16 @@ constexpr int kColorFirstStaffRow = 14;
 // The score colour of a colour class: colour 0 for a class past the choices
 // or a choice past the 16 colours (and black without a current score).
 COLORREF ScoreClassColor(int colorClass);
+// One of the score's 16 colours by its index (an event's own colour byte is
+// such an index, not a class): colour 0 for an index past them.
+COLORREF ScoreIndexColor(int colorIndex);
 // Drops a colour pen still selected; with apply, selects a pen, text colour
 // and background colour of the class (keeping the previous ones), without it
 // puts the kept text and background colours back.
 void SelectObjectColor(HDC dc, int colorClass, int apply);
+// Selects pen and text colour of one of the score's colours by its index,
+// with the background of the text-background class, as SelectObjectColor.
+void SelectIndexColor(HDC dc, int colorIndex);
 // After a coloured item: drops the colour pen and puts the kept text and
 // background colours back.
 void RestoreObjectColor(HDC dc);

@@ -39,18 +39,35 @@ void PutSavedColors(HDC dc)
 
 } // namespace
 
+COLORREF ScoreIndexColor(int colorIndex)
+{
+    if (!CurrentColors)
+        return RGB(0, 0, 0);
+    return CurrentColors->custom[colorIndex >= 0 && colorIndex < kScoreColors ? colorIndex : 0];
+}
+
 COLORREF ScoreClassColor(int colorClass)
 {
     if (!CurrentColors)
         return RGB(0, 0, 0);
-    const ColorSettings& colors = *CurrentColors;
-    // A class past the choices (rows past the 64th, a damaged colour byte)
-    // or a choice past the colours takes colour 0.
-    int choice = colorClass >= 0 && colorClass < kColorClasses ? colors.choice[colorClass] : 0;
-    if (choice >= kScoreColors)
-        choice = 0;
-    return colors.custom[choice];
+    // A class past the choices (rows past the 64th) takes colour 0, as does
+    // a choice past the colours.
+    return ScoreIndexColor(colorClass >= 0 && colorClass < kColorClasses ? CurrentColors->choice[colorClass] : 0);
 }
+
+namespace {
+
+void ApplyColor(HDC dc, COLORREF color)
+{
+    ColorPen = CreatePen(PS_SOLID, 1, color);
+    if (ColorPen)
+        SavedPen = SelectObject(dc, ColorPen);
+    SavedTextColor = SetTextColor(dc, color);
+    SavedBackgroundColor = SetBkColor(dc, ScoreClassColor(kColorTextBackground));
+    ColorsSaved = true;
+}
+
+} // namespace
 
 void SelectObjectColor(HDC dc, int colorClass, int apply)
 {
@@ -59,13 +76,13 @@ void SelectObjectColor(HDC dc, int colorClass, int apply)
         PutSavedColors(dc);
         return;
     }
-    const COLORREF color = ScoreClassColor(colorClass);
-    ColorPen = CreatePen(PS_SOLID, 1, color);
-    if (ColorPen)
-        SavedPen = SelectObject(dc, ColorPen);
-    SavedTextColor = SetTextColor(dc, color);
-    SavedBackgroundColor = SetBkColor(dc, ScoreClassColor(kColorTextBackground));
-    ColorsSaved = true;
+    ApplyColor(dc, ScoreClassColor(colorClass));
+}
+
+void SelectIndexColor(HDC dc, int colorIndex)
+{
+    DropColorPen(dc);
+    ApplyColor(dc, ScoreIndexColor(colorIndex));
 }
 
 void RestoreObjectColor(HDC dc)

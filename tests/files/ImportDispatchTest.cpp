@@ -13,11 +13,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dialogs/Dialogs.h"
 #include "dialogs/MessageBoxSeam.h"
 #include "files/ScoreFiles.h"
+#include "model/EventTypes.h"
+#include "model/LiveEvents.h"
 #include "model/ScoreModel.h"
 
 namespace {
@@ -143,6 +146,37 @@ TEST_F(ImportDispatch, AMusicXmlDocumentOpensAsANewScore)
     EXPECT_EQ(CurrentSelection->wholeScore, 0) << "the selection is cleared after beaming";
     ExpectImportedMidiDefaults();
     ExpectOneImportBox();
+}
+
+// An imported document is beamed on the beat: in 4/4, seven eighths and an eighth rest make a
+// group over the first two beats and one over the three notes before the rest.
+TEST_F(ImportDispatch, AnImportedDocumentIsBeamedOnTheBeat)
+{
+    Open(TestDataPath(L"musicxml/lilypond-suite/61h-Lyrics-BeamsMelismata.xml"));
+    ASSERT_EQ(FileStatus, 0);
+    ASSERT_EQ(OpenDocumentCount, 2);
+    for (int m = 1; m < 4; ++m) {
+        SCOPED_TRACE(m);
+        std::vector<std::pair<uint16_t, int>> groups;
+        MeasureNode* node = DocumentMeasure(static_cast<int16_t>(m));
+        ASSERT_NE(node, nullptr);
+        std::vector<const uint8_t*> notes;
+        ForEachLive(node, [&](const uint8_t* r) {
+            if (EventKind(r) == KindBeamGroup)
+                groups.emplace_back(EventTime(r), 0);
+            if (EventKind(r) == KindNote)
+                notes.push_back(r);
+        });
+        for (auto& group : groups) {
+            for (const uint8_t* note : notes) {
+                const uint8_t* at = FindBeamGroupAtX(static_cast<int16_t>(m), 0, EventX(note), 0);
+                if (NoteBeamed(note) && at && EventTime(at) == group.first)
+                    ++group.second;
+            }
+        }
+        EXPECT_EQ(groups, (std::vector<std::pair<uint16_t, int>>{{0, 4}, {480, 3}}));
+    }
+    EXPECT_EQ(CurrentDocument->header.modified, 0);
 }
 
 TEST_F(ImportDispatch, RefusedKindsAndFailedReads)

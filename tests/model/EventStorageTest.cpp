@@ -633,9 +633,10 @@ protected:
         uint8_t flags;
     };
     // A beam group with its entries; groupFlags 3: it continues into the next
-    // measure.
+    // measure. Entry 0 keeps the time of the group's last note beside its
+    // heights, as beaming stores it.
     static uint8_t* AddBeamGroup(int16_t measure, uint16_t time, uint8_t groupFlags,
-                                 std::initializer_list<BeamEntry> entries)
+                                 std::initializer_list<BeamEntry> entries, uint16_t lastTime = 0)
     {
         uint8_t count = static_cast<uint8_t>(entries.size());
         uint8_t* group = Add(measure, time, KindBeamGroup, static_cast<uint8_t>(kBeamGroupHeadLength + 16 * count));
@@ -647,9 +648,10 @@ protected:
         for (const BeamEntry& entry : entries) {
             SetEvI16(group, at, entry.start);
             SetEvI16(group, at + 2, entry.end);
-            group[at + 6] = entry.flags;
+            group[at + kBeamSegmentLevel] = static_cast<uint8_t>(entry.flags | 1);
             at += 16;
         }
+        SetBeamLastTime(group, lastTime);
         return group;
     }
 
@@ -677,9 +679,14 @@ TEST_F(StretchedMeasure, BeamEntriesFollowTheirMeasure)
     ASSERT_NE(AddBeamGroup(0, 720, 3, {{50, 30, 0x20}}), nullptr);
     // A beam that does not continue: its end stays even with the flag.
     ASSERT_NE(AddBeamGroup(0, 0, 0, {{0, 30, 0x20}}), nullptr);
+    // Measure 1: a group whose last note's time (0x1E0 and 0x0F0, their low
+    // bytes holding the next-measure bits) lies beside the entry flags; both
+    // ends are in this measure and stretch.
+    ASSERT_NE(AddBeamGroup(1, 0, 0, {{10, 60, 0}}, 0x1E0), nullptr);
+    ASSERT_NE(AddBeamGroup(0, 960, 3, {{70, 20, 0x20}}, 0x0F0), nullptr);
 
     Stretch();
-    uint8_t* group = NthOfKind(1, KindBeamGroup, 0);
+    uint8_t* group = NthOfKind(1, KindBeamGroup, 1);
     EXPECT_EQ(EvI16(group, 14), 84);
     EXPECT_EQ(EvI16(group, 16), 184);
     EXPECT_EQ(EvI16(group, 30), 84);
@@ -689,14 +696,21 @@ TEST_F(StretchedMeasure, BeamEntriesFollowTheirMeasure)
     EXPECT_EQ(EvI16(before, 14), 50);
     EXPECT_EQ(EvI16(before, 16), 64);
     EXPECT_EQ(EvI16(closed, 16), 30);
+    const uint8_t* early = NthOfKind(1, KindBeamGroup, 0);
+    EXPECT_EQ(EvI16(early, 14), 24);
+    EXPECT_EQ(EvI16(early, 16), 124);
+    EXPECT_EQ(BeamLastTime(early), 0x1E0);
+    const uint8_t* into = NthOfKind(0, KindBeamGroup, 2);
+    EXPECT_EQ(EvI16(into, 14), 70) << "its start lies in measure 0";
+    EXPECT_EQ(EvI16(into, 16), 44);
 
     // A count larger than the record holds stops at the record's end.
-    group = NthOfKind(1, KindBeamGroup, 0);
+    group = NthOfKind(1, KindBeamGroup, 1);
     group[5] = 200;
     SetEvI16(group, 14, 40);
     SetEvI16(group, 16, 90);
     SetMeasureWidths(1, 100, 0, 108);
-    group = NthOfKind(1, KindBeamGroup, 0);
+    group = NthOfKind(1, KindBeamGroup, 1);
     EXPECT_EQ(EvI16(group, 14), 18);   // (36 x 100 + 100) / 200
     EXPECT_EQ(group[5], 200);
     EXPECT_EQ(EventTime(group + EventLength(group)), 0xFFFF);

@@ -401,6 +401,42 @@ TEST_F(NoteDrawing, PickedNotesGetTheMarkerOnScreenOnly)
     }
 }
 
+// An event's own colour byte names one of the score's sixteen colours (the
+// colour that the choices gave its voice when it was made), not a colour
+// class; clefs and keys take their row's class. In a new score's colours the
+// voices' byte 0 is black on screen as on paper, while class 0 holds green.
+TEST_F(NoteDrawing, AnEventsColourByteIsAColourOfTheScore)
+{
+    ColorDisplayFlag = 1;
+    *CurrentColors = PreferenceColors;
+    CurrentColors->choice[kColorFirstStaffRow + entry_.index] = 12;   // blue row
+    ASSERT_EQ(CurrentColors->custom[CurrentColors->choice[0]], RGB(0, 0xFF, 0));
+    struct Case {
+        uint8_t kind;
+        uint8_t colour;
+        COLORREF expected;
+    } cases[] = {
+        {KindNote, 0, RGB(0, 0, 0)},
+        {KindNote, 14, RGB(0xFF, 0, 0)},
+        {KindNote, 200, RGB(0, 0, 0)},      // damaged: colour 0
+        {KindClef, 14, RGB(0, 0, 0xFF)},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> event = c.kind == KindClef ? PlacedRecord(KindClef, 16, 0, 0) : NoteRecord(3, 6);
+        SetEventColour(event.data(), c.colour);
+        for (int printing = 0; printing < 2; ++printing) {
+            PrintingFlag = static_cast<uint8_t>(printing);
+            MetafileRecorder rec;
+            Record([&](HDC dc) { DrawEvent(event.data(), &entry_, dc, nullptr, 0); }, &rec);
+            const std::vector<const EmfRecord*> colours = rec.Of(EMR_SETTEXTCOLOR);
+            ASSERT_FALSE(colours.empty()) << rec.Dump();
+            EXPECT_EQ(colours.front()->color, c.expected)
+                << "kind " << int(c.kind) << " colour " << int(c.colour) << " printing " << printing;
+        }
+    }
+    PrintingFlag = 0;
+}
+
 TEST_F(NoteDrawing, OtherVoicesAreDimmedOnScreenAndFullColourWhenPrinted)
 {
     ColorDisplayFlag = 1;
