@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -184,8 +185,17 @@ TEST_F(Program, StavioShowsAScoreFileInItsScoreWindow)
     for (int x = 60; x < std::min<int>(pageRight, rect.right) - 4; x += 101) {
         if (!columnShown(x))
             continue;
+        // Curves are smoothed on their own clip in each process: an edge pixel may fall one row
+        // apart. Every dark row has a dark row of the other picture within one row.
         const auto want = DarkRows(reference, x);
-        EXPECT_EQ(DarkRows(shown, x), want) << "column " << x;
+        const auto got = DarkRows(shown, x);
+        auto withinARow = [](const std::vector<int>& rows, int row) {
+            return std::any_of(rows.begin(), rows.end(), [&](int r) { return std::abs(r - row) <= 1; });
+        };
+        for (int row : got)
+            EXPECT_TRUE(withinARow(want, row)) << "column " << x << ": row " << row << " dark, not drawn there";
+        for (int row : want)
+            EXPECT_TRUE(withinARow(got, row)) << "column " << x << ": row " << row << " drawn, not shown";
         compared += want.empty() ? 0 : 1;
     }
     EXPECT_GT(compared, 0);
