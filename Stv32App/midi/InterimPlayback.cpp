@@ -1,4 +1,4 @@
-// interim: recording, played input, the thru dialog, step entry from played chords, page-row selection and Jump to Measure do nothing; recording, the setup dialogs and score editing complete this
+// interim: recording, played input and the thru dialog do nothing; recording and the setup dialogs complete this
 #include "midi/MidiServices.h"
 
 #include "dialogs/Dialogs.h"
@@ -30,20 +30,5 @@ int RunThruSettingsDialog()
     return 0;
 }
 
-void HandleCaretEdit() {}
-
 void RecognizeChordName() {}
 
-void StepNoteSelection(int key, int extend, int add)
-{
-    (void)key;
-    (void)extend;
-    (void)add;
-}
-
-void SelectPageRows(HDC dc)
-{
-    (void)dc;
-}
-
-void RunJumpToMeasureDialog() {}

@@ -3,6 +3,8 @@
 
 #include "render/Render.h"
 
+#include "frame/Frame.h"
+#include "midi/MidiServices.h"
 #include "model/DrumMaps.h"
 #include "model/NoteRules.h"
 #include "model/ScoreModel.h"
@@ -59,6 +61,8 @@ void SetCursorFromPoint(int32_t x, int32_t y)
     const uint8_t staff = static_cast<uint8_t>(view.caretStaff);
     const bool percussion = staff < kStaffTableRecords && CurrentStaves[staff].clef[view.caretRow & 3] == kPercussionClef;
     view.currentDrumMap = percussion ? const_cast<DrumMap*>(StaffDrumMap(staff)) : nullptr;
+    if (view.currentDrumMap)
+        LoadDrumMap(CurrentStaves[staff].drumMap);
 
     SystemNode* system = view.currentSystem ? view.currentSystem : GetSystemNode(0);
     if (!system || system == &CurrentDocument->header.systemHead)
@@ -95,4 +99,7 @@ void SetCursorFromPoint(int32_t x, int32_t y)
         view.currentVoice = view.caretRow == 0 ? 0 : 4;
     view.caretTime = GetTimeX(staff, static_cast<int16_t>(view.caretPosition), static_cast<uint8_t>(view.currentVoice),
                               measure, 0);
+    // The tempo window shows the tempo at the caret.
+    if (WindowTable[kTempoWindow].open && WindowTable[kTempoWindow].window)
+        SendMessageW(WindowTable[kTempoWindow].window, kMsgShowCaretTempo, 0, 0);
 }
