@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "editing/Editing.h"
+#include "model/EditServices.h"
 #include "model/EventTypes.h"
 #include "model/NoteRules.h"
 #include "model/ScoreModel.h"
 #include "render/Render.h"
+
+void (*ShowPickAfterClear)(int16_t measure, uint8_t staff, uint8_t row) = nullptr;
 
 namespace {
 
@@ -158,10 +161,10 @@ void PickPreviousNote(const uint8_t* previous, int16_t measure, uint16_t system)
     const uint8_t staffByte = previous[4];
     const uint8_t staff = staffByte & 0x3F;
     const uint8_t row = staffByte >> 6;
-    InvalidateVisibleRect(measure, staff, row);
     CurrentSelection->rangeCount = 0;
     AddSelectionEntry(staff, static_cast<uint16_t>(measure), system, row);
-    RevealCaret(measure);
+    if (ShowPickAfterClear)
+        ShowPickAfterClear(measure, staff, row);
 
     uint8_t* area = MeasureEvents(node);
     for (size_t at = 0; size_t length = EventRecordAt(area, node->attr.capacity, at); at += length) {

@@ -3,7 +3,6 @@
 
 #include "render/Render.h"
 
-#include "frame/Frame.h"
 #include "midi/MidiServices.h"
 #include "model/DrumMaps.h"
 #include "model/NoteRules.h"
@@ -14,6 +13,16 @@ namespace {
 int16_t Clamp16(int64_t value)
 {
     return static_cast<int16_t>(value > 32767 ? 32767 : value < -32767 ? -32767 : value);
+}
+
+// The program's tempo window: a window of its class made on this thread (the
+// model's users link without the frame's window table), or null.
+HWND TempoWindow()
+{
+    for (HWND window = nullptr; (window = FindWindowExW(nullptr, window, L"CLTempo", nullptr)) != nullptr;)
+        if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId())
+            return window;
+    return nullptr;
 }
 
 int64_t FloorDiv(int64_t a, int64_t b)
@@ -100,6 +109,6 @@ void SetCursorFromPoint(int32_t x, int32_t y)
     view.caretTime = GetTimeX(staff, static_cast<int16_t>(view.caretPosition), static_cast<uint8_t>(view.currentVoice),
                               measure, 0);
     // The tempo window shows the tempo at the caret.
-    if (WindowTable[kTempoWindow].open && WindowTable[kTempoWindow].window)
-        SendMessageW(WindowTable[kTempoWindow].window, kMsgShowCaretTempo, 0, 0);
+    if (HWND tempo = TempoWindow())
+        SendMessageW(tempo, kMsgShowCaretTempo, 0, 0);
 }

@@ -152,33 +152,6 @@ void InvalidateSelection()
     }
 }
 
-void AddSelectionEntry(uint16_t staff, uint16_t measure, uint16_t system, uint16_t row)
-{
-    if (!CurrentSelection || !CurrentView)
-        return;
-    SelectionRecord& selection = *CurrentSelection;
-    selection.mode = 1;
-    selection.field1[0] = CurrentView->currentPage;
-    const int count = std::min<int>(selection.rangeCount, kMaxSelectionRanges);
-    for (int i = 0; i < count; ++i) {
-        const SelectionRange& range = selection.ranges[i];
-        if (range.firstMeasure == measure && range.staff == staff && range.row == row && range.system == system)
-            return;
-    }
-    if (count >= kMaxSelectionRanges)
-        return;
-    SelectionRange& range = selection.ranges[count];
-    range = SelectionRange{};
-    range.system = system;
-    range.row = row;
-    range.staff = staff;
-    range.staffByte = StaffRowByte(staff, row);
-    range.firstMeasure = measure;
-    range.lastMeasure = measure;
-    range.displayOffset = CurrentView->leftOffset;
-    selection.rangeCount = static_cast<uint16_t>(count + 1);
-}
-
 void XorPointMarks(HDC dc)
 {
     if (!dc || !CurrentView || !CurrentDocument)

@@ -111,7 +111,11 @@ protected:
             INPUT i = {};
             i.type = INPUT_KEYBOARD;
             i.ki.wVk = vk;
+            i.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
             i.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+            if (vk == VK_LEFT || vk == VK_RIGHT || vk == VK_UP || vk == VK_DOWN || vk == VK_HOME || vk == VK_END ||
+                vk == VK_PRIOR || vk == VK_NEXT)
+                i.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
             input.push_back(i);
         };
         if (ctrl)
@@ -303,14 +307,16 @@ TEST_F(SelectionKeys, GhostLedgerLinesOnlyAboveAndBelowTheStaff)
 {
     OpenScore(1);
     const SystemStaffEntry& entry = GetSystemNode(0)->entries[0];
-    DibCanvas canvas(600, 600);
+    DibCanvas canvas(400, 1600);
     struct Row {
         int position;
         bool drawn;
     } rows[] = {{14, true}, {12, true}, {11, false}, {6, false}, {1, false}, {0, true}, {-3, true}};
     for (const Row& row : rows) {
         canvas.Clear();
-        const int y = entry.lyricLine - row.position * entry.lineSpace / 2;
+        // Half the position in whole spaces (rounded down), 3 points more for an odd one.
+        const int half = row.position >= 0 ? row.position / 2 : -((1 - row.position) / 2);
+        const int y = entry.lyricLine - half * entry.lineSpace - (row.position & 1 ? 3 : 0);
         ASSERT_EQ(StaffPositionAtY(y, &entry), row.position);
         XorLedgerGuides(&entry, canvas.dc(), 100, y);
         GdiFlush();
