@@ -178,9 +178,13 @@ void XorPointMarks(HDC dc)
         const int32_t y = system->entries[entry].lyricLine + view.pendingY[i];
         const int cx = ScaleX(static_cast<int16_t>(ClampOffset(x)));
         const int cy = ScaleY(static_cast<int16_t>(ClampOffset(y)));
+        // The second stroke leaves out the middle pixel, which the first one
+        // inverted already.
         MoveToEx(dc, cx - armX, cy - armY, nullptr);
         LineTo(dc, cx + armX + 1, cy + armY + 1);
         MoveToEx(dc, cx - armX, cy + armY, nullptr);
+        LineTo(dc, cx, cy);
+        MoveToEx(dc, cx + 1, cy - 1, nullptr);
         LineTo(dc, cx + armX + 1, cy - armY - 1);
     }
     RestoreDC(dc, saved);

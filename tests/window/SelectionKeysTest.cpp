@@ -335,6 +335,43 @@ TEST_F(SelectionKeys, GhostLedgerLinesOnlyAboveAndBelowTheStaff)
     }
 }
 
+TEST_F(SelectionKeys, PendingPointCrossesAreDrawnTwiceToRemoveThem)
+{
+    OpenScore(2);
+    SystemNode* system = GetSystemNode(0);
+    const SystemStaffEntry& entry = system->entries[1];
+    DibCanvas canvas(1200, 1600);
+    ViewState& view = *CurrentView;
+    view.pendingPointCount = 1;
+    view.pendingMeasure[0] = 1;
+    view.pendingEntry[0] = 1;
+    view.pendingX[0] = 20;
+    view.pendingY[0] = -6;
+    XorPointMarks(canvas.dc());
+    GdiFlush();
+    const RECT ink = canvas.InkBounds();
+    const int cx = ScaleX(static_cast<int16_t>(DocumentMeasure(1)->attr.position + 20)) - view.windowOrigin[0];
+    const int cy = ScaleY(static_cast<int16_t>(entry.lyricLine - 6)) - view.windowOrigin[1];
+    EXPECT_TRUE(canvas.IsInk(cx, cy)) << "the cross is centred on the point";
+    EXPECT_TRUE(canvas.IsInk(cx - 1, cy + 1) && canvas.IsInk(cx + 1, cy - 1) && canvas.IsInk(cx + 1, cy + 1));
+    EXPECT_LE(ink.right - ink.left, 2 * ScaleX(2) + 2);
+    EXPECT_LE(ink.bottom - ink.top, 2 * ScaleY(2) + 2);
+    XorPointMarks(canvas.dc());
+    GdiFlush();
+    EXPECT_EQ(canvas.CountInk(), 0);
+
+    // A point of a measure on another page, or on a hidden row, draws nothing.
+    view.pendingMeasure[0] = 9;
+    XorPointMarks(canvas.dc());
+    view.pendingMeasure[0] = 1;
+    system->entries[1].flags &= static_cast<uint8_t>(~1);
+    XorPointMarks(canvas.dc());
+    system->entries[1].flags |= 1;
+    GdiFlush();
+    EXPECT_EQ(canvas.CountInk(), 0);
+    view.pendingPointCount = 0;
+}
+
 // ---------------------------------------------------------------------------
 // Picking notes
 
