@@ -16,6 +16,8 @@ constexpr UINT kProgramNameString = 10212;
 constexpr UINT kNoUndoQuestionString = 10318;
 constexpr UINT kUndoRefusedString = 10316;
 constexpr UINT kRecordUndoRefusedString = 10317;
+constexpr UINT kExtendScoreString = 10351;
+constexpr UINT kExtendScoreCaption = 10352;
 
 // Alert texts are string 10300 + the alert number, endings 10300 + their number.
 constexpr UINT kFirstAlertString = 10300;
@@ -220,4 +222,32 @@ void ConnectDialogNotifications()
 int ShowMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type)
 {
     return g_messageBox(owner, text, caption, type);
+}
+
+int16_t ConfirmExtendScore(int16_t measure)
+{
+    const int count = CurrentDocument ? CurrentDocument->header.measureCount : 0;
+    if (measure < count)
+        return measure;
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    wchar_t text[128];
+    wchar_t caption[64];
+    if (!LoadStringW(instance, kExtendScoreString, text, 128))
+        text[0] = 0;
+    if (!LoadStringW(instance, kExtendScoreCaption, caption, 64))
+        caption[0] = 0;
+    EnableToolWindows(0);
+    const int answer = g_messageBox(WindowTable[kFrameWindow].window, text, caption, MB_YESNO | MB_ICONQUESTION);
+    EnableToolWindows(1);
+    if (answer != IDYES)
+        return static_cast<int16_t>(count - 1);
+    AdvanceBusyCursor();
+    if (!EnsureMeasure(static_cast<uint16_t>(measure))) {
+        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+        return static_cast<int16_t>(CurrentDocument->header.measureCount - 1);
+    }
+    ReflowSystems();
+    InvalidateScore();
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    return measure;
 }

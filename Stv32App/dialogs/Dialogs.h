@@ -11,6 +11,11 @@
 // Asks whether to go on with an operation that cannot be undone (Yes/No box
 // owned by the frame window). 0 when the user answers Yes, 1 otherwise.
 int ConfirmNoUndo();
+// Asks, for a measure index beyond the end of the score, whether to extend
+// the score (Yes/No box "Extend Score" owned by the frame window); Yes adds
+// the measures and lays the score out again. Returns the measure to use: the
+// index itself inside the score or on Yes, else the last measure's.
+int16_t ConfirmExtendScore(int16_t measure);
 // Asks whether an edit may go on although its undo snapshot could not be
 // taken (string 10317 for recording, operations 6 and 7, else 10316; Yes/No
 // box owned by the frame window). 1 when the user answers Yes, 0 otherwise.
@@ -152,6 +157,15 @@ int RunVelocityDialog();
 int RunGraceCueDialog();
 int RunMakeTablatureDialog();
 void TransposeByHalfSteps(int halfSteps, int up);
+// Notes > Change Duration and the digit keys: the selected notes and rests
+// take a note value (code 0-8, -1 keeps it and only takes dots and tuplets
+// away) with dots and a tuplet; keepTiming leaves times and played lengths.
+void ApplyDurationChange(int dots, int code, int tuplet, int keepTiming);
+// Its per-event callback: the duration parameters on one note or rest.
+void SetEventDuration(uint8_t* event, uint16_t ticks);
+// The one-key note edit of a key on the selected notes (with Shift, F, N, S
+// and T as 0x4000 plus the key, D as 186).
+void ApplyNoteKeyCommand(int key);
 // The font dialog on a text style record (font index, size, style,
 // alignment, fifth word); nonzero when a font was chosen and written back.
 int ChooseTextFont(HWND owner, TextStyleRecord* style);

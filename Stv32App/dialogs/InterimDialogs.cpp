@@ -138,6 +138,33 @@ void TransposeByHalfSteps(int halfSteps, int up)
     (void)up;
 }
 
+void ApplyDurationChange(int dots, int code, int tuplet, int keepTiming)
+{
+    // interim: no note value changes; the Change Duration command completes this
+    (void)dots;
+    (void)code;
+    (void)tuplet;
+    (void)keepTiming;
+}
+
+void SetEventDuration(uint8_t* event, uint16_t ticks)
+{
+    // interim: the event keeps its note value; the Change Duration command completes this
+    (void)event;
+    (void)ticks;
+}
+
+void ApplyNoteKeyCommand(int key)
+{
+    // interim: the selected notes are not edited; the one-key note edits complete this
+    (void)key;
+}
+
+void RunJumpToMeasureDialog()
+{
+    // interim: no dialog is shown and the caret stays; the Jump to Measure dialog completes this
+}
+
 int ChooseTextFont(HWND owner, TextStyleRecord* style)
 {
     // interim: no font dialog is shown and the record is left as it was; the text font dialog completes this

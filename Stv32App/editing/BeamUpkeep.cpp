@@ -70,3 +70,9 @@ void LayoutMeasureBeams(int16_t measure, int hit)
     // interim: marked beam groups keep their layout; beam upkeep completes this
     (void)measure, (void)hit;
 }
+
+void RelayoutFlaggedBeams(int16_t measure, int hit)
+{
+    // interim: flagged beam groups keep their layout; beam upkeep completes this
+    (void)measure, (void)hit;
+}

@@ -9,3 +9,8 @@ int InsertNoteAtCaret(uint16_t duration, uint8_t tuplet)
     (void)tuplet;
     return 0;
 }
+
+void HandleCaretEdit()
+{
+    // interim: played chords are not entered at the caret; step entry of played chords completes this
+}

@@ -44,6 +44,9 @@ void RelayoutMeasureBeams(int16_t measure, int16_t count, int flag);
 void AutoBeamCurrentMeasure();
 // Selection measure callback: lays out the beam groups marked for it.
 void LayoutMeasureBeams(int16_t measure, int hit);
+// Per-measure callback of the selection iterator: lays out again the beam
+// groups of the measure flagged as changed.
+void RelayoutFlaggedBeams(int16_t measure, int hit);
 // Places every note of a staff row again for the clef in force (mode 1: by
 // the staff's drum map).
 void RepositionNotesForClef(int mode, uint8_t staff, uint8_t row);
@@ -188,8 +191,6 @@ void HandleCaretEdit();
 void RecognizeChordName();
 // The played chord (PlayedChord) replaces the note at the cursor.
 void InsertChordAtCursor();
-// Picks the next (key code 190) or previous note at the insertion cursor.
-void StepNoteSelection(int key, int extend, int add);
 // Selects every staff row of every system of the current page and shows it on
 // the pane's context.
 void SelectPageRows(HDC dc);

@@ -144,6 +144,14 @@ void SyncColorPanel();
 extern uint16_t& CurrentToolKind;     // the model's PaletteToolValue
 extern uint16_t CurrentToolCode;
 extern HCURSOR CurrentToolCursor;
+// The user expression the Expressions panel's tool places (an index into
+// UserExpressionTable).
+extern int16_t CurrentToolExpression;
+// The Notes panel takes a key of the score window or the on-screen keyboard:
+// the note value, tuplet or accidental tool the key stands for.
+void RefreshNotesPalette(uint16_t keyCode);
+// The on-screen keyboard's "&QWERTY Keyboard Note Entry" switch (off at start).
+extern uint8_t QwertyNoteEntry;
 
 // A one-pixel 3D frame just inside the rectangle: raised (style 1) light on
 // top and left, grey on the right and bottom; sunken (any other style) the

@@ -6,6 +6,7 @@
 uint16_t& CurrentToolKind = PaletteToolValue;
 uint16_t CurrentToolCode = 0;
 HCURSOR CurrentToolCursor = nullptr;
+uint8_t QwertyNoteEntry = 0;
 
 void SyncColorPanel()
 {

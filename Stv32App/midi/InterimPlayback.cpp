@@ -1,4 +1,4 @@
-// interim: the thru dialog, step entry from played chords, page-row selection and Jump to Measure do nothing; the setup dialogs and score editing complete this
+// interim: the thru dialog and chord names from played chords do nothing; the setup dialogs and score editing complete this
 #include "midi/MidiServices.h"
 
 #include "dialogs/Dialogs.h"
@@ -11,20 +11,5 @@ int RunThruSettingsDialog()
     return 0;
 }
 
-void HandleCaretEdit() {}
-
 void RecognizeChordName() {}
 
-void StepNoteSelection(int key, int extend, int add)
-{
-    (void)key;
-    (void)extend;
-    (void)add;
-}
-
-void SelectPageRows(HDC dc)
-{
-    (void)dc;
-}
-
-void RunJumpToMeasureDialog() {}

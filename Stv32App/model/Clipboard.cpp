@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "editing/Editing.h"
+#include "model/EditServices.h"
 #include "model/EventTypes.h"
 #include "model/NoteRules.h"
 #include "model/ScoreModel.h"
 #include "render/Render.h"
+
+void (*ShowPickAfterClear)(int16_t measure, uint8_t staff, uint8_t row) = nullptr;
 
 namespace {
 
@@ -155,23 +158,13 @@ void PickPreviousNote(const uint8_t* previous, int16_t measure, uint16_t system)
     MeasureNode* node = DocumentMeasure(measure);
     if (!node || !CurrentSelection || !CurrentView)
         return;
-    // interim: no InvalidateVisibleRect, AddSelectionEntry or RevealCaret; the score window's selection display completes this
-    // Until then the whole pane is repainted, and the selection entry and the caret are set here; the caret goes
-    // through SetCursorFromPoint once the selection display places the note's page point.
-    Notifications.invalidateScore();
     const uint8_t staffByte = previous[4];
-    SelectionRecord& selection = *CurrentSelection;
-    selection.rangeCount = 0;
-    SelectionRange& range = selection.ranges[0];
-    range = SelectionRange{};
-    range.system = system;
-    range.staff = staffByte & 0x3F;
-    range.row = staffByte >> 6;
-    range.staffByte = staffByte;
-    range.firstMeasure = range.lastMeasure = static_cast<uint16_t>(measure);
-    range.startTime = range.endTime = EventTime(previous);
-    range.startPosition = range.endPosition = EventX(previous);
-    selection.rangeCount = 1;
+    const uint8_t staff = staffByte & 0x3F;
+    const uint8_t row = staffByte >> 6;
+    CurrentSelection->rangeCount = 0;
+    AddSelectionEntry(staff, static_cast<uint16_t>(measure), system, row);
+    if (ShowPickAfterClear)
+        ShowPickAfterClear(measure, staff, row);
 
     uint8_t* area = MeasureEvents(node);
     for (size_t at = 0; size_t length = EventRecordAt(area, node->attr.capacity, at); at += length) {
@@ -180,11 +173,18 @@ void PickPreviousNote(const uint8_t* previous, int16_t measure, uint16_t system)
             (!IsNoteOrRawNote(r) && EventKind(r) != KindRest))
             continue;
         ViewState& view = *CurrentView;
+        SystemNode* systemNode = GetSystemNode(static_cast<int16_t>(system));
+        SystemStaffEntry* entry = systemNode ? FindRowEntry(systemNode, staff, row) : nullptr;
+        if (entry) {
+            // The caret goes to the note's point on the page.
+            view.currentSystemIndex = system;
+            view.currentSystem = systemNode;
+            view.currentEntry = entry;
+            const int32_t x = node->attr.position - view.leftOffset + node->attr.leftOffset + EventX(r);
+            SetCursorFromPoint(x, StaffLineYFromStep(entry, EventStaffPosition(r)));
+        }
         view.caretMeasure = static_cast<uint16_t>(measure);
         view.caretPosition = static_cast<uint16_t>(EventX(r));
-        view.caretStaff = range.staff;
-        view.caretRow = range.row;
-        view.currentSystemIndex = system;
         r[7] ^= kEventPicked;
         return;
     }

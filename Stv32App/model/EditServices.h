@@ -2,6 +2,8 @@
 // selection.
 #pragma once
 
+#include <cstdint>
+
 // Edit > Cut (0), Copy (1) and Clear (2) through the program's clipboard.
 // Cut deletes only what it copied.
 void EditCutCopyClear(int mode);
@@ -11,3 +13,8 @@ void EditCutCopyClear(int mode);
 int CopySelectionToClipboard();
 // Stems > Normalize over the selection (operation 21).
 void NormalizeStems(int snapshot);
+// What the score window shows when Clear of a single picked note leaves the
+// note before it picked: that measure of the note's staff row repainted and
+// the caret's measure brought into view. Filled by the score window; while
+// null nothing is shown.
+extern void (*ShowPickAfterClear)(int16_t measure, uint8_t staff, uint8_t row);

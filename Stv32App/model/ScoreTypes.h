@@ -582,6 +582,13 @@ struct ViewState {
     int16_t pointOffset;         // point x less measureLeft
     uint16_t caretTime;
     HCURSOR toolCursor;          // the view's tool cursor, null when none
+    // The points clicked so far for a three-point object (pendingPointCount
+    // of them): measure, staff-row entry index, x from the measure's left and
+    // y from the row's staff position 0 (points).
+    int16_t pendingMeasure[3];
+    int16_t pendingEntry[3];
+    int16_t pendingX[3];
+    int16_t pendingY[3];
 };
 
 // One open score: a single relocatable block of these records, followed by

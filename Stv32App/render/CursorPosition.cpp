@@ -3,6 +3,7 @@
 
 #include "render/Render.h"
 
+#include "midi/MidiServices.h"
 #include "model/DrumMaps.h"
 #include "model/NoteRules.h"
 #include "model/ScoreModel.h"
@@ -12,6 +13,16 @@ namespace {
 int16_t Clamp16(int64_t value)
 {
     return static_cast<int16_t>(value > 32767 ? 32767 : value < -32767 ? -32767 : value);
+}
+
+// The program's tempo window: a window of its class made on this thread (the
+// model's users link without the frame's window table), or null.
+HWND TempoWindow()
+{
+    for (HWND window = nullptr; (window = FindWindowExW(nullptr, window, L"CLTempo", nullptr)) != nullptr;)
+        if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId())
+            return window;
+    return nullptr;
 }
 
 int64_t FloorDiv(int64_t a, int64_t b)
@@ -59,6 +70,8 @@ void SetCursorFromPoint(int32_t x, int32_t y)
     const uint8_t staff = static_cast<uint8_t>(view.caretStaff);
     const bool percussion = staff < kStaffTableRecords && CurrentStaves[staff].clef[view.caretRow & 3] == kPercussionClef;
     view.currentDrumMap = percussion ? const_cast<DrumMap*>(StaffDrumMap(staff)) : nullptr;
+    if (view.currentDrumMap)
+        LoadDrumMap(CurrentStaves[staff].drumMap);
 
     SystemNode* system = view.currentSystem ? view.currentSystem : GetSystemNode(0);
     if (!system || system == &CurrentDocument->header.systemHead)
@@ -95,4 +108,7 @@ void SetCursorFromPoint(int32_t x, int32_t y)
         view.currentVoice = view.caretRow == 0 ? 0 : 4;
     view.caretTime = GetTimeX(staff, static_cast<int16_t>(view.caretPosition), static_cast<uint8_t>(view.currentVoice),
                               measure, 0);
+    // The tempo window shows the tempo at the caret.
+    if (HWND tempo = TempoWindow())
+        SendMessageW(tempo, kMsgShowCaretTempo, 0, 0);
 }

@@ -244,7 +244,7 @@ void PaintDisplay(HWND pane, int restoreLayout)
             ClipToScoreRect(target, &drawn);
             DrawPage(&drawn, target, view.currentPage, (PreferenceFlags & 0x02) ? 1 : 0);
             if (CurrentSelection && CurrentSelection->wholeScoreDisplay)
-                InvertSelection(target, &drawn);
+                InvertSelection(&drawn, target);
             XorPointMarks(target);
             if (CaretWindow == pane && !view.textEditor)
                 ShowScoreCaret(pane, 0);

@@ -545,6 +545,7 @@ constexpr UINT kMsgEntryLineMarker = WM_USER + 8;        // 1032 (pane): wParam 
 constexpr UINT kMsgEditorAttributes = WM_USER + 13;      // 1037
 constexpr UINT kMsgFontsRemapped = WM_USER + 15;         // 1039
 constexpr UINT kMsgTogglePointMarks = WM_USER + 16;      // 1040 (pane)
+constexpr UINT kMsgShowCaretTempo = WM_USER + 21;        // 1045 (tempo window): show the tempo at the caret
 
 // The header bar is 24 pixels high; rulers take 14 pixels on the left and
 // under the header bar when the score shows them.
@@ -747,12 +748,67 @@ constexpr uint16_t kSecondToolCursor = 881;
 constexpr uint16_t kZoomCursor = 915;
 
 // Selection display and pending object points.
-// Inverts the selection's rectangles inside the update rectangle (pixels).
-void InvertSelection(HDC dc, const RECT* update);
-// Invalidates the selected measures of the current page.
+// Inverts the selection inside the update rectangle (page pixels): every
+// shown row of the page for the whole score, else each range's rows or
+// rectangle.
+void InvertSelection(const RECT* update, HDC dc);
+// Invalidates the selected measures of the current page (the whole pane for
+// the whole score or after an edit that asked for a full repaint).
 void InvalidateSelection();
 // Draws or removes (XOR) a cross at each pending object point.
 void XorPointMarks(HDC dc);
+// Adds a one-measure range of a staff row to the selection unless it holds
+// that range (at most 64 ranges); the selection becomes a picked-events one
+// of the current page.
+void AddSelectionEntry(uint16_t staff, uint16_t measure, uint16_t system, uint16_t row);
+
+// Note picking from the keyboard at the insertion cursor. The walks look at
+// the live notes, rests and raw notes of a measure on one staff row
+// (packed staff and row) and voice (-1 every voice).
+// Picks the next (key code 190) or previous note at the insertion cursor;
+// with extend the rest of the measure, with add keeping the selection.
+void StepNoteSelection(int key, int extend, int add);
+// A picked note of the row and voice sits at the caret x.
+bool NoteAtCaretPicked(MeasureNode* measure, uint8_t staffRow, int voice);
+// Picks the unpicked notes of the row and voice at the caret x; true when any.
+bool PickNotesAtCaret(MeasureNode* measure, uint8_t staffRow, int voice);
+// x of the first unpicked note at or after an x, or -1.
+int NextNoteX(MeasureNode* measure, int voice, uint8_t staffRow, int fromX);
+// The largest x of an unpicked note before the caret x, or -1.
+int PreviousNoteX(MeasureNode* measure, uint8_t staffRow, int voice);
+
+// Point lists of objects (a count at byte 28, then per point a measure
+// offset and an x offset, 16 bits each).
+// Appends the page point to the object's points, keeps them in order and
+// redraws the caret measure; nothing when the record has no room for it.
+void AddObjectPointSorted(uint8_t* object, int32_t x, int32_t y);
+// Removes point `index` and closes the gap.
+void RemoveObjectEntry(int index, uint8_t* object);
+// qsort order of two points: by measure offset, then x offset (signed).
+int ComparePointPair(const void* first, const void* second);
+
+// Insertion at the cursor.
+// Places the current user expression as a text block at the page point.
+void PlaceUserExpressionText(int32_t x, int32_t y);
+// Inserts a 16-byte mark of the code at the insertion cursor; the record, or
+// null when the measure had no room.
+uint8_t* InsertMarkAtCaret(uint8_t code);
+
+// Score window keys.
+// One key pressed in the score window: 1 when it is one of its keys.
+int ScoreKeyDown(WPARAM key);
+// The code a key stands for with the Shift word: Shift+F, N, S and T are
+// 0x4000 plus the letter, Shift+D the ; key (0xBA); others their own.
+int ScoreKeyCode(WPARAM key, uint16_t shift);
+// Moves the caret to the previous (backward) or next measure.
+void StepCaretMeasure(int backward);
+// Moves the caret to the previous (up) or next shown staff row.
+void StepCaretStaffRow(int up);
+// The tick count when V was pressed (0: none): a voice key follows within
+// 1200 ms.
+extern DWORD VoiceKeyTime;
+// 1 while a digit, D, T or keypad digit is handled with a selection.
+extern uint32_t DurationKeyFlag;
 
 // In-place text: finishes the text-block editor or the lyric entry in progress.
 void FinishTextEdit();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "frame/Frame.h"
+#include "model/EditServices.h"
 #include "model/LabelTexts.h"
 #include "model/ScoreModel.h"
 
@@ -84,6 +85,12 @@ int TitleScoreWindow(uint16_t slot, const wchar_t* path, const wchar_t* suffix)
     return SetWindowTextW(entry.window, title.c_str()) ? 1 : 0;
 }
 
+void ShowPickedNoteMeasure(int16_t measure, uint8_t staff, uint8_t row)
+{
+    InvalidateVisibleRect(measure, staff, row);
+    RevealCaret(measure);
+}
+
 } // namespace
 
 void ConnectScoreWindowNotifications()
@@ -97,4 +104,5 @@ void ConnectScoreWindowNotifications()
     Notifications.relayoutScoreWindow = RelayoutScoreWindow;
     Notifications.activateScoreWindow = BringScoreWindowForward;
     Notifications.titleScoreWindow = TitleScoreWindow;
+    ShowPickAfterClear = ShowPickedNoteMeasure;
 }

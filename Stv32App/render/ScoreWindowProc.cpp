@@ -113,16 +113,24 @@ LRESULT OnClose(HWND window, UINT message)
     return shuttingDown;
 }
 
-void OnKeyDown(WPARAM key)
+LRESULT OnKeyDown(WPARAM key, LPARAM lParam)
 {
     CtrlWord = GetKeyState(VK_CONTROL) < 0 ? 0x8000 : 0;
     AltWord = GetKeyState(VK_MENU) < 0 ? 0x8000 : 0;
     ShiftWord = GetKeyState(VK_SHIFT) < 0 ? 0x8000 : 0;
-    // interim: the score's keys are not handled yet; the score window keys complete this
-    (void)key;
+    LRESULT result = 0;
+    HWND keyboard = WindowTable[kKeyboardWindow].open ? WindowTable[kKeyboardWindow].window : nullptr;
+    if (keyboard && QwertyNoteEntry && !(CurrentSelection && CurrentSelection->wholeScoreDisplay) &&
+        GetFocus() != keyboard) {
+        SetFocus(keyboard);
+        SendMessageW(keyboard, WM_KEYDOWN, key, lParam);
+    } else {
+        result = ScoreKeyDown(key);
+    }
     CtrlWord = 0;
     ShiftWord = 0;
     UpdateToolbarStates();
+    return result;
 }
 
 void VoiceCommand(HWND window, int id)
@@ -200,7 +208,7 @@ void SelectWholeScore(HWND window)
     if (HDC dc = PaneContext(pane)) {
         const RECT visible = {CurrentView->secondRect[0], CurrentView->secondRect[1], CurrentView->secondRect[2],
                               CurrentView->secondRect[3]};
-        InvertSelection(dc, &visible);
+        InvertSelection(&visible, dc);
         ReleasePaneContext(pane, dc);
     }
     if (pane)
@@ -213,7 +221,7 @@ void InvertShownSelection(HWND window)
     if (HDC dc = PaneContext(pane)) {
         const RECT visible = {CurrentView->secondRect[0], CurrentView->secondRect[1], CurrentView->secondRect[2],
                               CurrentView->secondRect[3]};
-        InvertSelection(dc, &visible);
+        InvertSelection(&visible, dc);
         ReleasePaneContext(pane, dc);
     }
 }
@@ -244,8 +252,7 @@ LRESULT Dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_QUERYENDSESSION:
         return OnClose(window, message);
     case WM_KEYDOWN:
-        OnKeyDown(wParam);
-        return 0;
+        return OnKeyDown(wParam, lParam);
     case WM_COMMAND:
         OnCommand(window, LOWORD(wParam));
         return 0;
