@@ -39,5 +39,3 @@ TextStyleRecord PreferenceTextStyles[kPrefTextStyleCount] = {
     {0, 9, 0, 0, 9},    // Tempo: Tahoma 9
 };
 
-uint16_t PaletteToolValue = 0;
-uint8_t CautionaryAccidentalMode = 0;

@@ -145,10 +145,6 @@ enum PreferenceTextStyle {
 };
 extern TextStyleRecord PreferenceTextStyles[kPrefTextStyleCount];
 
-// Tool value set by the palette panels; 9 shows a new chord symbol's diagram.
-extern uint16_t PaletteToolValue;
-// While set, accidentals put on notes are parenthesised and always shown.
-extern uint8_t CautionaryAccidentalMode;
 
 // ---------------------------------------------------------------------------
 // Memory

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "editing/Editing.h"
+#include "frame/Frame.h"
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
 
@@ -217,7 +218,7 @@ void UpdateChordDiagram(uint8_t* record)
 void SetChordDiagramDefault(uint8_t* record)
 {
     UpdateChordDiagram(record);
-    if (record && PaletteToolValue == 9)
+    if (record && CurrentToolKind == 9 && CurrentToolCode == 9)
         record[6] |= 0x04;
 }
 
