@@ -256,7 +256,9 @@ LRESULT Dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
         DoubleClickFlag = message == WM_LBUTTONDBLCLK ? 1 : 0;
+        ShiftWord = static_cast<uint16_t>(wParam & MK_SHIFT);   // Shift as it was at the click
         ScoreHeaderClick(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        ShiftWord = 0;
         UpdateToolbarStates();
         return 0;
     case WM_MDIACTIVATE:

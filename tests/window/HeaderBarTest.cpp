@@ -175,14 +175,11 @@ TEST_F(HeaderBar, APageButtonShowsItsPageFromTheTopLeftUnlessShiftIsHeld)
     // Page 2's button with Shift held keeps the scroll position.
     SendMessageW(window, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 4), 0);
     ASSERT_EQ(CurrentView->scrollY, 4);
-    INPUT shift[2] = {};
-    shift[0].type = shift[1].type = INPUT_KEYBOARD;
-    shift[0].ki.wVk = shift[1].ki.wVk = VK_SHIFT;
-    shift[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(1, &shift[0], sizeof(INPUT));
-    Pump(20);
-    Click(window, {468 + 24 + 12, 11});
-    SendInput(1, &shift[1], sizeof(INPUT));
+    // The click as it arrives with Shift held (the display's synthetic Shift key does not reach
+    // the click's key flags under every X server, so the message carries them).
+    const LPARAM at = MAKELPARAM(468 + 24 + 12, 11);
+    SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, at);
+    SendMessageW(window, WM_LBUTTONUP, MK_SHIFT, at);
     Pump();
     EXPECT_EQ(CurrentView->currentPage, 1);
     EXPECT_EQ(CurrentView->scrollY, 4);
