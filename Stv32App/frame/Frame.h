@@ -470,10 +470,8 @@ inline RECT PaletteButtonRect(const PaletteButton& button)
 }
 
 // The current tool, written by the panels, read by the score window and the
-// editing code. Kind: 0 note, 1 rest, 3 accidental, 4 clef, 5 mark object,
-// 6 text, 7 lyrics, 8 note mark, 9 chord name or guitar chord.
-extern uint16_t CurrentToolKind;
-extern uint16_t CurrentToolCode;
+// editing code: CurrentToolKind and CurrentToolCode (model/ScoreModel.h, the
+// model reads them too) and these.
 // Line style of the Graphics and Tools tools: 0 dotted, 1-5 thickness.
 extern uint16_t CurrentToolStyle;
 extern uint16_t CurrentToolExtra;
@@ -485,10 +483,10 @@ extern int16_t CurrentToolExpression;
 // ignore clicks, keys and the text-tool message.
 extern uint8_t PaletteBusy;
 
-// Note entry modifiers of the Notes panel. EntryDots: bit 0 a dot, bit 1 a
-// double dot (never both). EntryTupletRatio: first number x 16 + second.
+// Note entry modifiers of the Notes panel (EntryParentheses is the model's).
+// EntryDots: bit 0 a dot, bit 1 a double dot (never both). EntryTupletRatio:
+// first number x 16 + second.
 extern uint8_t EntryDots;
-extern uint8_t EntryParentheses;
 extern uint8_t EntryTuplet;
 extern uint16_t EntryTupletRatio;
 // Set while the Notes panel's choice is a rest: the duration keys choose rests.

@@ -10,7 +10,6 @@
 #include "render/Render.h"
 
 uint8_t EntryDots = 0;
-uint8_t EntryParentheses = 0;
 uint8_t EntryTuplet = 0;
 uint16_t EntryTupletRatio = 3 * 16 + 2;
 uint8_t NotesRestMode = 0;

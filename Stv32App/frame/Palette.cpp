@@ -12,8 +12,6 @@
 #include "render/Render.h"
 #include "resources/ResourceIds.h"
 
-uint16_t CurrentToolKind = 0;
-uint16_t CurrentToolCode = 0;
 uint16_t CurrentToolStyle = 0;
 uint16_t CurrentToolExtra = 0;
 HCURSOR CurrentToolCursor = nullptr;
@@ -248,6 +246,7 @@ LRESULT CALLBACK PaletteWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
                 saved[0] = rect.left, saved[1] = rect.top, saved[2] = rect.right, saved[3] = rect.bottom;
             }
             WindowTable[index].window = nullptr;
+            DestroyPanelTooltips(index);
         }
         break;
     }
@@ -315,6 +314,9 @@ LRESULT CALLBACK PaletteWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
+// The tooltip windows have no owner: owned by the palette, they would upset
+// the stacking of dialogs the frame opens later (seen under Wine); the
+// palette destroys them itself when it goes or switches panels.
 void CreatePaletteTooltips(HWND window, int index)
 {
     const PaletteDefinition* panel = PaletteOf(index);
@@ -325,7 +327,7 @@ void CreatePaletteTooltips(HWND window, int index)
         PaletteButton& button = panel->buttons[b];
         HWND tip = CreateWindowExW(WS_EX_TOPMOST, kTooltipClass, panel->tipTitle,
                                    WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
-                                   CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr, instance, nullptr);
+                                   CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
         if (!tip)
             continue;
         SetWindowPos(tip, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

@@ -9,7 +9,6 @@
 #include <map>
 
 #include "editing/Editing.h"
-#include "frame/Frame.h"
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
 

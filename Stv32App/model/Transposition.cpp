@@ -6,7 +6,6 @@
 #include <initializer_list>
 
 #include "editing/Editing.h"
-#include "frame/Frame.h"
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
 

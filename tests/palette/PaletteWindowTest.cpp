@@ -215,7 +215,6 @@ TEST_F(PaletteWindow, AfterASwitchTheOldTooltipsAreGoneAndTheNewOnesHoldTheirTex
         EXPECT_EQ(std::wstring(NotesButtons[row.button].tip), row.text);
     }
     for (HWND tip : tips) {
-        EXPECT_EQ(GetWindow(tip, GW_OWNER), window);
         EXPECT_TRUE(GetWindowLongPtrW(tip, GWL_EXSTYLE) & WS_EX_TOPMOST);
         EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
     }
@@ -226,6 +225,13 @@ TEST_F(PaletteWindow, AfterASwitchTheOldTooltipsAreGoneAndTheNewOnesHoldTheirTex
     EXPECT_TRUE(Tooltips(L"NOTE TIP").empty());
     for (HWND tip : tips)
         EXPECT_FALSE(IsWindow(tip));
+    // Back to Notes and closed: the tooltip windows go with the window.
+    SendMessageW(window, WM_COMMAND, 2606, 0);
+    Pump();
+    EXPECT_EQ(Tooltips(L"NOTE TIP").size(), 27u);
+    SendMessageW(window, WM_CLOSE, 0, 0);
+    Pump();
+    EXPECT_TRUE(Tooltips(L"NOTE TIP").empty());
 }
 
 TEST_F(PaletteWindow, KeysGoToTheScoreWindowAndMenuKeysToTheFrame)
