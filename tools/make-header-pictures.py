@@ -5,6 +5,9 @@ and Stop (raised and pressed), the silence button, the text faces, the page butt
 the page strip's arrows, the inch and centimetre rulers and the playback cursor's
 marks. Writes them into Stv32App/resources/bitmaps."""
 import os
+
+import bmp24
+from bmp24 import canvas
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, '..', 'Stv32App', 'resources', 'bitmaps')
 
@@ -17,26 +20,8 @@ RED = (210, 30, 30)
 GREEN = (0, 160, 0)
 
 
-def canvas(w, h, colour):
-    return [[colour] * w for _ in range(h)]
-
-
 def write_bmp(name, pixels):
-    import struct
-    h = len(pixels)
-    w = len(pixels[0])
-    row = (w * 3 + 3) & ~3
-    data = bytearray()
-    for y in range(h - 1, -1, -1):
-        line = bytearray()
-        for r, g, b in pixels[y]:
-            line += bytes((b, g, r))
-        line += b'\0' * (row - w * 3)
-        data += line
-    header = struct.pack('<2sIHHI', b'BM', 14 + 40 + len(data), 0, 0, 54)
-    info = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 24, 0, len(data), 2835, 2835, 0, 0)
-    with open(os.path.join(OUT, name), 'wb') as f:
-        f.write(header + info + data)
+    bmp24.write_bmp(os.path.join(OUT, name), pixels)
 
 
 def button(w, face):

@@ -6,6 +6,8 @@ Writes them into Stv32App/resources/bitmaps and Stv32App/resources/cursors."""
 import os
 import struct
 
+from bmp24 import canvas, write_bmp
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 RES = os.path.join(HERE, '..', 'Stv32App', 'resources')
 
@@ -13,27 +15,6 @@ FACE = (200, 225, 250)        # light blue button face
 PRESSED = (190, 190, 190)     # grey pressed face
 INK = (0, 0, 0)
 WHITE = (255, 255, 255)
-
-
-def canvas(w, h, colour):
-    return [[colour] * w for _ in range(h)]
-
-
-def write_bmp(path, pixels):
-    h = len(pixels)
-    w = len(pixels[0])
-    row = (w * 3 + 3) & ~3
-    data = bytearray()
-    for y in range(h - 1, -1, -1):
-        line = bytearray()
-        for r, g, b in pixels[y]:
-            line += bytes((b, g, r))
-        line += b'\0' * (row - w * 3)
-        data += line
-    header = struct.pack('<2sIHHI', b'BM', 14 + 40 + len(data), 0, 0, 54)
-    info = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 24, 0, len(data), 2835, 2835, 0, 0)
-    with open(path, 'wb') as f:
-        f.write(header + info + data)
 
 
 def magnifier(p, cx, cy, radius, colour):

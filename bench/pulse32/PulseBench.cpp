@@ -5,6 +5,7 @@
 // and the spacing and gaps of the MIDI clocks.
 #include "Pulse32.h"
 #include "VirtualMidi.h"
+#include "../common/TimingStats.h"
 
 #include <windows.h>
 
@@ -16,6 +17,11 @@
 #include <vector>
 
 namespace {
+
+using bench::AlignAtMedian;
+using bench::Percentile;
+using bench::PrintClockGaps;
+using bench::PrintErrors;
 
 const int16_t kTempo = 120;
 const int kTracks = 8;            // four on each output
@@ -74,25 +80,6 @@ LRESULT CALLBACK PlayerWindow(HWND window, UINT message, WPARAM wParam, LPARAM l
     default:
         return DefWindowProcW(window, message, wParam, lParam);
     }
-}
-
-double Percentile(std::vector<double> values, double fraction) {
-    std::sort(values.begin(), values.end());
-    size_t index = static_cast<size_t>(std::ceil(fraction * values.size())) - 1;
-    return values[std::min(index, values.size() - 1)];
-}
-
-void PrintErrors(const char* title, const std::vector<double>& errors) {
-    std::vector<double> magnitude;
-    for (double e : errors)
-        magnitude.push_back(std::fabs(e));
-    double mean = 0;
-    for (double e : errors)
-        mean += e;
-    mean /= errors.size();
-    std::printf("%-44s median %6.3f  p99 %6.3f  max %6.3f  (mean signed %+6.3f)\n", title,
-                Percentile(magnitude, 0.5), Percentile(magnitude, 0.99),
-                *std::max_element(magnitude.begin(), magnitude.end()), mean);
 }
 
 }  // namespace
@@ -188,12 +175,8 @@ int main(int argc, char** argv) {
         againstClock.push_back(actual - static_cast<double>(tick * 250000 / kTempo) / 1000.0);
         againstScore.push_back(actual - static_cast<double>(tick) * 250.0 / kTempo);
     }
-    double clockStart = Percentile(againstClock, 0.5);
-    double scoreStart = Percentile(againstScore, 0.5);
-    for (double& e : againstClock)
-        e -= clockStart;
-    for (double& e : againstScore)
-        e -= scoreStart;
+    AlignAtMedian(&againstClock);
+    const double scoreStart = AlignAtMedian(&againstScore);
     std::printf("first note-on %.3f ms after PLStartTimer; schedule aligned at %.3f ms\n",
                 (onsets[0] - started) / 1000.0, scoreStart);
     std::printf("note-on error in ms:\n");
@@ -236,13 +219,7 @@ int main(int argc, char** argv) {
     PrintErrors("MIDI clock spacing deviation", deviation);
     // A callback that comes more than 32 ms late plays 32 ms of ticks and
     // leaves the rest behind for good: each such stall moves every later note.
-    size_t gaps5 = 0, gaps32 = 0;
-    for (double d : deviation) {
-        gaps5 += d > 5;
-        gaps32 += d > 32;
-    }
-    std::printf("MIDI clock gaps over the nominal spacing: %zu over 5 ms, %zu over 32 ms (stalls the clock "
-                "does not make up)\n", gaps5, gaps32);
+    PrintClockGaps(deviation);
     std::vector<size_t> order(deviation.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;

@@ -24,31 +24,16 @@ while [ $# -gt 0 ]; do
     *) args+=("$1"); shift ;;
   esac
 done
-case "$load" in none|all) ;; *) echo "--load none|all, not $load" >&2; exit 2 ;; esac
-# Every processor the machine has online, whatever nproc is told to report.
-processors=$(getconf _NPROCESSORS_ONLN)
-
 # Only the benchmark and what it runs with are built.
 [ -f "$build/build.ninja" ] || bash "$repo/tools/build.sh" x86_64 >/dev/null || true
 cmake --build "$build" --target Pulse32Bench >/dev/null
 folder="$build/virtualmidi"
 [ -f "$folder/Pulse32Bench.exe" ] || { echo "no $folder/Pulse32Bench.exe" >&2; exit 1; }
 
-load_pids=()
-stop_load() {
-  for pid in "${load_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${load_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  load_pids=()
-}
-trap stop_load EXIT
-if [ "$load" = all ]; then
-  for _ in $(seq "$processors"); do
-    ( while :; do :; done ) &
-    load_pids+=("$!")
-  done
-fi
-echo "load: $load (${#load_pids[@]} busy loops on $processors processors)${niceness:+, Wine at niceness $niceness}"
-echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+. "$repo/bench/common/load.sh"
+trap stv_stop_load EXIT
+stv_start_load "$load"
+[ -z "$niceness" ] || echo "Wine at niceness $niceness"
 
 export STV_WINEPREFIX="$build/wineprefix"
 run=("$build/wine-run.sh" "$folder/Pulse32Bench.exe" "${args[@]}")

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <tuple>
 
+#include "ExportRecords.h"
 #include "FullDisk.h"
 #include "files/SequencerFormat.h"
 #include "frame/Frame.h"
@@ -87,30 +88,6 @@ std::vector<std::string> RecordItems(const QsqBytes& r)
     return items;
 }
 
-// An event record built field by field.
-struct Record {
-    std::vector<uint8_t> bytes;
-    Record(uint8_t kind, uint8_t code, int time, int staff = 0, int voice = 0)
-    {
-        uint8_t buffer[64];
-        const size_t length = MakeEventRecord(buffer, sizeof buffer, kind, code, static_cast<uint16_t>(time),
-                                              static_cast<uint8_t>(voice), StaffRowByte(staff, 0));
-        EXPECT_NE(length, 0u);
-        bytes.assign(buffer, buffer + length);
-        SetEventX(bytes.data(), static_cast<int16_t>(10 + time / 8));
-    }
-    Record& Byte(int offset, int value)
-    {
-        bytes[size_t(offset)] = static_cast<uint8_t>(value);
-        return *this;
-    }
-    Record& Word(int offset, int value)
-    {
-        SetEvU16(bytes.data(), offset, static_cast<uint16_t>(value));
-        return *this;
-    }
-};
-
 // A note of a written value code, performed `played` ticks at velocity 80.
 Record Note(int time, int pitch, int played, int code = 3, int staff = 0)
 {
@@ -132,25 +109,12 @@ protected:
         CurrentDocument->settings.HumanizeVelocities = 0;
     }
     static MeasureAttributes& Measure(int index) { return DocumentMeasure(index)->attr; }
-    static void Put(int measure, const Record& record)
-    {
-        uint8_t* at = OpenEventSpace(static_cast<int16_t>(measure), EventTime(record.bytes.data()),
-                                     static_cast<uint16_t>(record.bytes.size()));
-        ASSERT_NE(at, nullptr);
-        std::memcpy(at, record.bytes.data(), record.bytes.size());
-    }
+    static void Put(int measure, const Record& record) { PutRecord(measure, record); }
     // Exports through ExportFile into a file the document owns, as the save dialog leaves it.
     QsqFile Export()
     {
         path = folder_.Path(L"export.qsq");
-        DeleteFileW(path.c_str());
-        CWinFile* file = OpenWinFile(path.c_str());
-        EXPECT_EQ(file->CreateNewFile(1), kFileOk);
-        delete CurrentDocument->file;
-        CurrentDocument->file = file;
-        CurrentFile = file;
-        result = ExportFile(kKindSequencerFile);
-        bytes = TempFolder::ReadAll(path);
+        bytes = ExportIntoOwnedFile(path, kKindSequencerFile, &result);
         return TakeApart(bytes);
     }
     // The exported file read back into a new score.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../model/OpenScoreFixture.h"
+#include "ExportRecords.h"
 #include "MidiImportFixture.h"
 #include "ScoreGenerator.h"
 #include "TempFolder.h"
@@ -140,30 +141,6 @@ void KeepForMido(const std::wstring& path, const char* name, const MidoExpectati
     fclose(out);
 }
 
-// An event record built field by field.
-struct Record {
-    Bytes bytes;
-    Record(uint8_t kind, uint8_t code, int time, int staff = 0, int voice = 0, int row = 0)
-    {
-        uint8_t buffer[64];
-        const size_t length = MakeEventRecord(buffer, sizeof buffer, kind, code, static_cast<uint16_t>(time),
-                                              static_cast<uint8_t>(voice), StaffRowByte(staff, row));
-        EXPECT_NE(length, 0u);
-        bytes.assign(buffer, buffer + length);
-        SetEventX(bytes.data(), static_cast<int16_t>(10 + time / 8));
-    }
-    Record& Byte(int offset, int value)
-    {
-        bytes[offset] = static_cast<uint8_t>(value);
-        return *this;
-    }
-    Record& Word(int offset, int value)
-    {
-        SetEvU16(bytes.data(), offset, static_cast<uint16_t>(value));
-        return *this;
-    }
-};
-
 // A quarter note (written 240 ticks) of the pitch, performed `played` ticks.
 Record Quarter(int time, int pitch, int played = 240, int staff = 0)
 {
@@ -205,27 +182,14 @@ protected:
         }
     }
     static MeasureAttributes& Measure(int index) { return DocumentMeasure(index)->attr; }
-    static void Put(int measure, const Record& record)
-    {
-        uint8_t* at = OpenEventSpace(static_cast<int16_t>(measure), EventTime(record.bytes.data()),
-                                     static_cast<uint16_t>(record.bytes.size()));
-        ASSERT_NE(at, nullptr);
-        memcpy(at, record.bytes.data(), record.bytes.size());
-    }
+    static void Put(int measure, const Record& record) { PutRecord(measure, record); }
 
     // Exports through ExportFile into a file the document owns, as the save
     // dialog leaves it; the file's bytes (empty when none is left).
     ParsedFile Export()
     {
         path = folder.Path(L"export.mid");
-        DeleteFileW(path.c_str());
-        CWinFile* file = OpenWinFile(path.c_str());
-        EXPECT_EQ(file->CreateNewFile(1), kFileOk);
-        delete CurrentDocument->file;
-        CurrentDocument->file = file;
-        CurrentFile = file;
-        result = ExportFile(kKindMidiFile);
-        bytes = TempFolder::ReadAll(path);
+        bytes = ExportIntoOwnedFile(path, kKindMidiFile, &result);
         return Parse(bytes);
     }
     void Keep(const MidoExpectation& e)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../model/OpenScoreFixture.h"
+#include "ExportRecords.h"
 #include "FullDisk.h"
 #include "ScoreGenerator.h"
 #include "TempFolder.h"
@@ -42,32 +43,6 @@ inline int WINAPI RecordBox(HWND, LPCWSTR text, LPCWSTR, UINT)
     g_boxes.push_back(text ? text : L"");
     return IDOK;
 }
-
-// An event record of the kind (and code) at its length, its fields then set
-// one by one.
-struct Record {
-    std::vector<uint8_t> bytes;
-
-    Record(uint8_t kind, uint8_t code, int time, int staff = 0, int row = 0, int voice = 0)
-    {
-        uint8_t buffer[256];
-        const size_t length = MakeEventRecord(buffer, sizeof buffer, kind, code, static_cast<uint16_t>(time),
-                                              static_cast<uint8_t>(voice), StaffRowByte(staff, row));
-        EXPECT_NE(length, 0u);
-        bytes.assign(buffer, buffer + length);
-        SetEventX(bytes.data(), static_cast<int16_t>(10 + time / 8));
-    }
-    Record& Byte(int offset, int value)
-    {
-        bytes[offset] = static_cast<uint8_t>(value);
-        return *this;
-    }
-    Record& Word(int offset, int value)
-    {
-        SetEvU16(bytes.data(), offset, static_cast<uint16_t>(value));
-        return *this;
-    }
-};
 
 constexpr int kQuarterCode = 3;
 
@@ -242,13 +217,7 @@ protected:
         attr.measureTicks = static_cast<uint16_t>(beats * 960 / beatValue);
     }
 
-    static void Put(int measure, const Record& record)
-    {
-        uint8_t* at = OpenEventSpace(static_cast<int16_t>(measure), EventTime(record.bytes.data()),
-                                     static_cast<uint16_t>(record.bytes.size()));
-        ASSERT_NE(at, nullptr);
-        memcpy(at, record.bytes.data(), record.bytes.size());
-    }
+    static void Put(int measure, const Record& record) { PutRecord(measure, record); }
 
     // A text block of the given text in custom colour `color`.
     static Record TextBlock(const wchar_t* text, int time, int color)

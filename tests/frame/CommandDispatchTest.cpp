@@ -317,10 +317,11 @@ TEST(CommandDispatch, TextAlignmentAndTheSetupOptions)
         const uint8_t before = PreferenceFlags;
         FrameCommand(option.id, 0);
         EXPECT_EQ(PreferenceFlags ^ before, option.bit) << option.id;
-        if (option.id != IDM_VIEW_SHOW_CONTROL_POINTS)
+        if (option.id != IDM_VIEW_SHOW_CONTROL_POINTS) {
             EXPECT_EQ((GetMenuState(menu, option.id, MF_BYCOMMAND) & MF_CHECKED) != 0,
                       (PreferenceFlags & option.bit) != 0)
                 << option.id;
+        }
         FrameCommand(option.id, 0);
         EXPECT_EQ(PreferenceFlags, before) << option.id;
     }

@@ -46,6 +46,18 @@ void CALLBACK TakeShot(HWND, UINT, UINT_PTR timer, DWORD)
     HDC dc = CreateCompatibleDC(screen);
     HGDIOBJ old = SelectObject(dc, bitmap);
     BitBlt(dc, 0, 0, width, height, screen, frame.left, frame.top, SRCCOPY);
+    // The open menus from their own windows: a screen read under Wine can miss a pop-up whose
+    // pixels have not reached the display yet.
+    for (HWND menu = nullptr; (menu = FindWindowExW(nullptr, menu, L"#32768", nullptr)) != nullptr;) {
+        if (!IsWindowVisible(menu))
+            continue;
+        RECT shown;
+        GetWindowRect(menu, &shown);
+        HDC menuDc = GetWindowDC(menu);
+        BitBlt(dc, shown.left - frame.left, shown.top - frame.top, shown.right - shown.left, shown.bottom - shown.top,
+               menuDc, 0, 0, SRCCOPY);
+        ReleaseDC(menu, menuDc);
+    }
     GdiFlush();
     g_written = bits && WritePng(g_shotPath, width, height, static_cast<const uint32_t*>(bits), width);
     SelectObject(dc, old);

@@ -17,64 +17,13 @@
 #include <vector>
 
 #include "../model/OpenScoreFixture.h"
-#include "VirtualMidi.h"
+#include "VirtualDevice.h"
 #include "dialogs/MessageBoxSeam.h"
 #include "frame/Frame.h"
 #include "midi/MidiServices.h"
 #include "model/ScoreModel.h"
 
 namespace {
-
-// The device's test functions.
-struct VirtualDevice {
-    VirtualMidiSentCountProc SentCount = nullptr;
-    VirtualMidiReadSentProc ReadSent = nullptr;
-    VirtualMidiClearProc Clear = nullptr;
-    VirtualMidiSetOutputCountProc SetOutputCount = nullptr;
-    VirtualMidiSetManufacturerProc SetManufacturer = nullptr;
-    VirtualMidiSetFailingOpenProc SetFailingOpen = nullptr;
-    VirtualMidiIsOpenProc IsOpen = nullptr;
-
-    bool Find()
-    {
-        HMODULE device = GetModuleHandleW(L"winmm.dll");
-        if (!device)
-            return false;
-        auto find = [&](auto& slot, const char* name) {
-            slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(
-                reinterpret_cast<void*>(GetProcAddress(device, name)));
-            return slot != nullptr;
-        };
-        return find(SentCount, "VirtualMidiSentCount") && find(ReadSent, "VirtualMidiReadSent") &&
-               find(Clear, "VirtualMidiClear") && find(SetOutputCount, "VirtualMidiSetOutputCount") &&
-               find(SetManufacturer, "VirtualMidiSetManufacturer") &&
-               find(SetFailingOpen, "VirtualMidiSetFailingOpen") && find(IsOpen, "VirtualMidiIsOpen");
-    }
-};
-
-VirtualDevice Device;
-
-// One message as the device received it.
-struct Sent {
-    int device;
-    uint32_t message;
-    int64_t microseconds;
-    uint8_t Status() const { return message & 0xFF; }
-    uint8_t Data1() const { return (message >> 8) & 0xFF; }
-    uint8_t Data2() const { return (message >> 16) & 0xFF; }
-};
-
-std::vector<Sent> Captured()
-{
-    std::vector<Sent> all;
-    const uint32_t count = Device.SentCount();
-    for (uint32_t i = 0; i < count; ++i) {
-        VirtualMidiRecord record;
-        if (Device.ReadSent(i, &record))
-            all.push_back({record.Device, record.Message, record.Microseconds});
-    }
-    return all;
-}
 
 // Messages as "dd:SS D1 D2" texts, for readable comparisons.
 std::vector<std::string> Texts(const std::vector<Sent>& sent)

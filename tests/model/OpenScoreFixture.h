@@ -20,15 +20,6 @@ public:
         }
     }
 
-protected:
-    void SetUp() override
-    {
-        CloseAllDocuments();
-        ASSERT_EQ(OpenDocumentSlot(0), 1);
-    }
-
-    void TearDown() override { CloseAllDocuments(); }
-
     // Gives the score staves with the given row counts.
     static void SetStaves(std::initializer_list<int> rows)
     {
@@ -40,4 +31,14 @@ protected:
         CurrentDocument->header.staffCount = static_cast<uint8_t>(staff);
         CurrentDocument->header.rowCount = static_cast<uint8_t>(total);
     }
+
+protected:
+    void SetUp() override
+    {
+        CloseAllDocuments();
+        ASSERT_EQ(OpenDocumentSlot(0), 1);
+    }
+
+    void TearDown() override { CloseAllDocuments(); }
+
 };

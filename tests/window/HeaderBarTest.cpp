@@ -57,20 +57,6 @@ protected:
             CurrentDocument->header.flags &= static_cast<uint8_t>(~kScoreShowsRulers);
         ScoreWindowFixture::TearDown();
     }
-    // The score window's client area as shown, painted now.
-    std::unique_ptr<DibCanvas> Window(HWND window)
-    {
-        SetForegroundWindow(frame_);
-        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        Pump(30);
-        RECT client;
-        GetClientRect(window, &client);
-        auto canvas = std::make_unique<DibCanvas>(client.right, client.bottom);
-        HideCaret(nullptr);
-        canvas->CaptureWindow(window);
-        ShowCaret(nullptr);
-        return canvas;
-    }
     // A text item of the bar as it should look: its face and the text
     // centred on (x, 16) in the interface font.
     static std::unique_ptr<DibCanvas> TextItem(const wchar_t* text, int x, int width)
@@ -102,7 +88,7 @@ TEST_F(HeaderBar, TheBarShowsItsColoursTheActiveToolPressedAndTheVoiceButtonsTex
 {
     HWND window = OpenScore(2);
     CurrentView->singleVoiceMode = 0;
-    auto shown = Window(window);
+    auto shown = CaptureWindow(window);
     shown->SavePng(L"header-bar.png");
     // Between the object tool and Record: the bar's colour and its two lines.
     EXPECT_EQ(shown->Pixel(136, 10), kBar);
@@ -119,7 +105,7 @@ TEST_F(HeaderBar, TheBarShowsItsColoursTheActiveToolPressedAndTheVoiceButtonsTex
     EXPECT_GT(Differences(*shown, 0, *TextItem(L"Voice 3", 27, 56)), 0);
     CurrentView->singleVoiceMode = 7;
     CurrentView->currentVoice = 2;
-    shown = Window(window);
+    shown = CaptureWindow(window);
     EXPECT_EQ(Differences(*shown, 0, *TextItem(L"Voice 3", 27, 56)), 0);
     // The measure box: "M" and the caret's measure number.
     EXPECT_EQ(Differences(*shown, 376, *TextItem(L"M1", 27, 56)), 0);
@@ -156,7 +142,7 @@ TEST_F(HeaderBar, TheToolButtonsSwitchTools)
         Click(window, c.at);
         Pump();
         EXPECT_EQ(CurrentView->tool, c.tool);
-        auto shown = Window(window);
+        auto shown = CaptureWindow(window);
         EXPECT_EQ(shown->Pixel(c.pressedX, 3), kPressedFace) << int(c.tool);
         for (int other : {59, 84, 109}) {
             if (other != c.pressedX) {
@@ -254,7 +240,7 @@ TEST_F(HeaderBar, LinearViewHasNoPageStripAndClicksOutsideTheItemsChangeNothing)
     EXPECT_EQ(HelpContext, 777u);
     ToggleLinearView();
     LayoutScoreWindow(1);
-    auto shown = Window(window);
+    auto shown = CaptureWindow(window);
     EXPECT_EQ(shown->Pixel(480, 11), kBar);
     EXPECT_EQ(shown->Pixel(455, 11), kBar);
     const uint16_t page = CurrentView->currentPage;
@@ -291,7 +277,7 @@ TEST_F(HeaderBar, RulerMarkersFollowThePointerInsideTheRulersOnly)
     CurrentDocument->header.printScale = 100;
     CurrentDocument->header.flags |= kScoreShowsRulers;
     LayoutScoreWindow(1);
-    auto before = Window(window);
+    auto before = CaptureWindow(window);
     before->SavePng(L"header-rulers.png");
     // The top ruler: the end of the first inch lies 72 pixels right of the strip's start.
     EXPECT_EQ(before->Pixel(14 + 72, 37), RGB(0, 0, 0));

@@ -47,7 +47,7 @@ void RegisterClasses()
     RegisterClassW(&pane);
 }
 
-bool BuildScore(int pages, bool piano)
+LaidOutScoreShape PagesShape(int pages, bool piano)
 {
     LaidOutScoreShape shape;
     shape.staves = 2;
@@ -57,7 +57,7 @@ bool BuildScore(int pages, bool piano)
     shape.measures = 8 * pages;
     shape.ties = false;
     shape.slurs = false;
-    return GenerateLaidOutScore(shape);
+    return shape;
 }
 
 } // namespace
@@ -110,8 +110,14 @@ void ScoreWindowFixture::TearDown()
 
 HWND ScoreWindowFixture::OpenScore(int pages, bool piano)
 {
-    EXPECT_TRUE(BuildScore(pages, piano));
+    HWND window = OpenLaidOutScore(PagesShape(pages, piano));
     EXPECT_EQ(CurrentDocument->header.pageCount, pages);
+    return window;
+}
+
+HWND ScoreWindowFixture::OpenLaidOutScore(const LaidOutScoreShape& shape)
+{
+    EXPECT_TRUE(GenerateLaidOutScore(shape));
     CurrentView->zoom = static_cast<uint16_t>(kZoom100);
     SetZoomScale(kZoom100);
     OpenScoreView(SW_SHOWNORMAL);
@@ -192,20 +198,30 @@ void ScoreWindowFixture::ClickScrollBar(HWND window, bool horizontal, bool lowEn
     Click(window, screen);
 }
 
-std::unique_ptr<DibCanvas> ScoreWindowFixture::Capture(HWND window)
+// A part of a score window as shown once the window has painted everything now.
+std::unique_ptr<DibCanvas> ScoreWindowFixture::CapturePainted(HWND window, HWND part, UINT erase)
 {
-    HWND pane = Pane(window);
     SetForegroundWindow(frame_);
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW | erase);
     Pump(30);
     RECT rect;
-    GetClientRect(pane, &rect);
+    GetClientRect(part, &rect);
     auto canvas = std::make_unique<DibCanvas>(rect.right, rect.bottom);
     // The blinking caret is no part of the picture.
     HideCaret(nullptr);
-    canvas->CaptureWindow(pane);
+    canvas->CaptureWindow(part);
     ShowCaret(nullptr);
     return canvas;
+}
+
+std::unique_ptr<DibCanvas> ScoreWindowFixture::Capture(HWND window)
+{
+    return CapturePainted(window, Pane(window), 0);
+}
+
+std::unique_ptr<DibCanvas> ScoreWindowFixture::CaptureWindow(HWND window)
+{
+    return CapturePainted(window, window, RDW_ERASE);
 }
 
 std::unique_ptr<DibCanvas> ScoreWindowFixture::Reference(HWND window)

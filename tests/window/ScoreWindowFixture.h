@@ -27,6 +27,8 @@ protected:
     // Fills the current (new) document with a laid-out score of `pages`
     // pages (two systems of four measures each) and opens its window.
     HWND OpenScore(int pages, bool piano = false);
+    // Generates a laid-out score of the given shape and opens its window, as OpenScore does.
+    HWND OpenLaidOutScore(const LaidOutScoreShape& shape);
     // A further new document with its own window; it becomes current.
     HWND OpenAnotherScore(int pages);
 
@@ -44,6 +46,10 @@ protected:
 
     // The pane as shown: painted now, read back from the screen.
     std::unique_ptr<DibCanvas> Capture(HWND window);
+    // The score window's own client area (header bar, rulers and all), painted now.
+    std::unique_ptr<DibCanvas> CaptureWindow(HWND window);
+    // A part of a score window as shown once the window has painted everything now.
+    std::unique_ptr<DibCanvas> CapturePainted(HWND window, HWND part, UINT erase);
     // What DrawPage puts into a canvas of the pane's size at the view's zoom
     // and window origin (white elsewhere).
     std::unique_ptr<DibCanvas> Reference(HWND window);

@@ -7,8 +7,14 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
+#include <vector>
 
+#include "../midi/RepeatScore.h"
+#include "../midi/VirtualDevice.h"
 #include "ScoreWindowFixture.h"
 #include "dialogs/MessageBoxSeam.h"
 #include "frame/Frame.h"
@@ -330,6 +336,103 @@ TEST_F(Transport, AStopArrivingAfterTheTransportStoppedDoesNotStartIt)
     EXPECT_EQ(CurrentPlaybackMode(), 0);
     SendMessageW(window, kPulseExternalStartMessage, 0, 0);
     EXPECT_EQ(CurrentPlaybackMode(), kPlaying);
+}
+
+// The score as the window plays it, live: the library's own thread sends what the score
+// holds through the virtual device, in order and on time, and the end silences the outputs.
+TEST_F(Transport, PlayFromTheHeaderSendsTheScoreInOrderAndOnTimeAndTheEndSilences)
+{
+    ASSERT_TRUE(Device.Find()) << "not running beside the virtual MIDI device";
+    LaidOutScoreShape shape;
+    shape.staves = 3;
+    shape.measures = 3;
+    shape.measuresPerSystem = 3;
+    shape.systemsPerPage = 1;
+    shape.ties = shape.slurs = false;
+    HWND window = OpenLaidOutScore(shape);
+    for (int16_t m = 0; m < 3; ++m)
+        RepeatScore::ClearMeasureEvents(m);
+    RepeatScore::BuildScore();
+    // Outputs A and B on the device's two outputs, sync sent on A only.
+    MidiFunctions.PLAssignPort(0, 0);
+    MidiFunctions.PLAssignPort(1, 1);
+    MidiFunctions.PLAssignPort(2, kDeviceNone);
+    MidiFunctions.PLAssignPort(3, kDeviceNone);
+    MidiFunctions.PLSetSendSync(0, 1);
+    MidiFunctions.PLSetSendSync(1, 0);
+    ASSERT_EQ(OpenMidiPorts(1, nullptr), 1);
+    Device.Clear();
+
+    Click(window, {180, 11});   // Play
+    ASSERT_EQ(CurrentPlaybackMode(), kPlaying);
+    const DWORD until = GetTickCount() + 20000;
+    while (CurrentPlaybackMode() != 0 && GetTickCount() < until)
+        Pump(10);
+    ASSERT_EQ(CurrentPlaybackMode(), 0) << "the performance did not end";
+    const std::vector<Sent> sent = Captured();
+    OpenMidiPorts(0, nullptr);
+
+    // The channel state at the start, in its order, before anything plays.
+    std::vector<size_t> channel;
+    for (size_t i = 0; i < sent.size(); ++i)
+        if (sent[i].Status() >= 0x80 && sent[i].Status() < 0xF0)
+            channel.push_back(i);
+    const size_t starts = std::size(RepeatScore::kStart);
+    ASSERT_GE(channel.size(), starts);
+    for (size_t i = 0; i < starts; ++i) {
+        const RepeatScore::Expected& e = RepeatScore::kStart[i];
+        EXPECT_EQ(sent[channel[i]].message, uint32_t(e.status | e.data1 << 8 | e.data2 << 16)) << "start " << i;
+    }
+    // Every played message once, later ticks never before earlier ones, on the
+    // tempo map's time from the first.
+    std::vector<bool> used(sent.size(), false);
+    int64_t first = -1;
+    int lastTick = 0;
+    size_t lastPlayed = 0;
+    double errorSum = 0, worst = 0;
+    int timed = 0;
+    for (const RepeatScore::Expected& e : RepeatScore::kPlayed) {
+        if (e.tick < 0)
+            continue;
+        const uint32_t message = e.status | e.data1 << 8 | e.data2 << 16;
+        size_t found = sent.size();
+        for (size_t k = starts; k < channel.size(); ++k)
+            if (!used[channel[k]] && sent[channel[k]].message == message && sent[channel[k]].device == 0) {
+                found = channel[k];
+                break;
+            }
+        ASSERT_LT(found, sent.size()) << "tick " << e.tick << ": " << std::hex << message << " not sent";
+        used[found] = true;
+        if (first < 0)
+            first = sent[found].microseconds;
+        if (e.tick > lastTick) {
+            EXPECT_GT(found, lastPlayed) << "tick " << e.tick << " came before tick " << lastTick;
+            lastTick = e.tick;
+        }
+        lastPlayed = std::max(lastPlayed, found);
+        const double error = std::fabs((sent[found].microseconds - first) - RepeatScore::TickTime(e.tick)) / 1000.0;
+        errorSum += error;
+        worst = std::max(worst, error);
+        ++timed;
+    }
+    const double mean = errorSum / timed;
+    std::printf("played live: %d messages timed, mean error %.2f ms, worst %.2f ms\n", timed, mean, worst);
+    EXPECT_LT(mean, 8.0) << "mean error in ms; worst " << worst;
+    // The end: FC on the output that sends sync only, then all notes off on every channel that played.
+    size_t stopAt = sent.size();
+    for (size_t i = lastPlayed; i < sent.size(); ++i)
+        if (sent[i].message == 0xFC) {
+            EXPECT_EQ(sent[i].device, 0);
+            if (stopAt == sent.size())
+                stopAt = i;
+        }
+    ASSERT_LT(stopAt, sent.size()) << "no FC at the end";
+    for (uint8_t c : {0, 1, 9}) {
+        const uint32_t allOff = uint32_t(0xB0 | c) | 123u << 8;
+        EXPECT_TRUE(std::any_of(sent.begin() + stopAt, sent.end(),
+                                [&](const Sent& m) { return m.message == allOff && m.device == 0; }))
+            << "channel " << int(c) << " not silenced";
+    }
 }
 
 } // namespace
