@@ -4,29 +4,14 @@ the cursors of the Notes tools (882-890 the notes breve to 128th, 891-899 their 
 901 double sharp, 902 flat, 903 double flat, 904 natural). Writes them into
 Stv32App/resources/bitmaps and Stv32App/resources/cursors. Plain pixel art made here."""
 import os
-import struct
+
+from bmp24 import write_bmp
+from cursor32 import write_cursor
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RES = os.path.join(HERE, '..', 'Stv32App', 'resources')
 WHITE = (255, 255, 255)
 INK = (40, 40, 40)
-
-
-def write_bmp(path, pixels):
-    h = len(pixels)
-    w = len(pixels[0])
-    row = (w * 3 + 3) & ~3
-    data = bytearray()
-    for y in range(h - 1, -1, -1):
-        line = bytearray()
-        for r, g, b in pixels[y]:
-            line += bytes((b, g, r))
-        line += b'\0' * (row - w * 3)
-        data += line
-    header = struct.pack('<2sIHHI', b'BM', 14 + 40 + len(data), 0, 0, 54)
-    info = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 24, 0, len(data), 2835, 2835, 0, 0)
-    with open(path, 'wb') as f:
-        f.write(header + info + data)
 
 
 def tuplet_bracket():
@@ -40,31 +25,6 @@ def tuplet_bracket():
         p[y][3] = INK
         p[y][35] = INK
     return p
-
-
-def write_cursor(path, rows, hotspot):
-    """rows: 32 strings of 32 characters: '#' black, 'o' white, anything else transparent."""
-    xor = bytearray()
-    andm = bytearray()
-    for y in range(31, -1, -1):
-        xb = 0
-        ab = 0
-        for x in range(32):
-            c = rows[y][x] if x < len(rows[y]) else ' '
-            bit = 1 << (31 - x)
-            if c == 'o':
-                xb |= bit
-            elif c != '#':
-                ab |= bit
-        xor += struct.pack('>I', xb)
-        andm += struct.pack('>I', ab)
-    info = struct.pack('<IiiHHIIiiII', 40, 32, 64, 1, 1, 0, len(xor) + len(andm), 0, 0, 2, 0)
-    palette = bytes((0, 0, 0, 0, 255, 255, 255, 0))
-    image = info + palette + xor + andm
-    header = struct.pack('<HHH', 0, 2, 1)
-    entry = struct.pack('<BBBBHHII', 32, 32, 2, 0, hotspot[0], hotspot[1], len(image), 6 + 16)
-    with open(path, 'wb') as f:
-        f.write(header + entry + image)
 
 
 class Grid:
