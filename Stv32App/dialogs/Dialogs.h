@@ -200,3 +200,7 @@ int RunGuitarFretsDialog();
 // The Jump to Measure dialog: asks for a measure number and moves the caret
 // and the view there.
 void RunJumpToMeasureDialog();
+
+// Palette panels: Choose Tuplet asks for the Notes panel's tuplet ratio
+// (EntryTupletRatio); nonzero for OK.
+int RunChooseTupletDialog();

@@ -3,8 +3,7 @@
 // shared pens and brushes. The values it fills at start-up and keeps up to
 // date for the others are declared by their readers: the font list and the
 // international settings by the renderer (render/Render.h), the preferences
-// that new documents copy and the palette modes by the model
-// (model/ScoreModel.h).
+// that new documents copy by the model (model/ScoreModel.h).
 #pragma once
 
 #include <windows.h>
@@ -138,25 +137,8 @@ void CreateDrawingTools();
 // The Color panel shows the colour in force for the current tool.
 void SyncColorPanel();
 
-// The current palette tool (written by the palette panels): kind 0 note,
-// 1 rest, 3 accidental, 4 clef, 5 mark object, 6 text, 7 lyrics, 8 note mark,
-// 9 chord name or guitar chord; its code and the cursor of a Notes or Clefs tool.
-extern uint16_t& CurrentToolKind;     // the model's PaletteToolValue
-extern uint16_t CurrentToolCode;
-extern HCURSOR CurrentToolCursor;
-// The user expression the Expressions panel's tool places (an index into
-// UserExpressionTable).
-extern int16_t CurrentToolExpression;
-// The Notes panel takes a key of the score window or the on-screen keyboard:
-// the note value, tuplet or accidental tool the key stands for.
-void RefreshNotesPalette(uint16_t keyCode);
 // The on-screen keyboard's "&QWERTY Keyboard Note Entry" switch (off at start).
 extern uint8_t QwertyNoteEntry;
-
-// A one-pixel 3D frame just inside the rectangle: raised (style 1) light on
-// top and left, grey on the right and bottom; sunken (any other style) the
-// other way. Nothing when the inset rectangle is empty.
-void Draw3DFrame(const RECT* rect, HDC dc, int style);
 
 // ---------------------------------------------------------------------------
 // Start-up, the message loop and shutdown
@@ -467,3 +449,136 @@ LSTATUS SaveRecentFiles();
 // tempo and each live tempo change, as whole(tempo x factor + 0.5), not
 // limited to 10..400; the score is marked modified.
 void ScaleScoreTempo(float factor);
+
+// ---------------------------------------------------------------------------
+// Palette panels and the current tool
+
+// One button of a palette panel. The rectangle is in panel coordinates: the
+// panel's buttons start 14 pixels below the client top (the title strip), so
+// the button covers the client rectangle (left, top + 14, right, bottom + 14).
+struct PaletteButton {
+    int32_t left, top, right, bottom;
+    uint16_t imageX, imageY;    // bitmap position inside the client rectangle
+    uint8_t imageIndex;         // bitmap id = the panel's bitmap base + index
+    uint8_t kind;               // CurrentToolKind when chosen (2: a modifier)
+    uint8_t pressed;            // 1 while shown pressed
+    uint16_t code;              // CurrentToolCode when chosen
+    wchar_t tip[256];           // tooltip text, read in place by the tooltip
+};
+constexpr int kPaletteTitleHeight = 14;
+// The button's client rectangle.
+inline RECT PaletteButtonRect(const PaletteButton& button)
+{
+    return RECT{button.left, button.top + kPaletteTitleHeight, button.right, button.bottom + kPaletteTitleHeight};
+}
+
+// The current tool, written by the panels, read by the score window and the
+// editing code: CurrentToolKind and CurrentToolCode (model/ScoreModel.h, the
+// model reads them too) and these.
+// Line style of the Graphics and Tools tools: 0 dotted, 1-5 thickness.
+extern uint16_t CurrentToolStyle;
+extern uint16_t CurrentToolExtra;
+// The cursor of a Notes or Clefs tool.
+extern HCURSOR CurrentToolCursor;
+// The user expression the Expressions tool places.
+extern int16_t CurrentToolExpression;
+// Set while the Color panel's colour chooser runs: palette windows then
+// ignore clicks, keys and the text-tool message.
+extern uint8_t PaletteBusy;
+
+// Note entry modifiers of the Notes panel (EntryParentheses is the model's).
+// EntryDots: bit 0 a dot, bit 1 a double dot (never both). EntryTupletRatio:
+// first number x 16 + second.
+extern uint8_t EntryDots;
+extern uint8_t EntryTuplet;
+extern uint16_t EntryTupletRatio;
+// Set while the Notes panel's choice is a rest: the duration keys choose rests.
+extern uint8_t NotesRestMode;
+// Set by Shift+T: caret entry ties the next note it enters and clears it.
+extern uint8_t TiePending;
+// The on-screen keyboard's QWERTY note entry is on.
+extern uint8_t QwertyEntryMode;
+
+// Panel protocol: operations of a panel procedure. The parameter of a click
+// is the client point (x low, y high 16 bits, both signed); of a key the key
+// code.
+enum PanelOperation { kPanelPaint = 0, kPanelClick = 1, kPanelKey = 2, kPanelInit = 5 };
+typedef void (*PanelProcedure)(HDC dc, int operation, uint32_t parameter);
+
+// What every panel is: its procedure, button table, title and help topic,
+// the title of its tooltip windows and its bitmap base.
+struct PaletteDefinition {
+    PanelProcedure procedure;
+    PaletteButton* buttons;
+    int buttonCount;
+    uint16_t titleId;
+    uint16_t helpTopic;
+    const wchar_t* tipTitle;
+};
+constexpr int kPaletteCount = 11;
+constexpr int kNotesPanelWindow = 20;
+constexpr int kGraphicsPanelWindow = 22;
+constexpr UINT kFirstPaletteMenuCommand = 2606;
+constexpr UINT kSelectTextToolMessage = WM_USER + 14;
+// By window-table index 20 to 30; null for any other index.
+const PaletteDefinition* PaletteOf(int index);
+// The string id of a button's tooltip.
+UINT PaletteTipStringId(int index, int button);
+
+// One tooltip window per button of the panel, owned by the palette window.
+void CreatePaletteTooltips(HWND window, int index);
+// Moves a palette window from one panel to another (sizes, tooltips, tool).
+void SwitchPanel(HWND window, HDC dc, int newIndex, int oldIndex);
+// The next panel after `current` in the direction of `step` (+1 or -1,
+// wrapping 30 -> 20) that is not open; 0 when every other one is.
+int NextClosedPanel(int current, int step);
+void ShowPaletteMenu(HWND window, int x, int y);
+void SelectPanelByMenu(HWND window, int index);
+// Applies a Notes key code (digits, D, F, N, R, S, T, Shift letters as 0x4000
+// + letter, Shift+D as 0xBA), bringing the Notes panel forward in the first
+// open palette window; works without any palette window open.
+void RefreshNotesPalette(uint16_t keyCode);
+// Puts the user on the Graphics panel's Text tool, opening the panel.
+void EnsureGraphicsPalette();
+// The title strip of a panel's paint: the switching arrows (when a panel is
+// closed) and the title.
+void DrawPanelTitleStrip(HDC dc, int index);
+void DrawPanelArrows(HDC dc, int index);
+
+// The Notes panel.
+constexpr int kNotesButtonCount = 27;
+extern PaletteButton NotesButtons[kNotesButtonCount];
+void NotesPanelProc(HDC dc, int operation, uint32_t parameter);
+void DrawTupletButton(HDC dc);
+void SelectNotesTool();
+void ToggleNotesButton(int button);
+void NotesSelectButton(int button);
+// The index of the Notes panel's chosen note, rest or accidental button.
+int NotesChoice();
+// The other panels' procedures.
+void ClefsPanelProc(HDC dc, int operation, uint32_t parameter);
+void GraphicsPanelProc(HDC dc, int operation, uint32_t parameter);
+void ToolsPanelProc(HDC dc, int operation, uint32_t parameter);
+void DynamicsPanelProc(HDC dc, int operation, uint32_t parameter);
+void Marks1PanelProc(HDC dc, int operation, uint32_t parameter);
+void Marks2PanelProc(HDC dc, int operation, uint32_t parameter);
+void SymbolsPanelProc(HDC dc, int operation, uint32_t parameter);
+void GuitarPanelProc(HDC dc, int operation, uint32_t parameter);
+void ExpressionsPanelProc(HDC dc, int operation, uint32_t parameter);
+void ColorPanelProc(HDC dc, int operation, uint32_t parameter);
+
+// Button drawing.
+// A button face in two bands over (left - 1, top) to (right + 1, bottom + 2):
+// the upper h / 2.1 rows light, the rest darker; blue-grey when not raised.
+void FillButtonFace(const RECT* rect, int raised, HDC dc);
+// A one-pixel 3D frame just inside the rectangle: raised (style 1) light on
+// top and left, grey on the right and bottom; sunken (any other style) the
+// other way. Nothing when the inset rectangle is empty.
+void Draw3DFrame(const RECT* rect, HDC dc, int style);
+// A bitmap button on the rectangle inset by one (the caller's rectangle is
+// changed): face, bitmap base + image index at the image offset; pressed
+// (raised not 1) one pixel lower inside a dark frame.
+void DrawFrameWithImage(RECT* rect, const PaletteButton* button, uint16_t bitmapBase, int raised, HDC dc);
+// A bitmap button of a palette panel at its client rectangle, with a light
+// separator line on its left while raised.
+void DrawPaletteButton(const PaletteButton* button, int raised, HDC dc, uint16_t bitmapBase);

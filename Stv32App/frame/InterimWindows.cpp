@@ -1,6 +1,7 @@
 // Window procedures of the program's classes whose windows are not built yet:
-// the tool windows and the custom controls. Each is an empty window of its
-// class that closes like the real one.
+// the tool windows, the custom controls and the palette panels other than
+// Notes. Each window is an empty window of its class that closes like the
+// real one.
 
 #include "frame/Frame.h"
 
@@ -43,6 +44,9 @@ LRESULT CALLBACK KeyboardWndProc(HWND window, UINT message, WPARAM wParam, LPARA
     return ToolWindow(window, message, wParam, lParam);
 }
 
+// Set and cleared by the on-screen keyboard's QWERTY note entry check box.
+uint8_t QwertyEntryMode = 0;
+
 LRESULT CALLBACK TempoWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     // interim: an empty window; the tempo window completes this
@@ -52,12 +56,6 @@ LRESULT CALLBACK TempoWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 LRESULT CALLBACK ToolbarWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     // interim: an empty window without buttons; the toolbar completes this
-    return ToolWindow(window, message, wParam, lParam);
-}
-
-LRESULT CALLBACK PaletteWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    // interim: an empty window without a panel; the palette completes this
     return ToolWindow(window, message, wParam, lParam);
 }
 
@@ -95,4 +93,76 @@ int RunToolbarSetup()
 {
     // interim: the Toolbar Setup dialog is not built and the command ends as cancelled; the toolbar completes this
     return 0;
+}
+
+// The palette panels other than Notes: each shows its title strip and
+// chooses no tool.
+void ClefsPanelProc(HDC dc, int operation, uint32_t)
+{
+    // interim: no buttons, no tool; the Clefs panel completes this
+    if (operation == kPanelPaint)
+        DrawPanelTitleStrip(dc, 21);
+}
+
+void GraphicsPanelProc(HDC dc, int operation, uint32_t)
+{
+    // interim: no buttons, no tool; the Graphics panel completes this
+    if (operation == kPanelPaint)
+        DrawPanelTitleStrip(dc, 22);
+}
+
+void ToolsPanelProc(HDC dc, int operation, uint32_t)
+{
+    // interim: no buttons, no tool; the Tools panel completes this
+    if (operation == kPanelPaint)
+        DrawPanelTitleStrip(dc, 23);
+}
+
+void DynamicsPanelProc(HDC dc, int operation, uint32_t)
+{
+    // interim: no buttons, no tool; the Dynamics panel completes this
+    if (operation == kPanelPaint)
+        DrawPanelTitleStrip(dc, 24);
+}
+
+void Marks1PanelProc(HDC dc, int operation, uint32_t)
+{
+    // interim: no buttons, no tool; the Marks 1 panel completes this
+    if (operation == kPanelPaint)
+        DrawPanelTitleStrip(dc, 25);
+}
+
+void Marks2PanelProc(HDC dc, int operation, uint32_t)
+{
+    // interim: no buttons, no tool; the Marks 2 panel completes this
+    if (operation == kPanelPaint)
+        DrawPanelTitleStrip(dc, 26);
+}
+
+void SymbolsPanelProc(HDC dc, int operation, uint32_t)
+{
+    // interim: no buttons, no tool; the Symbols panel completes this
+    if (operation == kPanelPaint)
+        DrawPanelTitleStrip(dc, 27);
+}
+
+void GuitarPanelProc(HDC dc, int operation, uint32_t)
+{
+    // interim: no buttons, no tool; the Guitar panel completes this
+    if (operation == kPanelPaint)
+        DrawPanelTitleStrip(dc, 28);
+}
+
+void ExpressionsPanelProc(HDC dc, int operation, uint32_t)
+{
+    // interim: no buttons, no tool; the Expressions panel completes this
+    if (operation == kPanelPaint)
+        DrawPanelTitleStrip(dc, 29);
+}
+
+void ColorPanelProc(HDC dc, int operation, uint32_t)
+{
+    // interim: no swatches; the Color panel completes this
+    if (operation == kPanelPaint)
+        DrawPanelTitleStrip(dc, 30);
 }

@@ -577,14 +577,14 @@ void ToggleNoteAccidental(uint8_t* note, uint8_t code)
         note[7] &= static_cast<uint8_t>(~kEventCautionary);
     } else {
         note[21] = static_cast<uint8_t>((note[21] & ~0x3F) | code);
-        if (CautionaryAccidentalMode)
+        if (EntryParentheses)
             note[7] |= kEventCautionary;
         if (code != k) {
             pitch += k == 1 ? -1 : (k == 2 ? 1 : 0);
             static const int kSemitones[6] = {0, 1, -1, 0, 2, -2};
             pitch += kSemitones[code];
         }
-        if (GetKeyState(VK_CONTROL) < 0 || CautionaryAccidentalMode)
+        if (GetKeyState(VK_CONTROL) < 0 || EntryParentheses)
             note[6] |= 0x04;
     }
     pitch = pitch < 0 ? 0 : (pitch > 127 ? 127 : pitch);

@@ -39,5 +39,7 @@ TextStyleRecord PreferenceTextStyles[kPrefTextStyleCount] = {
     {0, 9, 0, 0, 9},    // Tempo: Tahoma 9
 };
 
-uint16_t PaletteToolValue = 0;
-uint8_t CautionaryAccidentalMode = 0;
+uint16_t CurrentToolKind = 0;
+uint16_t CurrentToolCode = 0;
+uint8_t EntryParentheses = 0;
+

@@ -145,10 +145,15 @@ enum PreferenceTextStyle {
 };
 extern TextStyleRecord PreferenceTextStyles[kPrefTextStyleCount];
 
-// Tool value set by the palette panels; 9 shows a new chord symbol's diagram.
-extern uint16_t PaletteToolValue;
+
+// The palette's current tool and the Notes panel's parentheses modifier,
+// written by the palette panels (frame/Frame.h has the rest of their state).
+// Tool kind: 0 note, 1 rest, 3 accidental, 4 clef, 5 mark object, 6 text,
+// 7 lyrics, 8 note mark, 9 chord name or guitar chord (code 9: Guitar Chord).
+extern uint16_t CurrentToolKind;
+extern uint16_t CurrentToolCode;
 // While set, accidentals put on notes are parenthesised and always shown.
-extern uint8_t CautionaryAccidentalMode;
+extern uint8_t EntryParentheses;
 
 // ---------------------------------------------------------------------------
 // Memory

@@ -217,7 +217,7 @@ void UpdateChordDiagram(uint8_t* record)
 void SetChordDiagramDefault(uint8_t* record)
 {
     UpdateChordDiagram(record);
-    if (record && PaletteToolValue == 9)
+    if (record && CurrentToolKind == 9 && CurrentToolCode == 9)
         record[6] |= 0x04;
 }
 

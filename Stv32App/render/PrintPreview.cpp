@@ -107,8 +107,8 @@ void DrawPreviewImage(HDC dc, const RECT& client)
         PositionPageStaves(static_cast<uint16_t>(PreviewPage));
         DrawPage(&clip, memory, static_cast<uint16_t>(PreviewPage), 0);
         const int32_t hoverX = view.hoverPoint[0], hoverY = view.hoverPoint[1];
-        if (view.tool == kObjectTool && PaletteToolValue != kGraphicObjectCategory &&
-            PaletteToolValue != kNoteMarkCategory && hoverX >= client.left && hoverX < client.right &&
+        if (view.tool == kObjectTool && CurrentToolKind != kGraphicObjectCategory &&
+            CurrentToolKind != kNoteMarkCategory && hoverX >= client.left && hoverX < client.right &&
             hoverY >= client.top && hoverY < client.bottom) {
             FindStaffAtPoint(hoverX, hoverY);
             XorLedgerGuides(view.currentEntry, memory, hoverX, hoverY);

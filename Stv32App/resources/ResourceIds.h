@@ -15,6 +15,7 @@
 // Menus and accelerators, by name.
 #define MENU_MAIN L"TheMenu"
 #define MENU_TEXT L"TextMenu"
+#define MENU_PALETTE L"PaletteMenu"
 #define ACCEL_MAIN L"TheAccel"
 
 // Texts the frame and the start-up load.

@@ -26,7 +26,7 @@ protected:
     void TearDown() override
     {
         OpenScoreFixture::TearDown();
-        CautionaryAccidentalMode = 0;
+        EntryParentheses = 0;
     }
 
     // A quarter note of staff 0, row 0, voice 0.
@@ -228,7 +228,7 @@ TEST_F(NoteRules, PaletteAccidentalOnAKeyNote)
     EXPECT_EQ(note[15], 66);
     EXPECT_EQ(note[21] & 7, kAccNone) << "no Ctrl, no cautionary mode";
 
-    CautionaryAccidentalMode = 1;
+    EntryParentheses = 1;
     note[21] &= ~7;
     ToggleNoteAccidental(note, kAccSharp);
     EXPECT_EQ(note[21] & 7, kAccSharp);
