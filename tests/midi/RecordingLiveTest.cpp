@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "../window/ScoreWindowFixture.h"
-#include "VirtualMidi.h"
+#include "VirtualDevice.h"
 #include "dialogs/MessageBoxSeam.h"
 #include "frame/Frame.h"
 #include "midi/MidiServices.h"
@@ -22,27 +22,6 @@
 #include "render/Render.h"
 
 namespace {
-
-struct VirtualDevice {
-    VirtualMidiNowProc Now = nullptr;
-    VirtualMidiInjectProc Inject = nullptr;
-    VirtualMidiSetFailingOpenProc SetFailingOpen = nullptr;
-
-    bool Find()
-    {
-        HMODULE device = GetModuleHandleW(L"winmm.dll");
-        if (!device)
-            return false;
-        auto find = [&](auto& slot, const char* name) {
-            slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(
-                reinterpret_cast<void*>(GetProcAddress(device, name)));
-            return slot != nullptr;
-        };
-        return find(Now, "VirtualMidiNow") && find(Inject, "VirtualMidiInject") &&
-               find(SetFailingOpen, "VirtualMidiSetFailingOpen");
-    }
-};
-VirtualDevice Device;
 
 constexpr int kInput = 0;
 constexpr double kMicrosecondsPerTick = 60000000.0 / (120 * 240);   // 4/4 at 120

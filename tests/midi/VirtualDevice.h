@@ -19,6 +19,8 @@ struct VirtualDevice {
     VirtualMidiSetManufacturerProc SetManufacturer = nullptr;
     VirtualMidiSetFailingOpenProc SetFailingOpen = nullptr;
     VirtualMidiIsOpenProc IsOpen = nullptr;
+    VirtualMidiNowProc Now = nullptr;
+    VirtualMidiInjectProc Inject = nullptr;
 
     bool Find()
     {
@@ -33,7 +35,8 @@ struct VirtualDevice {
         return find(SentCount, "VirtualMidiSentCount") && find(ReadSent, "VirtualMidiReadSent") &&
                find(Clear, "VirtualMidiClear") && find(SetOutputCount, "VirtualMidiSetOutputCount") &&
                find(SetManufacturer, "VirtualMidiSetManufacturer") &&
-               find(SetFailingOpen, "VirtualMidiSetFailingOpen") && find(IsOpen, "VirtualMidiIsOpen");
+               find(SetFailingOpen, "VirtualMidiSetFailingOpen") && find(IsOpen, "VirtualMidiIsOpen") &&
+               find(Now, "VirtualMidiNow") && find(Inject, "VirtualMidiInject");
     }
 };
 
