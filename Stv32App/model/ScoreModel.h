@@ -859,3 +859,25 @@ uint8_t* FindPreviousNote(const uint8_t* skip, uint8_t staffByte, int16_t positi
 // 1 when the selection is one range inside one measure holding a picked
 // record; the note or rest before the pick is copied into the buffer.
 int GetSingleRangeSelection(uint8_t* buffer, size_t capacity, int16_t* measure, uint16_t* system);
+
+// ---------------------------------------------------------------------------
+// Lyric lines
+
+// A lyric line of a staff row in a measure (points): the measure's content x
+// (where event x offsets count from), the line's baseline and its top and
+// bottom in the score's lyric font, and the row's entry in the measure's
+// system.
+struct LyricLineBox {
+    int16_t measure;
+    uint8_t staff;
+    uint8_t row;
+    int16_t line;
+    int32_t contentX;
+    int32_t baseline;
+    int32_t top;
+    int32_t bottom;
+    SystemStaffEntry* entry;
+};
+// 1 with the box filled; 0 when the measure, its system or the row's entry
+// does not exist. Lines outside 0-7 count as line 0.
+int MeasureLyricLine(uint8_t staff, uint8_t row, int line, int16_t measure, LyricLineBox* out);

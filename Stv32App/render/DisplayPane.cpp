@@ -267,6 +267,7 @@ void PaintDisplay(HWND pane, int restoreLayout)
 
         if (view.tool == '1' || view.tool == '2')
             DrawEntryLineMarker(1, dc);
+        DrawActiveEditorFrame(dc);
 
         if (!view.linearView) {
             const int width = ScaleX(view.pageWidth);

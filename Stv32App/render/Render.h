@@ -558,6 +558,10 @@ constexpr int kScrollStep = 18;
 void ActivateScoreWindow(HWND window);
 // Ends text entry, closes the document and destroys the window.
 void CloseScoreWindow(HWND window);
+// Rewrites every font index the current document stores through a movable
+// table of 16-bit new indexes by old index; an index past the table's end
+// becomes the default text font.
+void RemapDocumentFonts(HGLOBAL table);
 // The document slot in a score window's first extra word (kClosingSlot when
 // being destroyed or for a window that is no score window).
 uint16_t ScoreWindowSlot(HWND window);
@@ -810,9 +814,89 @@ extern DWORD VoiceKeyTime;
 // 1 while a digit, D, T or keypad digit is handled with a selection.
 extern uint32_t DurationKeyFlag;
 
-// In-place text: finishes the text-block editor or the lyric entry in progress.
+// ---------------------------------------------------------------------------
+// Text blocks on the score: a TextEdit (control 48) over the display pane.
+
+// The block being edited (86 bytes, a text-block mark): its font, size, style
+// and alignment follow the Text menu, its frame and margins are the block's;
+// finishing makes it the new event.
+extern uint8_t TextBlockTemplate[86];
+// The alignment last sent to the editor (-1 none yet).
+extern int16_t LastEditorAlignment;
+// The measure and custom text of the ending whose text is edited, set by the
+// Endings dialog before CreateEndingTextEditor.
+constexpr int kEndingTextChars = 32;
+extern int16_t EndingTextMeasure;
+extern wchar_t EndingTextBuffer[kEndingTextChars];
+
+// Frames a rectangle (logical units) one pixel outside in light grey with a
+// 4 x 4 handle just outside its bottom-right corner in the context's pen.
+void DrawTextBlockFrame(const RECT* rect, HDC dc);
+// Moves the rectangle's right and bottom edges (page pixels) with the pointer
+// while the button is held, never below two widest characters of the view's
+// text font (at least 18 pixels) or one line.
+void ResizeTextBlockDrag(HDC dc, RECT* rect);
+// A press at a page-pixel point on the active editor's handle resizes the
+// block by dragging; 1 when it did.
+int ResizeTextEditorAtHandle(HDC dc, int x, int y);
+// Sends the view's alignment (when it changed) and font, size and style to
+// the active editor.
+void PushTextAttributesToEditor();
+// Opens the editor over an existing text block (which is hidden while it is
+// edited), or over a new block at a page point (points) sized by dragging.
+void CreateTextEditor(uint8_t* event, HDC dc, int x, int y);
+// Opens the editor with the custom text of the ending of EndingTextMeasure.
+void CreateEndingTextEditor();
+// Stores the editor's text as a text block and closes the editor. An emptied
+// block is removed; a text that cannot be stored leaves the old block as it
+// was and sets LowMemoryFlag.
 void FinishTextEdit();
-void FinishLyricEntry();
+// The paint's frame around the active text-block editor.
+void DrawActiveEditorFrame(HDC dc);
+
+// ---------------------------------------------------------------------------
+// In-place lyric entry: a TextEdit (control 49) under the notes, subclassed.
+
+struct LyricLineBox;
+// The lyric editor window (null when none) and the TextEdit procedure its
+// subclass replaced.
+extern HWND LyricEditorWindow;
+extern WNDPROC LyricEditorBaseProc;
+
+// Opens the lyric editor at a clicked note or syllable (other events: nothing).
+void StartLyricEntry(HDC dc, uint8_t* event);
+// Creates, fills and subclasses the lyric editor for note `noteIndex` of the
+// row at x (points in the measure) on the box's line.
+HWND CreateLyricEditor(HDC dc, const wchar_t* text, const LyricLineBox& box, int x, int noteIndex, int line,
+                       int selectAll, int centred, int relink);
+LRESULT CALLBACK LyricEditorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Stores the editor's text as a lyric event, destroys the editor and returns
+// the new event (null when none was stored: the old syllable then stays).
+uint8_t* FinishLyricEntry();
+// Resizes and moves the editor to its text, keeping its baseline.
+void FitLyricEditor(HWND editor);
+// Gives the view's text attributes to the lyric editor, or without one to
+// every syllable of the view's lyric line and the score's lyric font.
+void ApplyLyricFont();
+// Places a "-" syllable between two syllables (same or adjacent measures).
+void InsertHyphenLyric(int newX, int16_t previousMeasure, int previousX, int16_t newMeasure, uint8_t staff,
+                       uint8_t row, int line);
+// Recomputes the extender flags of a line of a staff row over the score.
+void RelinkLyricSyllables(uint8_t staff, uint8_t row, int line);
+// Clears the extender-mark flag of the "_" that follows a syllable.
+void UnlinkExtender(const uint8_t* syllable, int16_t measure);
+// Lyric entry's notes are the live notes (not the other notes of a chord) of
+// the caret staff row and, with the voice-only flag, the current voice.
+// The syllable of the view's lyric line whose text spans the note's x.
+uint8_t* FindLyricUnderNote(int16_t measure, HDC dc, const uint8_t* note, int32_t measureX);
+// The n-th note of the caret row in a measure, or null.
+uint8_t* NthNoteOfRow(int16_t measure, int n);
+// Index of the note under a syllable (the last note at or left of it; 0 when none).
+int NoteIndexUnderLyric(HDC dc, int16_t measure, const uint8_t* syllable, int32_t measureX);
+// The first syllable of the caret row and the view's lyric line at or after
+// x in a measure; the one with the largest x at or below x.
+uint8_t* FirstLyricFromX(int16_t measure, int x);
+uint8_t* LastLyricBeforeX(int16_t measure, int x);
 
 // The international settings read at start-up by the frame ([intl] section
 // of the profile).

@@ -298,6 +298,29 @@ LRESULT Dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             InvalidateSelection();
         }
         return 0;
+    case kMsgTextAttributes:   // the Text menu stored font, size or style in the view
+        if (CurrentView) {
+            const bool editing = CurrentView->textEditor && IsWindow(CurrentView->textEditor);
+            if (editing && CurrentView->tool == '0')
+                PushTextAttributesToEditor();
+            else if (editing || CurrentView->tool == '1')
+                ApplyLyricFont();
+            else if (HWND pane = PaneOf(window))
+                InvalidateRect(pane, nullptr, FALSE);
+        }
+        return 0;
+    case kMsgFontsRemapped:   // the font list was built again
+        RemapDocumentFonts(reinterpret_cast<HGLOBAL>(wParam));
+        ResizeDocument();
+        if (CurrentDocument) {
+            ReadPaperList(DocumentPrintRecord(CurrentDocument));
+            ComputePageMetrics();
+            LayOutPageSystems(0);
+        }
+        UpdateToolbarStates();
+        if (HWND pane = PaneOf(window))
+            InvalidateRect(pane, nullptr, FALSE);
+        return 0;
     case kMsgEditorAttributes:   // an in-place editor's attributes at its caret
         if (CurrentView) {
             CurrentView->textFont = static_cast<uint16_t>(wParam);

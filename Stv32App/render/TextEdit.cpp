@@ -453,13 +453,28 @@ void GrowEditorToFit(TextLayout* layout, HWND window)
 {
     if (LyricEntryActive())
         return;
-    // interim: the text-block frame around the editor is not removed and drawn again; text blocks on the score complete this
     RECT rect;
     GetWindowRect(window, &rect);
-    MapWindowPoints(nullptr, GetParent(window), reinterpret_cast<POINT*>(&rect), 2);
+    HWND parent = GetParent(window);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
     const int height = TextHeight(layout);
-    if (height > rect.bottom - rect.top)
-        MoveWindow(window, rect.left, rect.top, rect.right - rect.left, height, FALSE);
+    if (height <= rect.bottom - rect.top)
+        return;
+    // The text block's frame around the active editor goes with it.
+    const bool framed = CurrentView && CurrentView->textEditor == window && IsWindowVisible(window);
+    HDC dc = framed ? GetDC(parent) : nullptr;
+    int mode = 0;
+    if (dc) {
+        mode = SetROP2(dc, R2_NOTXORPEN);
+        DrawTextBlockFrame(&rect, dc);
+    }
+    MoveWindow(window, rect.left, rect.top, rect.right - rect.left, height, FALSE);
+    if (dc) {
+        rect.bottom = rect.top + height;
+        DrawTextBlockFrame(&rect, dc);
+        SetROP2(dc, mode);
+        ReleaseDC(parent, dc);
+    }
 }
 
 void RecreateEditorCaret(HDC dc, HWND window, TextLayout* layout)

@@ -97,10 +97,11 @@ void PasteIntoEditor(HWND window, TextLayout* layout)
 
     if (!plain.empty()) {
         if (LyricEntryActive() && ActiveScoreWindow) {
-            // During lyric entry this editor is the lyric editor: its own
-            // procedure takes the characters one by one and refits itself.
+            // The lyric editor's own procedure takes the characters one by
+            // one, drops line ends and refits itself.
+            HWND lyric = LyricEditorWindow && IsWindow(LyricEditorWindow) ? LyricEditorWindow : window;
             for (size_t i = 0; i + 1 < plain.size(); ++i)
-                SendMessageW(window, WM_CHAR, plain[i], 0);
+                SendMessageW(lyric, WM_CHAR, plain[i], 0);
         } else {
             const int at = std::min(layout->anchor, layout->end);
             const int inserted = InsertPlainText(layout, plain.data());
