@@ -23,10 +23,6 @@
 
 namespace {
 
-// StartPlayback refuses to record until the recorder (record ring, voice
-// filter, transcription) is in place; the recording cases wait for it.
-constexpr bool kRecorderBuilt = false;
-
 int WINAPI AnswerYes(HWND, LPCWSTR, LPCWSTR, UINT)
 {
     return IDYES;
@@ -595,8 +591,6 @@ TEST_F(SelectionKeys, SpaceStopsOnlyInThePlayingScoreAndEnterRecordsWhenAsked)
     CurrentView->caretMeasure = 3;
     Press(VK_RETURN);
     EXPECT_EQ(CurrentView->caretMeasure, 3) << "Enter records rather than going to the first measure";
-    if (!kRecorderBuilt)
-        GTEST_SKIP() << "recording is not started yet";
     EXPECT_EQ(CurrentPlaybackMode(), kRecording);
     MidiFunctions.PLSetMessageWindow(nullptr);
     // While recording the caret keys are ignored.
