@@ -75,12 +75,7 @@ protected:
     }
     void TearDown() override
     {
-        if (MidiFunctions.PLStopTimer)
-            MidiFunctions.PLStopTimer();
-        if (MidiFunctions.PLSetMessageWindow)
-            MidiFunctions.PLSetMessageWindow(nullptr);
-        PlaybackRunning = 0;
-        PlaybackDocumentSlot = -1;
+        StopTransport();
         PreferenceFlags = savedFlags_;
         RecordSettings = savedRecord_;
         ThruFollowsStaff = savedFollow_;
@@ -89,10 +84,7 @@ protected:
         SetMessageBoxProc(nullptr);
         Pump(0);
         ScoreWindowFixture::TearDown();
-        if (MidiLibrary)
-            FreeLibrary(MidiLibrary);
-        MidiLibrary = nullptr;
-        MidiFunctions = MidiFunctionTable{};
+        ReleaseMidiLibrary();
     }
 
     // The score window has the keyboard focus, as after a click on it.
