@@ -6,13 +6,28 @@
 #include <cstring>
 #include <utility>
 
+namespace {
+
+// The row of every kind byte, the first row of the table that names it:
+// looked up once per record on every walk over a score.
+struct KindIndex {
+    const EventKindRow* rows[256] = {};
+    constexpr KindIndex()
+    {
+        for (const EventKindRow& row : kEventKinds) {
+            if (!rows[row.kind])
+                rows[row.kind] = &row;
+        }
+    }
+};
+
+constexpr KindIndex g_kindIndex;
+
+} // namespace
+
 const EventKindRow* FindEventKind(uint8_t kind)
 {
-    for (const EventKindRow& row : kEventKinds) {
-        if (row.kind == kind)
-            return &row;
-    }
-    return nullptr;
+    return g_kindIndex.rows[kind];
 }
 
 const MarkCodeRow& FindMarkCode(uint8_t code)

@@ -5,9 +5,12 @@
 #include "model/ScoreModel.h"
 
 #include "model/EventTypes.h"
+#include "model/LineMarkMemo.h"
 #include "model/LiveEvents.h"
 
 #include <algorithm>
+#include <iterator>
+#include <new>
 #include <cstdlib>
 
 namespace {
@@ -24,7 +27,47 @@ struct SystemAnswer {
 };
 SystemAnswer g_lastSystemAnswer;
 
+LineMarkMemo* g_lineMarkMemo = nullptr;
+
 } // namespace
+
+LineMarkMemo::LineMarkMemo() : m_previous(g_lineMarkMemo)
+{
+    g_lineMarkMemo = this;
+}
+
+LineMarkMemo::~LineMarkMemo()
+{
+    g_lineMarkMemo = m_previous;
+}
+
+LineMarkMemo* LineMarkMemo::Current()
+{
+    return g_lineMarkMemo;
+}
+
+const std::vector<uint8_t*>* LineMarkMemo::LineMarksOf(int16_t measure, MeasureNode* node)
+{
+    Slot& slot = m_slots[static_cast<uint16_t>(measure) % kSlots];
+    if (slot.measure == measure && slot.node == node)
+        return &slot.marks;
+    slot.measure = -1;
+    slot.node = nullptr;
+    slot.marks.clear();
+    try {
+        ForEachLive(node, [&](uint8_t* r) {
+            if (IsLineMark(r))
+                slot.marks.push_back(r);
+        });
+    } catch (const std::bad_alloc&) {
+        // Not remembered: the measure is walked instead.
+        slot.marks.clear();
+        return nullptr;
+    }
+    slot.measure = measure;
+    slot.node = node;
+    return &slot.marks;
+}
 
 uint8_t* FindBeamGroupAtX(int16_t measure, uint8_t staff, int16_t position, uint8_t voice)
 {
@@ -238,8 +281,11 @@ bool PrepareLineMarkSearch(LineMarkSearch* search, int16_t measure)
 {
     if (!search)
         return false;
-    *search = LineMarkSearch{};
+    // Only the candidates counted are ever read: the table is not cleared.
     search->measure = measure;
+    search->candidateCount = 0;
+    search->allCandidates = false;
+    std::fill(std::begin(search->earlier), std::end(search->earlier), nullptr);
     search->system = GetSystemNode(static_cast<int16_t>(MeasureToSystemIndex(measure)));
     // The measures searched, nearest first, from one walk of the list.
     const int first = std::max(0, measure - kLineMarkSearchBack);
@@ -259,13 +305,25 @@ bool PrepareLineMarkSearch(LineMarkSearch* search, int16_t measure)
         search->candidates[search->candidateCount++] = {r, m, end};
         return false;
     };
-    FindLive(search->earlier[0], [&](const uint8_t* r) {
-        return IsLineMark(r) && take(const_cast<uint8_t*>(r), measure, 0);
-    });
+    // The live line marks of one measure searched, in record order, until
+    // `test` answers true.
+    LineMarkMemo* memo = LineMarkMemo::Current();
+    auto findMark = [&](int back, auto test) {
+        MeasureNode* node = search->earlier[back];
+        const std::vector<uint8_t*>* marks =
+            memo && node ? memo->LineMarksOf(static_cast<int16_t>(measure - back), node) : nullptr;
+        if (!marks) {
+            FindLive(node, [&](const uint8_t* r) { return IsLineMark(r) && test(const_cast<uint8_t*>(r)); });
+            return;
+        }
+        for (uint8_t* r : *marks)
+            if (test(r))
+                return;
+    };
+    findMark(0, [&](uint8_t* r) { return take(r, measure, 0); });
     for (int back = 0; room && back <= kLineMarkSearchBack && measure - back >= 0; ++back) {
-        FindLive(search->earlier[back], [&](const uint8_t* r) {
-            return IsLineMark(r) && LineMarkEndMeasure(r) == back &&
-                   take(const_cast<uint8_t*>(r), static_cast<int16_t>(measure - back), 2);
+        findMark(back, [&](uint8_t* r) {
+            return LineMarkEndMeasure(r) == back && take(r, static_cast<int16_t>(measure - back), 2);
         });
     }
     search->allCandidates = room;

@@ -13,6 +13,7 @@
 
 #include "midi/MidiServices.h"
 #include "model/EventTypes.h"
+#include "model/LineMarkMemo.h"
 #include "model/LiveEvents.h"
 #include "model/NoteRules.h"
 
@@ -584,15 +585,20 @@ void LayOutPageSystems(int which)
     }
     run.current = run.previous ? MeterOf(run.previous) : Meter{};
 
-    for (int taken = 0; system && taken < systemLimit; ++taken, run.previousSystem = system, system = system->next)
-        if (!LayOutSystem(run, system))
-            break;
-    // Laying out one page leaves the next page alone, but the first measure
-    // after the page still decides the courtesy signatures at the page's end
-    // and the flag that announces its key change.
-    if (which == 1 && !run.linear && system && run.previousSystem && run.held.node)
-        LookPastThePageEnd(run, system);
-    StoreWidths(run.held);
+    // Laying out moves records and adds none: the line marks of each measure
+    // are found once.
+    {
+        LineMarkMemo lineMarks;
+        for (int taken = 0; system && taken < systemLimit; ++taken, run.previousSystem = system, system = system->next)
+            if (!LayOutSystem(run, system))
+                break;
+        // Laying out one page leaves the next page alone, but the first measure
+        // after the page still decides the courtesy signatures at the page's end
+        // and the flag that announces its key change.
+        if (which == 1 && !run.linear && system && run.previousSystem && run.held.node)
+            LookPastThePageEnd(run, system);
+        StoreWidths(run.held);
+    }
     if (which == 0)
         UpdateFlaggedTextMarks(-1);
 }
@@ -641,22 +647,27 @@ void LayOutChangedSystems(int16_t firstMeasure, int16_t lastMeasure)
 
     // The changed systems, then the following ones until one would start as
     // it did: from there on nothing changes, but its first measure still
-    // decides the courtesy room at the end of the system before it.
-    for (SystemNode* system = start; system; run.previousSystem = system, system = system->next) {
-        // A system starts as it did only after an unchanged measure: the
-        // measure before it brings the time signature its first measure is
-        // compared with.
-        if (system != start && system->firstMeasure > lastMeasure + 1 && run.previous && run.previousSystem &&
-            system->firstMeasure == run.previousSystem->firstMeasure + run.previousSystem->measureCount &&
-            system->firstMeasure < header.measureCount && StartsAsLaidOut(run, system, run.previous->next)) {
-            if (run.held.node)
-                LookPastThePageEnd(run, system);
-            break;
+    // decides the courtesy room at the end of the system before it. Laying
+    // out moves records and adds none: the line marks of each measure are
+    // found once.
+    {
+        LineMarkMemo lineMarks;
+        for (SystemNode* system = start; system; run.previousSystem = system, system = system->next) {
+            // A system starts as it did only after an unchanged measure: the
+            // measure before it brings the time signature its first measure is
+            // compared with.
+            if (system != start && system->firstMeasure > lastMeasure + 1 && run.previous && run.previousSystem &&
+                system->firstMeasure == run.previousSystem->firstMeasure + run.previousSystem->measureCount &&
+                system->firstMeasure < header.measureCount && StartsAsLaidOut(run, system, run.previous->next)) {
+                if (run.held.node)
+                    LookPastThePageEnd(run, system);
+                break;
+            }
+            if (!LayOutSystem(run, system))
+                break;
         }
-        if (!LayOutSystem(run, system))
-            break;
+        StoreWidths(run.held);
     }
-    StoreWidths(run.held);
     UpdateFlaggedTextMarks(-1);
 }
 

@@ -208,6 +208,24 @@ void AdvanceBusyCursor()
     // than a measure's work.
     static HCURSOR frames[2];
     static bool loaded[2];
+    // Setting the cursor is a round trip to the window system that costs
+    // more than a measure's work too, and a frame shown for less than a
+    // screen refresh is never seen: while calls come in quick succession
+    // (one loop over the measures) the next frame is shown only when the
+    // last one has been up for a refresh; the first call after a pause
+    // always shows it.
+    static LARGE_INTEGER lastCall, lastShown, frequency;
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    if (!frequency.QuadPart)
+        QueryPerformanceFrequency(&frequency);
+    const LONGLONG refresh = frequency.QuadPart / 60;
+    const bool inRun = lastCall.QuadPart && now.QuadPart - lastCall.QuadPart < refresh;
+    lastCall = now;
+    if (inRun && now.QuadPart - lastShown.QuadPart < refresh)
+        return;
+    lastShown = now;
+
     const int phase = BusyCursorPhase ? 1 : 0;
     if (!loaded[phase]) {
         frames[phase] = LoadCursorW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(phase ? 914 : 913));

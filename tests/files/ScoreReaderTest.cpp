@@ -192,6 +192,48 @@ TEST_F(ReaderFixture, WrittenThenReadScoresCompareEqualRecordByRecord)
     }
 }
 
+// A score large enough to pass many blocks of the reader's read-ahead and of
+// the writer's gathering, saved, read and saved again: the file comes back
+// byte for byte but for what reading measures again; read and saved once
+// more, it comes back whole.
+TEST_F(ReaderFixture, ASavedScoreReadAndSavedAgainComesBackByteForByte)
+{
+    GeneratedScoreShape shape;
+    shape.staves = 12;
+    shape.measures = 300;
+    shape.measuresPerSystem = 4;
+    shape.systemsPerPage = 4;
+    shape.notesPerStaff = 4;
+    const std::vector<uint8_t> first = TempFolder::ReadAll(SaveGenerated(shape, L"first.stv"));
+    CloseAllDocuments();
+    ASSERT_GT(first.size(), 2u * 256 * 1024) << "the file spans several blocks of reading and writing";
+
+    ASSERT_EQ(ReadPath(folder.Path(L"first.stv")), 1) << FileStatus;
+    const std::vector<uint8_t> second = TempFolder::ReadAll(SaveCurrentAs(L"second.stv"));
+    CloseAllDocuments();
+    ASSERT_EQ(second.size(), first.size());
+    // Reading clears an obsolete title and measures the title texts and the
+    // text blocks again: the header's title, the settings and the text pool
+    // may change, everything else is what was read.
+    const FileLayout layout = FindLayout(first);
+    const size_t settings = layout.Section("TITL"), fonts = layout.Section("FONT");
+    auto firstDifference = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            if (first[i] != second[i])
+                return i;
+        return to;
+    };
+    EXPECT_EQ(firstDifference(0, kHeaderTitle), size_t(kHeaderTitle)) << "the header before the title";
+    EXPECT_EQ(firstDifference(kHeaderTitle + 32, settings), settings)
+        << "the header after the title, the staves, pages, systems and measures";
+    EXPECT_EQ(firstDifference(fonts, first.size()), first.size()) << "the fonts, colours, drum maps and window";
+    EXPECT_EQ(FindLayout(second).sections, layout.sections) << "every section in its place";
+
+    ASSERT_EQ(ReadPath(folder.Path(L"second.stv")), 1) << FileStatus;
+    const std::vector<uint8_t> third = TempFolder::ReadAll(SaveCurrentAs(L"third.stv"));
+    EXPECT_TRUE(third == second) << "a file read and saved again is saved as it was read";
+}
+
 TEST_F(ReaderFixture, FontIndexesFollowTheFaceNamesToTheReadingMachinesList)
 {
     GeneratedScoreShape shape;
