@@ -472,9 +472,9 @@ TEST_F(Toolbar, TheDefaultToolbarAsShown)
     UpdateToolbarStates();
     auto canvas = Capture(window);
     Save(*canvas, L"toolbar-default.png");
-    // The shadow colour behind, the raised face on the buttons.
-    EXPECT_EQ(canvas->Pixel(canvas->width() - 1, canvas->height() - 1), GetSysColor(COLOR_BTNSHADOW));
+    // The raised face on the buttons, up to the last one's edge.
     EXPECT_EQ(canvas->Pixel(Centre(0).x, 2), RGB(245, 245, 255));
+    EXPECT_EQ(canvas->Pixel(canvas->width() - 2, 2), RGB(245, 245, 255));
     // Every tool of the table drawn once, for people to look at.
     std::vector<uint16_t> all;
     for (uint16_t tool = 2; tool < kToolCount; ++tool)
