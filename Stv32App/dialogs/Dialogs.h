@@ -122,6 +122,9 @@ LRESULT CALLBACK HeadMenuWndProc(HWND window, UINT message, WPARAM wParam, LPARA
 HBRUSH OnCtlColorDialog(HDC dc, HWND dialog);
 // The Zoom Percentage prompt (25 to 400); the current value when cancelled.
 int16_t PromptZoomPercentage(int16_t current);
+// The New Tempo prompt for a value of minimum..maximum; the current value
+// when cancelled.
+int16_t PromptNewTempo(int16_t current, int16_t minimum, int16_t maximum);
 
 // ---------------------------------------------------------------------------
 // The menu commands' dialogs and selection edits. Each launcher runs its

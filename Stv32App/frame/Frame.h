@@ -446,8 +446,8 @@ LSTATUS LoadRecentFiles();
 LSTATUS SaveRecentFiles();
 
 // Multiplies every tempo of the current score by a factor: each measure's
-// tempo and each live tempo change, as whole(tempo x factor + 0.5), not
-// limited to 10..400; the score is marked modified.
+// tempo and each live tempo change, as whole(tempo x factor + 0.5) limited to
+// 10..400; the score is marked modified.
 void ScaleScoreTempo(float factor);
 
 // ---------------------------------------------------------------------------
@@ -582,3 +582,121 @@ void DrawFrameWithImage(RECT* rect, const PaletteButton* button, uint16_t bitmap
 // A bitmap button of a palette panel at its client rectangle, with a light
 // separator line on its left while raised.
 void DrawPaletteButton(const PaletteButton* button, int raised, HDC dc, uint16_t bitmapBase);
+
+// ---------------------------------------------------------------------------
+// Tempo window (class CLTempo): the tempo at the caret as a metronome mark
+// above a slider with a metronome scale and the buttons "-", "Reset", "+".
+
+// Message 1124 (the library's beat) as the score window forwards it.
+constexpr UINT kTempoBeatMessage = WM_USER + 100;
+
+// One band of the slider's scale: its rectangle, the display value at its
+// bottom and the step of 8 pixels.
+struct TempoScaleBand {
+    RECT rect;
+    int16_t first;
+    int16_t step;
+};
+constexpr int kTempoScaleBandCount = 7;
+extern const TempoScaleBand TempoScaleBands[kTempoScaleBandCount];
+// The note picture of a beat length in ticks; `dotted` adds the dot picture.
+struct BeatGlyph {
+    int16_t beat;
+    uint16_t bitmap;
+    uint8_t dotted;
+};
+constexpr int kBeatGlyphCount = 11;
+extern const BeatGlyph BeatGlyphTable[kBeatGlyphCount];
+
+// The knob's centre y for a tempo (quarter notes per minute) and a beat
+// length, and back: the tempo for a y of the slider.
+int TempoToKnobY(int tempo, int beat);
+int KnobYToTempo(int y, int beat);
+RECT TempoKnobRect(int tempo, int beat);
+// Drawing: the whole client, the metronome mark, the knob and one button
+// (0 "-", 1 "+", 2 "Reset"), raised or pressed.
+void PaintTempoWindow(HDC dc);
+void DrawMetronomeMark(HDC dc, int beat, int tempo);
+void DrawTempoKnob(HDC dc, int beat, int tempo);
+void DrawTempoButton(int which, HDC dc, int raised);
+// The mouse loops while the button is held: they return the tempo reached
+// (the first two) or 1 when Reset was released over itself.
+int DragTempoKnob(HWND window, POINT start);
+int StepTempoButton(HWND window, int up);
+int TrackResetButton(HWND window);
+
+// One waiting notification of the MIDI timing library (1124 to 1129) for its
+// message window is sent to that window; a mouse loop calls it on each pass
+// so that playback goes on while the button is held.
+void ForwardLibraryNotification();
+
+// ---------------------------------------------------------------------------
+// Toolbar (class CLToolbar) and Toolbar Setup: a row-wrapped strip of up to 90
+// buttons, each one of the tools below; the arrangement is kept in the
+// registry under "Tools".
+
+// One button: its client rectangle, the tool it shows (0 ends the list), and
+// whether it is drawn raised (1) or pressed (0) and enabled (1) or grey (0).
+struct ToolbarSlot {
+    int32_t left, top, right, bottom;
+    uint16_t tool;
+    int32_t up;
+    int32_t enabled;
+};
+constexpr int kToolbarSlots = 90;
+extern ToolbarSlot ToolbarSlots[kToolbarSlots];
+// Tool ids run from 1 to 89; 0 is no tool.
+constexpr int kToolCount = 90;
+constexpr uint16_t kBlankSpaceTool = 1;
+constexpr uint16_t kWebLinkTool = 83;
+constexpr int kToolRowHeight = 27;
+// The tool names are strings kToolNameBase + id.
+constexpr UINT kToolNameBase = 11400;
+// The default arrangement.
+constexpr int kDefaultToolCount = 21;
+extern const uint16_t DefaultToolbarLayout[kDefaultToolCount];
+// The font index and point size the Font and Font Size buttons drew last.
+extern int16_t ShownToolFont;
+extern int16_t ShownToolSize;
+// On while buttons are drawn with their frames (Toolbar Setup's previews
+// switch it off).
+extern uint8_t ToolButtonFrames;
+// The sizes of the Font Size button's menu (commands 1201-1216).
+constexpr int kFontSizeChoices = 16;
+constexpr UINT kFirstFontSizeCommand = 1201;
+extern const uint16_t FontSizeChoices[kFontSizeChoices];
+
+// The command a tool sends to the frame (0 for an id of no tool), the width
+// of its button and its group in Toolbar Setup's tree (0-8: Various, File,
+// Edit, Notes, Text, Measures, Score, View, Setup).
+uint16_t ToolCommand(uint16_t tool);
+int ToolWidth(uint16_t tool);
+int ToolCategory(uint16_t tool);
+
+// The slots from the registry, else the default arrangement (then saved);
+// the shown font and size. Tool ids outside 1..89 are passed over.
+void LoadToolbarLayout();
+// Writes the slots; the registry's result of creating the key, else of
+// closing it.
+LSTATUS SaveToolbarLayout();
+// Lays the buttons out for the toolbar's client width (and, with the flag,
+// makes their tooltips again); the client size they need: height in the high
+// 16 bits, width in the low.
+uint32_t BuildToolbar(int tooltips);
+// Resizes the toolbar window so that its client area has this size.
+void FitToolbarWindow(int width, int height);
+// 1 when the toolbar may take one more button.
+int ToolbarFitsScreen();
+// Drawing.
+void DrawToolbar(HDC dc, const RECT* client);
+void DrawBitmapTool(const RECT* rect, uint16_t tool, int up, int enabled, HDC dc);
+void DrawTextTool(int up, const RECT* rect, uint16_t tool, int enabled, HDC dc);
+void DrawFittedText(HDC dc, int x, int baseline, int width, const wchar_t* text);
+void DrawWebLinkTool(int up, int enabled, HDC dc, const RECT* rect);
+void DrawToolSample(int control, uint16_t tool, HWND dialog);
+// A press at a client point of the toolbar, tracked until the button goes up.
+void ToolbarClick(int x, int y);
+// The Font Size button's menu below a slot.
+void ShowFontSizeMenu(int slot);
+// Toolbar Setup's dialog procedure (dialog 2710).
+INT_PTR CALLBACK ToolbarSetupDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -636,11 +636,6 @@ int ChangeDrumApplies()
            IsDrumMapAssigned(static_cast<uint8_t>(range.staff));
 }
 
-void UpdateToolbarStates()
-{
-    // interim: there are no toolbar buttons to update; the toolbar completes this
-}
-
 void KeyboardNoteOn(uint8_t note, uint8_t colour)
 {
     // interim: the on-screen keyboard shows no played keys; the on-screen keyboard completes this

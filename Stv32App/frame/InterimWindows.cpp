@@ -47,18 +47,6 @@ LRESULT CALLBACK KeyboardWndProc(HWND window, UINT message, WPARAM wParam, LPARA
 // Set and cleared by the on-screen keyboard's QWERTY note entry check box.
 uint8_t QwertyEntryMode = 0;
 
-LRESULT CALLBACK TempoWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    // interim: an empty window; the tempo window completes this
-    return ToolWindow(window, message, wParam, lParam);
-}
-
-LRESULT CALLBACK ToolbarWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    // interim: an empty window without buttons; the toolbar completes this
-    return ToolWindow(window, message, wParam, lParam);
-}
-
 LRESULT CALLBACK ShadowWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     // interim: the control draws nothing and sends nothing; the custom controls complete this
@@ -87,12 +75,6 @@ LRESULT CALLBACK MidiGridWndProc(HWND window, UINT message, WPARAM wParam, LPARA
 {
     // interim: the grid draws nothing and keeps no selection; the MIDI Setup dialog completes this
     return DefWindowProcW(window, message, wParam, lParam);
-}
-
-int RunToolbarSetup()
-{
-    // interim: the Toolbar Setup dialog is not built and the command ends as cancelled; the toolbar completes this
-    return 0;
 }
 
 // The palette panels other than Notes: each shows its title strip and

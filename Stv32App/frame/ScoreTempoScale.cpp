@@ -1,5 +1,7 @@
 // The score's tempos scaled as a whole: what the tempo window does while
 // stopped, and what a playing tempo scale leaves in the score at the stop.
+// Every result stays within the program's tempo range 10..400, so that no
+// scaling can leave a tempo of 0 for playback to divide by.
 
 #include "frame/Frame.h"
 
@@ -15,7 +17,7 @@ namespace {
 int16_t Scaled(int tempo, float factor)
 {
     const double value = std::trunc(static_cast<double>(tempo) * factor + 0.5);
-    return static_cast<int16_t>(std::clamp(value, -32768.0, 32767.0));
+    return static_cast<int16_t>(std::clamp(value, 10.0, 400.0));
 }
 
 } // namespace
