@@ -83,12 +83,6 @@ LRESULT CALLBACK HeadMenuWndProc(HWND window, UINT message, WPARAM wParam, LPARA
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-LRESULT CALLBACK MidiGridWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    // interim: the grid draws nothing and keeps no selection; the MIDI Setup dialog completes this
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
 int RunToolbarSetup()
 {
     // interim: the Toolbar Setup dialog is not built and the command ends as cancelled; the toolbar completes this
