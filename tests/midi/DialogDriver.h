@@ -114,23 +114,23 @@ inline bool IsChecked(HWND dialog, int id)
     return SendDlgItemMessageW(dialog, id, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
+inline BOOL CALLBACK FindDialogBox(HWND window, LPARAM param)
+{
+    wchar_t name[16] = L"";
+    GetClassNameW(window, name, 16);
+    if (wcscmp(name, L"#32770") == 0 && IsWindowVisible(window)) {
+        *reinterpret_cast<HWND*>(param) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // The visible dialog box of a thread; null after the wait.
 inline HWND WaitForDialog(DWORD thread, int milliseconds = 5000)
 {
     for (int waited = 0; waited < milliseconds; waited += 20) {
         HWND found = nullptr;
-        EnumThreadWindows(
-            thread,
-            [](HWND window, LPARAM param) -> BOOL {
-                wchar_t name[16] = L"";
-                GetClassNameW(window, name, 16);
-                if (wcscmp(name, L"#32770") == 0 && IsWindowVisible(window)) {
-                    *reinterpret_cast<HWND*>(param) = window;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&found));
+        EnumThreadWindows(thread, FindDialogBox, reinterpret_cast<LPARAM>(&found));
         if (found) {
             Sleep(100);
             return found;
@@ -147,6 +147,7 @@ inline std::wstring SaveDialogPng(HWND dialog, const std::wstring& name)
     GetClientRect(dialog, &client);
     DibCanvas canvas(client.right, client.bottom);
     RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Sleep(250);   // from a script thread the dialog's own thread paints meanwhile
     canvas.CaptureWindow(dialog);
     return canvas.SavePng(name);
 }
