@@ -207,3 +207,63 @@ void RunJumpToMeasureDialog();
 // Palette panels: Choose Tuplet asks for the Notes panel's tuplet ratio
 // (EntryTupletRatio); nonzero for OK.
 int RunChooseTupletDialog();
+
+// ---------------------------------------------------------------------------
+// The dialog runner and the field routines every dialog shares.
+
+// Modal dialogs now running through RunModalDialog; 0 when none.
+extern uint32_t ModalDialogDepth;
+// Runs dialog template dialogId modally with proc and param (handed to the
+// procedure with WM_INITDIALOG); a null owner means the frame window. While
+// the outermost dialog is up the open tool windows and the frame (except the
+// owner) are disabled; afterwards they are enabled again and the owner gets
+// the focus. Returns what the procedure gave EndDialog, cut to 16 bits; -1
+// when the dialog cannot be created.
+int16_t RunModalDialog(HWND owner, uint16_t dialogId, DLGPROC proc, LPARAM param);
+// The launcher of a dialog: the help topic (kNoHelpTopic: leave it) for the
+// time the dialog runs, the dialog run with a null owner and 0, the previous
+// topic put back. Returns the runner's result.
+constexpr uint32_t kNoHelpTopic = 0xFFFFFFFFu;
+int16_t RunDialogWithHelp(uint16_t dialogId, DLGPROC proc, uint32_t helpTopic);
+// A dialog's Help button (control 9): the frame shows the current topic's page.
+constexpr int kDialogHelpButton = 9;
+void PostDialogHelp();
+
+// Field readers and writers (dialog window, control number).
+// A text beginning with "-" reads as 0, else its unsigned value (0 when the
+// text is no number).
+uint16_t GetDlgItemIntOrDash(HWND dialog, int field);
+// A value below 1 writes "-"; any other its decimal text with the caret
+// after the third character.
+void SetDlgItemIntOrDash(HWND dialog, int field, int16_t value);
+// The MIDI note a field's note name or number gives (middle C, 60, is "C3").
+uint16_t GetDlgItemPitch(HWND dialog, int field);
+// kNoPitch writes an empty field; any other note its name.
+constexpr uint16_t kNoPitch = 0xFFFF;
+void SetDlgItemPitch(HWND dialog, int field, uint16_t note);
+// Selects the whole text of a field and gives it the keyboard focus.
+void FocusDlgItem(HWND dialog, int field);
+
+// Range checks like ClampDlgItemInt (0 in range; else the nearer bound
+// written, the sound unless the field was empty, the field selected, -1 below
+// and 1 above).
+// Read and written with the dash routines: a bound below 1 shows as "-".
+int ClampDlgItemIntOrDash(HWND dialog, int field, int16_t minimum, int16_t maximum);
+// With minimum 0 a field holding exactly "-" is accepted; read and written
+// as signed numbers when the minimum is negative, else as unsigned ones.
+int ClampDlgItemIntAllowDash(HWND dialog, int field, int16_t minimum, int16_t maximum);
+// The swing amount field 2011 as a decimal number; the bound written with
+// one decimal. Non-zero after a correction.
+int ClampDlgItemTenths(HWND dialog, float minimum, float maximum);
+// A note name or number from 0 to 127; the bound written as 0 or 127.
+int ClampDlgItemPitch(HWND dialog, int field);
+
+// Gives one control of a dialog a tooltip with the text of a string (at most
+// 4095 characters); the tooltip window goes with the dialog. 1 when made,
+// 0 for a null dialog, control number 0, a missing control or tooltip.
+int AddDialogTooltip(HWND dialog, int controlId, unsigned stringId);
+// Paints the owner-drawn end-of-score button (control 1252) of the
+// measure-range dialogs from its WM_DRAWITEM record: face, black frame, a
+// raised or (pressed) sunken 3D frame and the arrow-to-barline picture 707.
+constexpr int kEndOfScoreButton = 1252;
+void DrawBitmapButton(const DRAWITEMSTRUCT* item);

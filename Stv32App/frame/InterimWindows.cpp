@@ -71,12 +71,6 @@ LRESULT CALLBACK HeadMenuWndProc(HWND window, UINT message, WPARAM wParam, LPARA
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-LRESULT CALLBACK MidiGridWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    // interim: the grid draws nothing and keeps no selection; the MIDI Setup dialog completes this
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
 // The palette panels other than Notes: each shows its title strip and
 // chooses no tool.
 void ClefsPanelProc(HDC dc, int operation, uint32_t)

@@ -10,36 +10,6 @@ int16_t RunStaffMidiDialog(HWND owner, int staff)
     return 0;
 }
 
-int RunPlaybackSettingsDialog()
-{
-    // interim: the dialog is not built and the command ends as cancelled; the playback setup dialogs complete this
-    return 0;
-}
-
-int RunRecordSetupDialog()
-{
-    // interim: the dialog is not built and the command ends as cancelled; the playback setup dialogs complete this
-    return 0;
-}
-
-int RunTranscriptionSetupDialog()
-{
-    // interim: the dialog is not built and the command ends as cancelled; the playback setup dialogs complete this
-    return 0;
-}
-
-int RunClickSetupDialog()
-{
-    // interim: the dialog is not built and the command ends as cancelled; the playback setup dialogs complete this
-    return 0;
-}
-
-int RunMidiSetupDialog()
-{
-    // interim: the dialog is not built and the command ends as cancelled; the MIDI Setup dialog completes this
-    return 0;
-}
-
 int RunChooseDrumMapDialog(int staff, int voice)
 {
     // interim: the dialog is not built and the command ends as cancelled; the drum map dialogs complete this

@@ -556,3 +556,37 @@ void MarkRecordedRange(int16_t first, int16_t last);
 // recording into it, the rows recorded into stay silent (only the recorded
 // voice of them when the view plays one voice).
 void SetTrackVoiceFilter(int16_t staff, int recording);
+
+// ---------------------------------------------------------------------------
+// The MIDIGrid control and the MIDI set-up dialogs.
+
+// The grid's cells: column 0 keeps the incoming channel, column n (1-16)
+// sends on channel n - 1; row 0 is output A, row 1 output B.
+constexpr int kMidiGridColumns = 17;
+constexpr int kMidiGridRows = 2;
+// Moves the grid's selection and redraws only the cells and lights that
+// changed; a column or row that names no cell changes nothing.
+void SetMidiGridSelection(HWND grid, int column, int row);
+// The grid control controlId of a dialog: -1 keeps the column or row; a
+// column that names no cell (above 16) counts as 0, any row but 0 as 1
+// (an output byte other than 0 is output B).
+void SetMidiGridState(HWND dialog, int controlId, int column, int row);
+// Its selection; 0 and 0 when the dialog has no such control.
+void GetMidiGridState(HWND dialog, int controlId, int* column, int* row);
+// The clock of the grid's two-digit entry (a second digit within 1200 ms of
+// a 1); tests put their own here. Null puts GetTickCount back. Returns the
+// one it replaces.
+using MidiGridClock = DWORD(WINAPI*)();
+MidiGridClock SetMidiGridClock(MidiGridClock clock);
+
+// Hands the library the thru target of a grid choice: the output (0 A, else
+// B) and the column (0 keeps each message's channel: OR 0, AND 0xFF; n sends
+// on channel n - 1: OR n - 1, AND 0xF0).
+void SetupThruTarget(int output, int column);
+// The dialogs' procedures (their launchers are declared above).
+INT_PTR CALLBACK MidiSetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK PlaybackSettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK ClickSetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK RecordSetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK ThruSettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK TranscriptionSetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -181,18 +181,12 @@ void SetDefaultSpacingSettings(ScoreSettings& settings)
         spacing = 2;
 }
 
+uint8_t DefaultPlaybackSettings[kPlaybackSettingsBytes] = {31, 43, 55, 67, 79, 91, 103, 115,
+                                                           40, 64, 40, 20, 95, 75, 50, 255};
+
 void SetDefaultPlaybackSettings(ScoreSettings& settings)
 {
-    static const uint8_t kVelocityRanges[8] = {31, 43, 55, 67, 79, 91, 103, 115};
-    memcpy(settings.PlaybackVelocities, kVelocityRanges, sizeof kVelocityRanges);
-    settings.HairpinChange = 40;
-    settings.PlaybackFlags = kPlayNoDynamicVelocity;
-    settings.StrongAccentAdd = 40;
-    settings.LightAccentAdd = 20;
-    settings.ArticulationPercent[0] = 95;
-    settings.ArticulationPercent[1] = 75;
-    settings.ArticulationPercent[2] = 50;
-    settings.HumanizeVelocities = 0xFF;
+    memcpy(&settings.PlaybackVelocities[0], DefaultPlaybackSettings, kPlaybackSettingsBytes);
 }
 
 void InitNewDocument(int16_t slot)

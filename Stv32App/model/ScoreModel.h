@@ -55,6 +55,11 @@ void InitNewDocument(int16_t slot);
 // (velocities, dynamics, articulation, durations, humanizing; 21222 to 21237).
 void SetDefaultSpacingSettings(ScoreSettings& settings);
 void SetDefaultPlaybackSettings(ScoreSettings& settings);
+// The playback block a new score starts with (the 16 bytes from
+// PlaybackVelocities to HumanizeVelocities), program-wide and not saved:
+// MIDI Playback Settings copies the score's block here on OK.
+constexpr int kPlaybackSettingsBytes = 16;
+extern uint8_t DefaultPlaybackSettings[kPlaybackSettingsBytes];
 // Makes the slot's document current.
 void SelectDocument(uint16_t slot);
 // Destroys the current document (with its file object) and makes the
