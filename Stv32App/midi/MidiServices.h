@@ -556,3 +556,16 @@ void MarkRecordedRange(int16_t first, int16_t last);
 // recording into it, the rows recorded into stay silent (only the recorded
 // voice of them when the view plays one voice).
 void SetTrackVoiceFilter(int16_t staff, int recording);
+
+// ---------------------------------------------------------------------------
+// The staff MIDI dialogs: Watch Staves and the MIDI event mark.
+
+// Watch Staves: the on-screen keyboard's choice of the staff rows whose
+// played keys it shows (dialog template kWatchStavesDialog); OK writes bits
+// 0-3 of each staff's midiFlags byte.
+INT_PTR CALLBACK WatchStavesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The MIDI Event dialog: edits `mark` (a MIDI event mark of the current
+// score), or with a null mark makes a new one at the score point x, y on the
+// view's current staff. 1 for OK, 0 for Cancel.
+int16_t RunMidiEventDialog(uint8_t* mark, int16_t x, int16_t y);
+INT_PTR CALLBACK MidiEventDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,477 @@
+// The staff MIDI dialogs as a user meets them: the real dialog under the
+// display, driven by SendInput clicks and keys, its fields read back, and a
+// picture of each kept for people.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../model/PageFixture.h"
+#include "../render/DibCanvas.h"
+#include "dialogs/Dialogs.h"
+#include "midi/MidiServices.h"
+#include "model/EventTypes.h"
+#include "model/LiveEvents.h"
+#include "model/ScoreModel.h"
+#include "render/Render.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Driving a modal dialog: a timer of the test's thread finds the dialog by
+// its caption once it shows and runs the step on it.
+
+std::wstring g_caption;
+std::function<void(HWND)> g_step;
+UINT_PTR g_timer = 0;
+
+BOOL CALLBACK FindCaption(HWND window, LPARAM found)
+{
+    wchar_t caption[128] = L"";
+    GetWindowTextW(window, caption, 128);
+    if (g_caption == caption && IsWindowVisible(window)) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CALLBACK WatchDialogs(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND dialog = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindCaption, reinterpret_cast<LPARAM>(&dialog));
+    if (!dialog || !g_step)
+        return;
+    KillTimer(nullptr, g_timer);
+    g_timer = 0;
+    auto step = std::move(g_step);
+    g_step = nullptr;
+    step(dialog);
+}
+
+void OnDialog(const wchar_t* caption, std::function<void(HWND)> step)
+{
+    g_caption = caption;
+    g_step = std::move(step);
+    g_timer = SetTimer(nullptr, 0, 50, WatchDialogs);
+}
+
+void Pump(int milliseconds = 60)
+{
+    const DWORD end = GetTickCount() + milliseconds;
+    for (;;) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        if (GetTickCount() >= end)
+            break;
+        Sleep(5);
+    }
+}
+
+void ClickScreen(POINT screen)
+{
+    SetCursorPos(screen.x, screen.y);
+    Pump(20);
+    INPUT input[2] = {};
+    input[0].type = input[1].type = INPUT_MOUSE;
+    input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, input, sizeof(INPUT));
+    Pump();
+}
+
+void ClickControl(HWND dialog, int control)
+{
+    RECT rect;
+    GetWindowRect(GetDlgItem(dialog, control), &rect);
+    ClickScreen({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+}
+
+void ClickListItem(HWND dialog, int list, int item)
+{
+    HWND box = GetDlgItem(dialog, list);
+    RECT rect{};
+    SendMessageW(box, LB_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&rect));
+    POINT point = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    ClientToScreen(box, &point);
+    ClickScreen(point);
+}
+
+void PressKeys(const std::vector<WORD>& keys)
+{
+    for (WORD key : keys) {
+        INPUT input[2] = {};
+        input[0].type = input[1].type = INPUT_KEYBOARD;
+        input[0].ki.wVk = input[1].ki.wVk = key;
+        input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        SendInput(2, input, sizeof(INPUT));
+        Pump(30);
+    }
+}
+
+void TypeText(const std::wstring& text)
+{
+    for (wchar_t c : text) {
+        INPUT input[2] = {};
+        input[0].type = input[1].type = INPUT_KEYBOARD;
+        input[0].ki.wScan = input[1].ki.wScan = c;
+        input[0].ki.dwFlags = KEYEVENTF_UNICODE;
+        input[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
+        SendInput(2, input, sizeof(INPUT));
+        Pump(20);
+    }
+    Pump();
+}
+
+std::wstring ItemText(HWND dialog, int control)
+{
+    wchar_t text[256] = L"";
+    GetDlgItemTextW(dialog, control, text, 256);
+    return text;
+}
+
+// A picture of the whole dialog window, frame and caption included, for people.
+void SavePicture(HWND dialog, const wchar_t* name)
+{
+    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+    Pump(50);
+    RECT rect;
+    GetWindowRect(dialog, &rect);
+    DibCanvas canvas(rect.right - rect.left, rect.bottom - rect.top);
+    HDC screen = GetDC(nullptr);
+    BitBlt(canvas.dc(), 0, 0, canvas.width(), canvas.height(), screen, rect.left, rect.top, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    canvas.SavePng(name);
+}
+
+void Bring(HWND dialog)
+{
+    SetForegroundWindow(dialog);
+    Pump(50);
+}
+
+class StaffMidiDialogs : public PageFixture {
+protected:
+    void SetUp() override
+    {
+        PageFixture::SetUp();
+        INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES};
+        InitCommonControlsEx(&controls);
+    }
+
+    void TearDown() override
+    {
+        if (g_timer)
+            KillTimer(nullptr, g_timer);
+        g_timer = 0;
+        g_step = nullptr;
+        PageFixture::TearDown();
+    }
+
+    static void Name(int staff, const wchar_t* name) { wcscpy(CurrentStaves[staff].name, name); }
+};
+
+// ---------------------------------------------------------------------------
+// Watch Staves
+
+constexpr int kWatchList = 2561;
+
+INT_PTR RunWatchStaves()
+{
+    return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(2560), nullptr, WatchStavesDialogProc, 0);
+}
+
+std::vector<std::wstring> ListItems(HWND dialog, std::vector<bool>* selected)
+{
+    std::vector<std::wstring> items;
+    HWND list = GetDlgItem(dialog, kWatchList);
+    const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        wchar_t text[1100] = L"";
+        SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        items.push_back(text);
+        if (selected)
+            selected->push_back(SendMessageW(list, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0);
+    }
+    return items;
+}
+
+class WatchStaves : public StaffMidiDialogs {
+protected:
+    void SetUp() override
+    {
+        StaffMidiDialogs::SetUp();
+        // A named two-row staff, a named one-row staff, an unnamed one-row
+        // staff and an unnamed staff of four rows.
+        SetStaves({2, 1, 1, 4});
+        Name(0, L"Piano");
+        Name(1, L"Flute");
+        CurrentStaves[0].midiFlags = 0x02;          // its lower row watched
+        CurrentStaves[1].midiFlags = 0x81;          // watched, bank bytes swapped
+        CurrentStaves[1].flags = 0x01;              // it plays
+        CurrentStaves[2].midiFlags = 0x00;
+        CurrentStaves[2].flags = 0x00;              // muted
+        CurrentStaves[3].midiFlags = 0x0F;
+    }
+};
+
+TEST_F(WatchStaves, ListsEveryRowAndOkWritesTheWatchBitsOnly)
+{
+    std::vector<std::wstring> items;
+    std::vector<bool> selected;
+    OnDialog(L"Watch Staves", [&](HWND dialog) {
+        Bring(dialog);
+        items = ListItems(dialog, &selected);
+        SavePicture(dialog, L"watch-staves.png");
+        ClickListItem(dialog, kWatchList, 0);   // Piano-upper: on
+        ClickListItem(dialog, kWatchList, 2);   // Flute: off
+        ClickListItem(dialog, kWatchList, 3);   // Staff 3: on
+        ClickListItem(dialog, kWatchList, 5);   // Staff 4-middle: off
+        PressKeys({VK_RETURN});
+    });
+    EXPECT_EQ(RunWatchStaves(), 1);
+    const std::vector<std::wstring> expected = {L"Piano-upper",   L"Piano-lower",      L"Flute",
+                                                L"Staff 3",       L"Staff 4-upper",    L"Staff 4-middle",
+                                                L"Staff 4-middle 2", L"Staff 4-lower"};
+    EXPECT_EQ(items, expected);
+    EXPECT_EQ(selected, (std::vector<bool>{false, true, true, false, true, true, true, true}));
+
+    EXPECT_EQ(CurrentStaves[0].midiFlags, 0x03);
+    EXPECT_EQ(CurrentStaves[1].midiFlags, 0x80) << "a one-row staff clears bits 0-3; bit 7 stays";
+    EXPECT_EQ(CurrentStaves[2].midiFlags, 0x0F) << "a one-row staff sets all of bits 0-3";
+    EXPECT_EQ(CurrentStaves[3].midiFlags, 0x0D);
+    EXPECT_EQ(CurrentStaves[1].flags, 0x01) << "the staff still plays";
+    EXPECT_EQ(CurrentStaves[2].flags, 0x00) << "the staff stays muted";
+}
+
+TEST_F(WatchStaves, CancelChangesNothing)
+{
+    OnDialog(L"Watch Staves", [&](HWND dialog) {
+        Bring(dialog);
+        ClickListItem(dialog, kWatchList, 0);
+        ClickListItem(dialog, kWatchList, 2);
+        ClickListItem(dialog, kWatchList, 3);
+        PressKeys({VK_ESCAPE});
+    });
+    EXPECT_EQ(RunWatchStaves(), 0);
+    EXPECT_EQ(CurrentStaves[0].midiFlags, 0x02);
+    EXPECT_EQ(CurrentStaves[1].midiFlags, 0x81);
+    EXPECT_EQ(CurrentStaves[2].midiFlags, 0x00);
+    EXPECT_EQ(CurrentStaves[3].midiFlags, 0x0F);
+}
+
+// ---------------------------------------------------------------------------
+// The MIDI Event dialog and the MIDI event mark
+
+constexpr int kControllerRadio = 2172, kProgramRadio = 2173, kBendRadio = 2178, kPressureRadio = 2179,
+              kAftertouchRadio = 2180;
+constexpr int kControllerButton = 1040, kProgramButton = 1042, kBendTrackbar = 1039, kControllerValue = 2174,
+              kMarkText = 2171;
+
+uint8_t* FindMidiMark(int16_t measure)
+{
+    return FindLive(DocumentMeasure(measure), [](const uint8_t* ev) {
+        return EventKind(ev) == KindMark && MarkCode(ev) == kMarkMidiEvent;
+    });
+}
+
+int CheckedType(HWND dialog)
+{
+    const int radios[] = {kControllerRadio, kProgramRadio, kBendRadio, kPressureRadio, kAftertouchRadio};
+    for (int type = 0; type < 5; ++type)
+        if (IsDlgButtonChecked(dialog, radios[type]) == BST_CHECKED)
+            return type;
+    return -1;
+}
+
+// Types into a number field as the user does: click into it, all its text
+// selected, then the keys.
+void TypeInto(HWND dialog, int field, const std::wstring& text)
+{
+    ClickControl(dialog, field);
+    SendDlgItemMessageW(dialog, field, EM_SETSEL, 0, -1);
+    TypeText(text);
+}
+
+class MidiEventDialog : public StaffMidiDialogs {
+protected:
+    void SetUp() override
+    {
+        StaffMidiDialogs::SetUp();
+        Build({1, 1}, {2}, 3);
+        PreferenceTextStyles[kPrefMidi] = TextStyleRecord{1, 12, 2, 0, 0};
+        CurrentView->caretStaff = 0;
+        CurrentDocument->header.modified = 0;
+    }
+
+    // The palette's click at a point of the first row of the first system:
+    // the caret there, then the dialog.
+    int16_t RunAt(int x, int y, uint8_t* mark = nullptr)
+    {
+        SetCursorFromPoint(x, y);
+        return RunMidiEventDialog(mark, static_cast<int16_t>(x), static_cast<int16_t>(y));
+    }
+};
+
+TEST_F(MidiEventDialog, NewMarkTakesTheTypedValueCorrectedAndIsRemembered)
+{
+    std::wstring corrected, shown;
+    int type = -1;
+    OnDialog(L"MIDI Event", [&](HWND dialog) {
+        Bring(dialog);
+        type = CheckedType(dialog);
+        TypeInto(dialog, kControllerValue, L"200");
+        corrected = ItemText(dialog, kControllerValue);
+        shown = ItemText(dialog, kMarkText);
+        SavePicture(dialog, L"midi-event.png");
+        PressKeys({VK_RETURN});
+    });
+    const int x = kFirstX + kMeasureWidth + 40, y = RowTop(0, 0) - 12;
+    EXPECT_EQ(RunAt(x, y), 1);
+    EXPECT_EQ(type, 0) << "a first use starts with a controller";
+    EXPECT_EQ(corrected, L"127") << "200 is corrected at once";
+    EXPECT_NE(shown.find(L"Volume"), std::wstring::npos) << "controller 7's name in the mark's text";
+    EXPECT_NE(shown.find(L"127"), std::wstring::npos);
+
+    const uint8_t* mark = FindMidiMark(1);
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(EventLength(mark), 36);
+    EXPECT_EQ(mark[2], KindMark | 0) << "voice 0 unless the view plays one voice";
+    EXPECT_EQ(mark[4] & 0x3F, 0);
+    const uint8_t message[3] = {mark[27], mark[28], mark[29]};
+    EXPECT_EQ(message[0], 0xB0);
+    EXPECT_EQ(message[1], 7);
+    EXPECT_EQ(message[2], 127);
+    EXPECT_EQ(EvU16(mark, 30), 1);
+    EXPECT_EQ(EvU16(mark, 32), 12);
+    EXPECT_EQ(EvU16(mark, 34), 2);
+    EXPECT_EQ(mark[24] | mark[25] | mark[26], 0);
+    EXPECT_EQ(CurrentDocument->header.modified, 1);
+
+    // A second use starts where the first ended.
+    std::wstring value, button;
+    OnDialog(L"MIDI Event", [&](HWND dialog) {
+        Bring(dialog);
+        type = CheckedType(dialog);
+        value = ItemText(dialog, kControllerValue);
+        button = ItemText(dialog, kControllerButton);
+        PressKeys({VK_ESCAPE});
+    });
+    EXPECT_EQ(RunAt(x, y), 0);
+    EXPECT_EQ(type, 0);
+    EXPECT_EQ(value, L"127");
+    EXPECT_EQ(button, L"7: Volume");
+}
+
+TEST_F(MidiEventDialog, BendAtTheMiddleAndEditingKeepsPlaceAndTime)
+{
+    // An existing mark: a program change in the preference's old style.
+    uint8_t* mark = Add(0, KindMark, kMidiMarkLength, 480, 30, 0, 0, kMarkMidiEvent);
+    ASSERT_NE(mark, nullptr);
+    mark[27] = 0xC0;
+    mark[28] = 5;
+    SetEvI16(mark, 14, 33);
+    SetEvI16(mark, 16, -20);
+    SetEvU16(mark, 30, 3);
+    SetEvU16(mark, 32, 20);
+    int type = -1;
+    std::wstring program;
+    OnDialog(L"MIDI Event", [&](HWND dialog) {
+        Bring(dialog);
+        type = CheckedType(dialog);
+        program = ItemText(dialog, kProgramButton);
+        // The trackbar moved to the middle, as its thumb tells the dialog.
+        HWND bar = GetDlgItem(dialog, kBendTrackbar);
+        SendMessageW(bar, TBM_SETPOS, TRUE, 8192);
+        SendMessageW(dialog, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, 8192), reinterpret_cast<LPARAM>(bar));
+        Pump();
+        PressKeys({VK_RETURN});
+    });
+    uint8_t before[kMidiMarkLength];
+    memcpy(before, mark, kMidiMarkLength);
+    EXPECT_EQ(RunAt(kFirstX + 40, RowTop(0, 0) - 12, mark), 1);
+    EXPECT_EQ(type, 1) << "the mark's program change";
+    EXPECT_EQ(program.rfind(L"5: ", 0), 0u);
+    mark = FindMidiMark(0);
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark[27], 0xE0);
+    EXPECT_EQ(mark[28], 0) << "8192: LSB 0";
+    EXPECT_EQ(mark[29], 64) << "8192: MSB 64";
+    EXPECT_EQ(memcmp(mark, before, 27), 0) << "its place and time stay";
+    EXPECT_EQ(EvU16(mark, 30), 1) << "the preference's style";
+    EXPECT_EQ(EvU16(mark, 32), 12);
+    EXPECT_EQ(FindMidiMark(1), nullptr) << "no second mark";
+}
+
+// Finds the open popup menu and hands its items to the check, then chooses
+// the second item of the first column with the keys.
+std::function<void()> g_menuCheck;
+void CALLBACK WatchMenu(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    HWND menuWindow = FindWindowW(L"#32768", nullptr);
+    if (!menuWindow || !IsWindowVisible(menuWindow) || !g_menuCheck)
+        return;
+    KillTimer(nullptr, timer);
+    auto check = std::move(g_menuCheck);
+    g_menuCheck = nullptr;
+    check();
+}
+
+TEST_F(MidiEventDialog, ControllerMenuHasEightColumnsOfSixteen)
+{
+    int items = 0, breaks = 0, firstId = 0;
+    std::vector<int> breakAt;
+    std::wstring firstText, button, shown;
+    int type = -1;
+    OnDialog(L"MIDI Event", [&](HWND dialog) {
+        Bring(dialog);
+        ClickControl(dialog, kProgramRadio);
+        g_menuCheck = [&]() {
+            HWND menuWindow = FindWindowW(L"#32768", nullptr);
+            HMENU menu = reinterpret_cast<HMENU>(SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
+            items = GetMenuItemCount(menu);
+            for (int i = 0; i < items; ++i) {
+                MENUITEMINFOW info{};
+                info.cbSize = sizeof info;
+                info.fMask = MIIM_FTYPE | MIIM_ID;
+                GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info);
+                if (info.fType & MFT_MENUBARBREAK)
+                    breakAt.push_back(i);
+                if (i == 0)
+                    firstId = static_cast<int>(info.wID);
+            }
+            breaks = static_cast<int>(breakAt.size());
+            wchar_t text[96] = L"";
+            GetMenuStringW(menu, 0, text, 96, MF_BYPOSITION);
+            firstText = text;
+            PressKeys({VK_DOWN, VK_DOWN, VK_RETURN});
+        };
+        SetTimer(nullptr, 0, 50, WatchMenu);
+        ClickControl(dialog, kControllerButton);
+        Pump(100);
+        button = ItemText(dialog, kControllerButton);
+        shown = ItemText(dialog, kMarkText);
+        type = CheckedType(dialog);
+        PressKeys({VK_ESCAPE});
+    });
+    EXPECT_EQ(RunAt(kFirstX + 40, RowTop(0, 0) - 12), 0);
+    EXPECT_EQ(items, 128);
+    EXPECT_EQ(breakAt, (std::vector<int>{16, 32, 48, 64, 80, 96, 112}));
+    EXPECT_EQ(firstId, 1);
+    EXPECT_EQ(firstText, L"0: Bank Select (MSB)");
+    EXPECT_EQ(button, L"1: Mod. Wheel");
+    EXPECT_EQ(type, 0) << "choosing a controller selects Controller";
+    EXPECT_NE(shown.find(L"Mod. Wheel"), std::wstring::npos);
+    EXPECT_EQ(FindMidiMark(0), nullptr) << "Cancel makes no mark";
+    (void)breaks;
+}
+
+} // namespace
