@@ -71,18 +71,6 @@ LRESULT CALLBACK ColorButtonWndProc(HWND window, UINT message, WPARAM wParam, LP
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-LRESULT CALLBACK SpinButtonWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    // interim: the control draws nothing and sends nothing; the custom controls complete this
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-LRESULT CALLBACK HeadMenuWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    // interim: the control draws nothing and sends nothing; the custom controls complete this
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
 LRESULT CALLBACK MidiGridWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     // interim: the grid draws nothing and keeps no selection; the MIDI Setup dialog completes this

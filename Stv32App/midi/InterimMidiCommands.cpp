@@ -39,11 +39,3 @@ int RunMidiSetupDialog()
     // interim: the dialog is not built and the command ends as cancelled; the MIDI Setup dialog completes this
     return 0;
 }
-
-int RunChooseDrumMapDialog(int staff, int voice)
-{
-    // interim: the dialog is not built and the command ends as cancelled; the drum map dialogs complete this
-    (void)staff;
-    (void)voice;
-    return -1;
-}

@@ -569,3 +569,5 @@ INT_PTR CALLBACK WatchStavesDialogProc(HWND dialog, UINT message, WPARAM wParam,
 // view's current staff. 1 for OK, 0 for Cancel.
 int16_t RunMidiEventDialog(uint8_t* mark, int16_t x, int16_t y);
 INT_PTR CALLBACK MidiEventDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The Choose Drum Map dialog's procedure (template 2580).
+INT_PTR CALLBACK ChooseDrumMapDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -14,7 +14,9 @@
 #include "../model/PageFixture.h"
 #include "../render/DibCanvas.h"
 #include "dialogs/Dialogs.h"
+#include "dialogs/MessageBoxSeam.h"
 #include "midi/MidiServices.h"
+#include "model/DrumMaps.h"
 #include "model/EventTypes.h"
 #include "model/LiveEvents.h"
 #include "model/ScoreModel.h"
@@ -472,6 +474,214 @@ TEST_F(MidiEventDialog, ControllerMenuHasEightColumnsOfSixteen)
     EXPECT_NE(shown.find(L"Mod. Wheel"), std::wstring::npos);
     EXPECT_EQ(FindMidiMark(0), nullptr) << "Cancel makes no mark";
     (void)breaks;
+}
+
+// ---------------------------------------------------------------------------
+// Choose Drum Map
+
+constexpr int kDrumList = 2581, kShowDrumCheck = 2589, kSpinControl = 2583, kDownRadio = 2592,
+              kDefaultCheck = 2590, kPitchField = 2587, kDrumPicture = 2584;
+
+struct ShownBox {
+    std::wstring text, caption;
+};
+std::vector<ShownBox> g_boxes;
+int WINAPI RecordBox(HWND, LPCWSTR text, LPCWSTR caption, UINT)
+{
+    g_boxes.push_back({text ? text : L"", caption ? caption : L""});
+    return IDOK;
+}
+
+class ChooseDrumMap : public StaffMidiDialogs {
+protected:
+    void SetUp() override
+    {
+        StaffMidiDialogs::SetUp();
+        SetStaves({1, 1});
+        g_boxes.clear();
+        previousBox_ = SetMessageBoxProc(RecordBox);
+        // Map 0: a kick pair at position 2 (heads 1 and 0), a snare at 6 stem
+        // up, a hi-hat (x head) at 12; every other note unmapped. Map 1 the same.
+        DrumMap map{};
+        for (auto& entry : map.entry) {
+            entry[0] = 0;
+            entry[1] = static_cast<uint8_t>(-128);
+        }
+        for (auto& slot : map.slot)
+            slot = -1;
+        Place(map, 35, 2, 1, false);
+        Place(map, 36, 2, 0, false);
+        Place(map, 38, 6, 0, true);
+        Place(map, 42, 12, 4, true);
+        RebuildDrumMapSlotIndex(&map);
+        DrumMapTable = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 2 * sizeof(DrumMap));
+        auto* maps = static_cast<DrumMap*>(GlobalLock(DrumMapTable));
+        maps[0] = maps[1] = map;
+        GlobalUnlock(DrumMapTable);
+        DrumMapCount = 2;
+        DrumNameTable = static_cast<DrumNameBlock*>(calloc(1, sizeof(DrumNameBlock)));
+        DrumNameTable->loadedMap = 0;
+        for (auto& name : DrumNameTable->noteNames)
+            wcscpy(name, L"UnMapped");
+        wcscpy(DrumNameTable->noteNames[35], L"Kick 2");
+        wcscpy(DrumNameTable->noteNames[36], L"Kick");
+        wcscpy(DrumNameTable->noteNames[38], L"Snare");
+        wcscpy(DrumNameTable->noteNames[42], L"Hi-Hat");
+        CurrentStaves[0].clef[0] = kPercussionClefCode;
+        CurrentStaves[0].drumMap = 0;
+        CurrentStaves[1].clef[0] = 0;
+        CurrentStaves[1].drumMap = 1;
+    }
+
+    void TearDown() override
+    {
+        SetMessageBoxProc(previousBox_);
+        if (DrumMapTable)
+            GlobalFree(DrumMapTable);
+        DrumMapTable = nullptr;
+        DrumMapCount = 0;
+        free(DrumNameTable);
+        DrumNameTable = nullptr;
+        StaffMidiDialogs::TearDown();
+    }
+
+    static constexpr uint8_t kPercussionClefCode = 7;
+
+    static void Place(DrumMap& map, int note, int position, int head, bool up)
+    {
+        map.entry[note][0] = static_cast<uint8_t>(head | (up ? 0x80 : 0));
+        map.entry[note][1] = static_cast<uint8_t>(static_cast<int8_t>(position));
+    }
+
+    static DrumMap Stored(int number)
+    {
+        auto* maps = static_cast<DrumMap*>(GlobalLock(DrumMapTable));
+        DrumMap map = maps[number];
+        GlobalUnlock(DrumMapTable);
+        return map;
+    }
+
+    static void ClickSpin(HWND dialog, bool up, int times)
+    {
+        RECT rect;
+        GetWindowRect(GetDlgItem(dialog, kSpinControl), &rect);
+        for (int i = 0; i < times; ++i)
+            ClickScreen({rect.left + 5, up ? rect.top + 4 : rect.bottom - 4});
+    }
+
+    MessageBoxProc previousBox_ = nullptr;
+};
+
+TEST_F(ChooseDrumMap, ANonPercussionStaffEditsMapZeroAndListsUnmappedNotesByName)
+{
+    std::wstring c3, kick, pitch;
+    OnDialog(L"Choose Drum Map", [&](HWND dialog) {
+        Bring(dialog);
+        wchar_t text[64] = L"";
+        SendDlgItemMessageW(dialog, kDrumList, LB_GETTEXT, 60, reinterpret_cast<LPARAM>(text));
+        c3 = text;
+        SendDlgItemMessageW(dialog, kDrumList, LB_GETTEXT, 36, reinterpret_cast<LPARAM>(text));
+        kick = text;
+        ClickListItem(dialog, kDrumList, 42);
+        pitch = ItemText(dialog, kPitchField);
+        SavePicture(dialog, L"choose-drum-map.png");
+        // The drum's picture alone: the hi-hat's x head above the staff.
+        HWND picture = GetDlgItem(dialog, kDrumPicture);
+        RECT rect;
+        GetClientRect(picture, &rect);
+        DibCanvas canvas(rect.right, rect.bottom);
+        HDC dc = GetDC(picture);
+        BitBlt(canvas.dc(), 0, 0, rect.right, rect.bottom, dc, 0, 0, SRCCOPY);
+        ReleaseDC(picture, dc);
+        canvas.SavePng(L"drum-position.png");
+        EXPECT_EQ(rect.right, 36);
+        EXPECT_EQ(rect.bottom, 69);
+        EXPECT_GT(canvas.CountInk({17, 0, 35, 20}), 10) << "a head near the top for position 12";
+        PressKeys({VK_RETURN});
+    });
+    EXPECT_EQ(RunChooseDrumMapDialog(1, 0), 0);
+    EXPECT_EQ(c3, L"C3");
+    EXPECT_EQ(kick, L"Kick");
+    EXPECT_EQ(pitch, L"F#1");
+    EXPECT_TRUE(g_boxes.empty());
+}
+
+TEST_F(ChooseDrumMap, ShowDrumAsPlacesAtTheMiddleAndAClashIsRefused)
+{
+    bool stayed = false;
+    OnDialog(L"Choose Drum Map", [&](HWND dialog) {
+        Bring(dialog);
+        ClickListItem(dialog, kDrumList, 60);
+        ClickControl(dialog, kShowDrumCheck);
+        // Position 6 with head 0: the snare's place.
+        PressKeys({VK_RETURN});
+        stayed = IsWindow(dialog) && IsWindowVisible(dialog);
+        ClickSpin(dialog, true, 10);
+        PressKeys({VK_RETURN});
+    });
+    EXPECT_EQ(RunChooseDrumMapDialog(0, 0), 0);
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].caption, L"Invalid Drum");
+    EXPECT_NE(g_boxes[0].text.find(L"Snare"), std::wstring::npos);
+    EXPECT_NE(g_boxes[0].text.find(L"38"), std::wstring::npos);
+    EXPECT_TRUE(stayed) << "the dialog stays open on a clash";
+    const DrumMap map = Stored(0);
+    EXPECT_EQ(static_cast<int8_t>(map.entry[60][1]), 14) << "the position stops at 14";
+    EXPECT_EQ(map.entry[60][0] & 0x0F, 0);
+    EXPECT_EQ(static_cast<int8_t>(map.entry[38][1]), 6) << "the snare kept its place";
+}
+
+TEST_F(ChooseDrumMap, ThePositionStopsAtMinusOne)
+{
+    OnDialog(L"Choose Drum Map", [&](HWND dialog) {
+        Bring(dialog);
+        ClickListItem(dialog, kDrumList, 42);
+        ClickSpin(dialog, false, 16);
+        PressKeys({VK_RETURN});
+    });
+    EXPECT_EQ(RunChooseDrumMapDialog(0, 0), 0);
+    EXPECT_EQ(static_cast<int8_t>(Stored(0).entry[42][1]), -1);
+    EXPECT_EQ(Stored(0).entry[42][0] & 0x0F, 4) << "its head stays";
+}
+
+TEST_F(ChooseDrumMap, AStemOrDefaultChangeAloneIsStored)
+{
+    struct Case {
+        int drum, control;
+        const char* name;
+    };
+    const Case cases[] = {{38, kDownRadio, "stem"}, {36, kDefaultCheck, "default"}};
+    for (const Case& c : cases) {
+        OnDialog(L"Choose Drum Map", [&](HWND dialog) {
+            Bring(dialog);
+            ClickListItem(dialog, kDrumList, c.drum);
+            ClickControl(dialog, c.control);
+            PressKeys({VK_RETURN});
+        });
+        EXPECT_EQ(RunChooseDrumMapDialog(0, 0), 0) << c.name;
+    }
+    const DrumMap map = Stored(0);
+    EXPECT_EQ(map.entry[38][0] & 0x80, 0) << "the snare's stem is down";
+    EXPECT_EQ(static_cast<int8_t>(map.entry[38][1]), 6);
+    EXPECT_EQ(map.slot[2 + 1], 36) << "the kick is its position's default";
+    EXPECT_EQ(Stored(1).slot[2 + 1], 35) << "map 1 untouched";
+}
+
+TEST_F(ChooseDrumMap, CancelDropsTheEditsAndNoMapsGiveTheAlert)
+{
+    OnDialog(L"Choose Drum Map", [&](HWND dialog) {
+        Bring(dialog);
+        ClickListItem(dialog, kDrumList, 42);
+        ClickSpin(dialog, false, 3);
+        PressKeys({VK_ESCAPE});
+    });
+    EXPECT_EQ(RunChooseDrumMapDialog(0, 0), -1);
+    EXPECT_EQ(static_cast<int8_t>(Stored(0).entry[42][1]), 12);
+
+    DrumMapCount = 0;
+    EXPECT_EQ(RunChooseDrumMapDialog(0, 0), -1);
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].text, L"There are no drum maps installed in your system.");
 }
 
 } // namespace
