@@ -2,14 +2,6 @@
 
 #include "midi/MidiServices.h"
 
-int16_t RunStaffMidiDialog(HWND owner, int staff)
-{
-    // interim: the dialog is not built and the command ends as cancelled; the staff MIDI dialog completes this
-    (void)owner;
-    (void)staff;
-    return 0;
-}
-
 int RunPlaybackSettingsDialog()
 {
     // interim: the dialog is not built and the command ends as cancelled; the playback setup dialogs complete this
