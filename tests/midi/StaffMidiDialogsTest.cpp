@@ -13,6 +13,8 @@
 
 #include "../model/PageFixture.h"
 #include "../render/DibCanvas.h"
+#include "TempFolder.h"
+#include "frame/Frame.h"
 #include "dialogs/Dialogs.h"
 #include "dialogs/MessageBoxSeam.h"
 #include "midi/MidiServices.h"
@@ -682,6 +684,272 @@ TEST_F(ChooseDrumMap, CancelDropsTheEditsAndNoMapsGiveTheAlert)
     EXPECT_EQ(RunChooseDrumMapDialog(0, 0), -1);
     ASSERT_EQ(g_boxes.size(), 1u);
     EXPECT_EQ(g_boxes[0].text, L"There are no drum maps installed in your system.");
+}
+
+// ---------------------------------------------------------------------------
+// Staff MIDI Device and Instrument Settings
+
+constexpr int kStaffCombo = 1028, kVoiceCombo = 1816, kBankLsbCombo = 1819, kDeviceCombo = 1803,
+              kProgramGrid = 1802, kNoProgram = 1815, kProgramNameText = 1812, kGainTrackbar = 1030;
+
+struct SentMessage {
+    int output, status, data1, data2;
+    DWORD time;
+};
+std::vector<SentMessage> g_sent;
+void PLAPI RecordMessage(int32_t output, uint8_t status, uint8_t data1, uint8_t data2)
+{
+    g_sent.push_back({output, status, data1, data2, GetTickCount()});
+}
+
+std::vector<std::wstring> ComboItems(HWND dialog, int control)
+{
+    std::vector<std::wstring> items;
+    const int count = static_cast<int>(SendDlgItemMessageW(dialog, control, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        wchar_t text[256] = L"";
+        SendDlgItemMessageW(dialog, control, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        items.push_back(text);
+    }
+    return items;
+}
+
+// Keys into a control that has the focus, as a user tabbing to it.
+void KeysInto(HWND dialog, int control, const std::vector<WORD>& keys)
+{
+    SetFocus(GetDlgItem(dialog, control));
+    Pump(30);
+    PressKeys(keys);
+}
+
+class StaffMidiDialog : public StaffMidiDialogs {
+protected:
+    void SetUp() override
+    {
+        StaffMidiDialogs::SetUp();
+        SetStaves({1, 1, 1});
+        Name(0, L"Flute");
+        for (int s = 0; s < 3; ++s) {
+            StaffRecord& staff = CurrentStaves[s];
+            staff.flags = 1;
+            staff.port = 0;
+            for (int v = 0; v < 8; ++v) {
+                staff.channel[v] = static_cast<uint8_t>(s * 4 + (v & 3));
+                staff.program[v] = static_cast<uint8_t>(10 * s + v + 1);
+                staff.gain[v] = static_cast<uint8_t>(100 + v);
+                staff.pan[v] = static_cast<uint8_t>(64 + v);
+                staff.reverb[v] = static_cast<uint8_t>(20 + v);
+                staff.device[v] = 0;
+                staff.bankMsb[v] = 0;
+                staff.bankLsb[v] = 0;
+            }
+        }
+        CurrentView->singleVoiceMode = 0;
+        CurrentDocument->header.modified = 0;
+        // A program folder with the General MIDI definition.
+        saved_ = ProgramFolder;
+        wcscpy(ProgramFolder, temp_.Path(L"program").c_str());
+        CreateDirectoryW(ProgramFolder, nullptr);
+        const std::wstring devices = std::wstring(ProgramFolder) + L"\\Devices";
+        CreateDirectoryW(devices.c_str(), nullptr);
+        const std::string definition = "[DEVICE]\r\nTITLE=General MIDI\r\n1=Acoustic Grand Piano\r\n2=Bright Piano\r\n";
+        HANDLE file = CreateFileW((devices + L"\\gm.ins").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD written = 0;
+        WriteFile(file, definition.data(), static_cast<DWORD>(definition.size()), &written, nullptr);
+        CloseHandle(file);
+        deviceFile_ = devices + L"\\gm.ins";
+        previousSend_ = MidiFunctions.PLSendMIDIMessage;
+        MidiFunctions.PLSendMIDIMessage = RecordMessage;
+        g_sent.clear();
+    }
+
+    void TearDown() override
+    {
+        MidiFunctions.PLSendMIDIMessage = previousSend_;
+        DeleteFileW(deviceFile_.c_str());
+        RemoveDirectoryW((std::wstring(ProgramFolder) + L"\\Devices").c_str());
+        RemoveDirectoryW(ProgramFolder);
+        wcscpy(ProgramFolder, saved_.c_str());
+        StaffMidiDialogs::TearDown();
+    }
+
+    // The messages sent from position `from` on with this status.
+    static std::vector<SentMessage> SentWith(int status, size_t from = 0)
+    {
+        std::vector<SentMessage> found;
+        for (size_t i = from; i < g_sent.size(); ++i)
+            if (g_sent[i].status == status)
+                found.push_back(g_sent[i]);
+        return found;
+    }
+
+    TempFolder temp_;
+    std::wstring saved_, deviceFile_;
+    decltype(MidiFunctions.PLSendMIDIMessage) previousSend_ = nullptr;
+};
+
+TEST_F(StaffMidiDialog, OneStaffHasNoAllStavesItem)
+{
+    SetStaves({1});
+    std::vector<std::wstring> staves;
+    int selected = -1;
+    OnDialog(L"Staff MIDI Device and Instrument Settings", [&](HWND dialog) {
+        Bring(dialog);
+        staves = ComboItems(dialog, kStaffCombo);
+        selected = static_cast<int>(SendDlgItemMessageW(dialog, kStaffCombo, CB_GETCURSEL, 0, 0));
+        PressKeys({VK_ESCAPE});
+    });
+    EXPECT_EQ(RunStaffMidiDialog(nullptr, 0), -1);
+    EXPECT_EQ(staves, (std::vector<std::wstring>{L"Flute"}));
+    EXPECT_EQ(selected, 0);
+}
+
+TEST_F(StaffMidiDialog, AllVoicesAfterVoiceThreeGivesEveryVoiceItsValues)
+{
+    CurrentView->singleVoiceMode = 7;
+    CurrentView->currentVoice = 2;
+    std::vector<std::wstring> staves;
+    std::wstring voice, device, firstProgram;
+    OnDialog(L"Staff MIDI Device and Instrument Settings", [&](HWND dialog) {
+        Bring(dialog);
+        staves = ComboItems(dialog, kStaffCombo);
+        voice = ItemText(dialog, kVoiceCombo);
+        device = ItemText(dialog, kDeviceCombo);
+        wchar_t text[64] = L"";
+        SendDlgItemMessageW(dialog, kProgramGrid, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(text));
+        firstProgram = text;
+        SavePicture(dialog, L"staff-midi.png");
+        KeysInto(dialog, kVoiceCombo, {VK_HOME});
+        PressKeys({VK_RETURN});
+    });
+    EXPECT_EQ(RunStaffMidiDialog(nullptr, 1), 0);
+    EXPECT_EQ(staves, (std::vector<std::wstring>{L"- All Staves -", L"Flute", L"Staff 2", L"Staff 3"}));
+    EXPECT_EQ(voice, L"Voice 3");
+    EXPECT_EQ(device, L"General MIDI");
+    EXPECT_EQ(firstProgram, L"Acoustic Grand Piano");
+    for (int v = 0; v < 8; ++v) {
+        EXPECT_EQ(CurrentStaves[1].channel[v], 6) << "voice " << v + 1;
+        EXPECT_EQ(CurrentStaves[1].program[v], 13) << "voice " << v + 1;
+        EXPECT_EQ(CurrentStaves[1].gain[v], 102) << "voice " << v + 1;
+        EXPECT_EQ(CurrentStaves[1].pan[v], 66) << "voice " << v + 1;
+        EXPECT_EQ(CurrentStaves[1].reverb[v], 22) << "voice " << v + 1;
+    }
+    EXPECT_EQ(CurrentStaves[0].program[2], 3) << "other staves keep theirs";
+    EXPECT_EQ(CurrentDocument->header.modified, 1);
+    // Voice 3's settings were heard on its channel.
+    const auto programs = SentWith(0xC6);
+    ASSERT_FALSE(programs.empty());
+    EXPECT_EQ(programs.back().data1, 12);
+}
+
+TEST_F(StaffMidiDialog, GainZeroSendsFullVolumeAndTheStoredNoneSendsNone)
+{
+    // Stored: no volume for channel 0 (the first staff's voices 1 and 5).
+    CurrentStaves[0].gain[0] = 0;
+    CurrentStaves[0].gain[4] = 0;
+    size_t beforeCancel = 0;
+    std::wstring none;
+    size_t programsBeforeDash = 0, programsAfterDash = 0;
+    OnDialog(L"Staff MIDI Device and Instrument Settings", [&](HWND dialog) {
+        Bring(dialog);
+        // Staff 2 (channel 4 for voice 1): gain all the way to the left.
+        KeysInto(dialog, kGainTrackbar, {VK_HOME});
+        programsBeforeDash = SentWith(0xC4).size();
+        ClickControl(dialog, kNoProgram);
+        programsAfterDash = SentWith(0xC4).size();
+        none = ItemText(dialog, kProgramNameText);
+        beforeCancel = g_sent.size();
+        PressKeys({VK_ESCAPE});
+    });
+    EXPECT_EQ(RunStaffMidiDialog(nullptr, 1), -1);
+    const auto volumes = SentWith(0xB4);
+    bool fullVolume = false;
+    for (const SentMessage& m : volumes)
+        fullVolume |= m.data1 == 7 && m.data2 == 127;
+    EXPECT_TRUE(fullVolume) << "gain 0 is heard as volume 127";
+    EXPECT_EQ(programsAfterDash, programsBeforeDash) << "\"-\" sends no program change";
+    EXPECT_EQ(none, L"<None>");
+    // Cancel sends the stored set-up: channel 0's volume is none, channel 4's is its own.
+    for (const SentMessage& m : SentWith(0xB0, beforeCancel))
+        EXPECT_NE(m.data1, 7) << "no volume for a stored gain of 0";
+    bool stored = false;
+    for (const SentMessage& m : SentWith(0xB4, beforeCancel))
+        stored |= m.data1 == 7 && m.data2 == 103;   // voice 5 of the second staff
+    EXPECT_TRUE(stored);
+    EXPECT_EQ(CurrentStaves[1].gain[0], 100) << "Cancel stores nothing";
+    EXPECT_EQ(CurrentStaves[1].program[0], 11);
+}
+
+TEST_F(StaffMidiDialog, AMissingDeviceShowsTheDefaultAndKeepsItsNumber)
+{
+    CurrentStaves[2].device[0] = 200;
+    std::wstring device;
+    OnDialog(L"Staff MIDI Device and Instrument Settings", [&](HWND dialog) {
+        Bring(dialog);
+        device = ItemText(dialog, kDeviceCombo);
+        PressKeys({VK_RETURN});
+    });
+    EXPECT_EQ(RunStaffMidiDialog(nullptr, 2), 0);
+    EXPECT_EQ(device, L"General MIDI");
+    EXPECT_EQ(CurrentStaves[2].device[0], 200);
+}
+
+TEST_F(StaffMidiDialog, BankLsbAloneSendsMsbZero)
+{
+    size_t before = 0;
+    OnDialog(L"Staff MIDI Device and Instrument Settings", [&](HWND dialog) {
+        Bring(dialog);
+        before = g_sent.size();
+        // " -", "0", ... "4": item 5 is stored value 5, bank LSB 4.
+        KeysInto(dialog, kBankLsbCombo, {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN});
+        PressKeys({VK_RETURN});
+    });
+    EXPECT_EQ(RunStaffMidiDialog(nullptr, 0), 0);
+    const auto banks = SentWith(0xB0, before);
+    ASSERT_GE(banks.size(), 2u);
+    const SentMessage& msb = banks[banks.size() - 2];
+    const SentMessage& lsb = banks.back();
+    EXPECT_EQ(msb.data1, 0);
+    EXPECT_EQ(msb.data2, 0);
+    EXPECT_EQ(lsb.data1, 32);
+    EXPECT_EQ(lsb.data2, 4);
+    EXPECT_EQ(CurrentStaves[0].bankLsb[0], 5);
+    EXPECT_EQ(CurrentStaves[0].bankMsb[0], 0);
+}
+
+TEST_F(StaffMidiDialog, AuditionedProgramsAreUndoneByCancelAndTheTestNoteEnds)
+{
+    size_t beforeCancel = 0;
+    OnDialog(L"Staff MIDI Device and Instrument Settings", [&](HWND dialog) {
+        Bring(dialog);
+        ClickListItem(dialog, kProgramGrid, 1);
+        Pump(400);
+        ClickListItem(dialog, kProgramGrid, 0);
+        beforeCancel = g_sent.size();
+        PressKeys({VK_ESCAPE});
+    });
+    EXPECT_EQ(RunStaffMidiDialog(nullptr, 0), -1);
+    const auto ons = SentWith(0x90);
+    const auto offs = SentWith(0x80);
+    ASSERT_GE(ons.size(), 2u);
+    ASSERT_GE(offs.size(), 2u);
+    EXPECT_EQ(offs[0].data1, ons[0].data1);
+    const DWORD held = offs[0].time - ons[0].time;
+    EXPECT_GE(held, 140u) << "the test note lasts about 150 ms";
+    EXPECT_LE(held, 350u);
+    EXPECT_GE(ons[0].data1, 40);
+    EXPECT_LT(ons[0].data1, 90);
+    // The auditioned programs, then every channel's stored program again.
+    const auto auditioned = SentWith(0xC0);
+    ASSERT_GE(auditioned.size(), 2u);
+    EXPECT_EQ(auditioned[0].data1, 1);
+    for (int channel = 0; channel < 12; ++channel) {
+        const auto restored = SentWith(0xC0 | channel, beforeCancel);
+        ASSERT_FALSE(restored.empty()) << "channel " << channel;
+        const int staff = channel / 4, voice = channel % 4 + 4;   // the last voice on the channel
+        EXPECT_EQ(restored.back().data1, CurrentStaves[staff].program[voice] - 1) << "channel " << channel;
+    }
 }
 
 } // namespace
