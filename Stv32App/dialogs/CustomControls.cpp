@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "dialogs/CustomControls.h"
 #include "dialogs/Dialogs.h"
 #include "frame/Frame.h"
 #include "render/Render.h"

@@ -115,9 +115,6 @@ LRESULT CALLBACK ShadowWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 LRESULT CALLBACK ColorButtonWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK SpinButtonWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK HeadMenuWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// The head a HeadMenu control shows and its menu sets (0 to 7); a dialog that
-// places the control sets it before showing and reads it when told.
-extern uint16_t HeadMenuChoice;
 
 // The answer of every dialog procedure to WM_CTLCOLORDLG: the device
 // context's background colour becomes the button-face colour, and the

@@ -8,15 +8,19 @@
 #include <cstring>
 #include <cwchar>
 
+#include "dialogs/CustomControls.h"
 #include "dialogs/Dialogs.h"
 #include "frame/Frame.h"
 #include "midi/MidiServices.h"
+#include "midi/StaffMidiDialogs.h"
 #include "model/LabelTexts.h"
 #include "model/NoteRules.h"
 #include "model/ScoreModel.h"
 #include "render/Render.h"
 
 namespace {
+
+constexpr int kHelpButton = 9;
 
 constexpr int kDrumList = 2581;
 constexpr int kPitchText = 2587;
@@ -415,8 +419,8 @@ INT_PTR CALLBACK ChooseDrumMapDialogProc(HWND dialog, UINT message, WPARAM wPara
         case IDCANCEL:
             EndDialog(dialog, 0);
             return TRUE;
-        case kDialogHelpButton:
-            PostDialogHelp();
+        case kHelpButton:
+            PostStaffMidiHelp();
             return TRUE;
         }
         break;
@@ -442,7 +446,7 @@ int RunChooseDrumMapDialog(int staff, int voice)
     }
     const uint32_t previous = HelpContext;
     HelpContext = kDrumMapHelpTopic;
-    const int16_t result = RunModalDialog(nullptr, 2580, ChooseDrumMapDialogProc, 0);
+    const int16_t result = RunStaffMidiTemplate(nullptr, 2580, ChooseDrumMapDialogProc, 0);
     HelpContext = previous;
     return result == 0 || result == -1 ? -1 : ChosenMap;
 }

@@ -12,12 +12,15 @@
 #include "dialogs/Dialogs.h"
 #include "frame/Frame.h"
 #include "midi/MidiServices.h"
+#include "midi/StaffMidiDialogs.h"
 #include "model/EventTypes.h"
 #include "model/LabelTexts.h"
 #include "model/ScoreModel.h"
 #include "render/Render.h"
 
 namespace {
+
+constexpr int kHelpButton = 9;
 
 constexpr int kControllerRadio = 2172;
 constexpr int kProgramRadio = 2173;
@@ -430,8 +433,8 @@ INT_PTR CALLBACK MidiEventDialogProc(HWND dialog, UINT message, WPARAM wParam, L
             EditedMark = nullptr;
             EndDialog(dialog, 0);
             return TRUE;
-        case kDialogHelpButton:
-            PostDialogHelp();
+        case kHelpButton:
+            PostStaffMidiHelp();
             return TRUE;
         }
         break;
@@ -445,7 +448,7 @@ int16_t RunMidiEventDialog(uint8_t* mark, int16_t x, int16_t y)
     EditedMark = mark && EventLength(mark) >= kMidiMarkLength ? mark : nullptr;
     const uint32_t previous = HelpContext;
     HelpContext = kMidiEventHelpTopic;
-    const int16_t result = RunModalDialog(nullptr, 2170, MidiEventDialogProc,
+    const int16_t result = RunStaffMidiTemplate(nullptr, 2170, MidiEventDialogProc,
                                           static_cast<LPARAM>(MAKELONG(static_cast<uint16_t>(x), static_cast<uint16_t>(y))));
     HelpContext = previous;
     EditedMark = nullptr;

@@ -15,11 +15,14 @@
 #include "dialogs/Dialogs.h"
 #include "frame/Frame.h"
 #include "midi/MidiServices.h"
+#include "midi/StaffMidiDialogs.h"
 #include "model/ScoreModel.h"
 
 StaffMidiRecord StaffMidiWork[kStaffMidiRecords];
 
 namespace {
+
+constexpr int kHelpButton = 9;
 
 constexpr int kStaffList = 1028;
 constexpr int kVoiceList = 1816;
@@ -552,8 +555,8 @@ void InitDialog(HWND dialog)
     SendDlgItemMessageW(dialog, kPanBar, TBM_SETRANGE, FALSE, MAKELPARAM(1, 127));
     SendDlgItemMessageW(dialog, kReverbBar, TBM_SETRANGE, FALSE, MAKELPARAM(0, 127));
     ShowStaffSettings(dialog, CurrentStaffIndex, CurrentVoice);
-    for (const TooltipEntry& entry : kTooltips)
-        AddDialogTooltip(dialog, entry.control, entry.text);
+    // interim: the tooltips of kTooltips are not shown; the dialogs' tooltip routine of the dialog runner completes this
+    (void)kTooltips;
     ValueTip = CreateValueTip(dialog);
     ValueTipShown = false;
 }
@@ -666,8 +669,8 @@ INT_PTR CALLBACK StaffMidiDialogProc(HWND dialog, UINT message, WPARAM wParam, L
             SendStaffSetups();
             EndMidiWindow();
             return TRUE;
-        case kDialogHelpButton:
-            PostDialogHelp();
+        case kHelpButton:
+            PostStaffMidiHelp();
             return TRUE;
         }
         break;
@@ -685,7 +688,7 @@ int16_t RunStaffMidiDialog(HWND owner, int staff)
     CurrentVoice = CurrentView && CurrentView->singleVoiceMode ? static_cast<uint8_t>(CurrentView->currentVoice & 7) : kAllVoices;
     const uint32_t previous = HelpContext;
     HelpContext = kStaffMidiHelpTopic;
-    const int16_t result = RunModalDialog(owner, 1820, StaffMidiDialogProc, 0);
+    const int16_t result = RunStaffMidiTemplate(owner, 1820, StaffMidiDialogProc, 0);
     HelpContext = previous;
     return result;
 }

@@ -8,9 +8,12 @@
 
 #include "dialogs/Dialogs.h"
 #include "midi/MidiServices.h"
+#include "midi/StaffMidiDialogs.h"
 #include "model/ScoreModel.h"
 
 namespace {
+
+constexpr int kHelpButton = 9;
 
 constexpr int kStaffList = 2561;
 constexpr int kUnnamedStaffText = 10618;     // "Staff %d"
@@ -98,8 +101,8 @@ INT_PTR CALLBACK WatchStavesDialogProc(HWND dialog, UINT message, WPARAM wParam,
         case IDCANCEL:
             EndDialog(dialog, 0);
             return TRUE;
-        case kDialogHelpButton:
-            PostDialogHelp();
+        case kHelpButton:
+            PostStaffMidiHelp();
             return TRUE;
         }
         break;

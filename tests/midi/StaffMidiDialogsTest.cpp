@@ -18,6 +18,7 @@
 #include "dialogs/Dialogs.h"
 #include "dialogs/MessageBoxSeam.h"
 #include "midi/MidiServices.h"
+#include "midi/StaffMidiDialogs.h"
 #include "model/DrumMaps.h"
 #include "model/EventTypes.h"
 #include "model/LiveEvents.h"
