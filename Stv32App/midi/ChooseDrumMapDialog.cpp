@@ -320,6 +320,8 @@ INT_PTR CALLBACK ChooseDrumMapDialogProc(HWND dialog, UINT message, WPARAM wPara
         RECT client;
         GetClientRect(list, &client);
         SendMessageW(list, LB_SETCOLUMNWIDTH, static_cast<WPARAM>(client.right / kDrumListColumns), 0);
+        if (client.bottom >= kDrumListRows)
+            SendMessageW(list, LB_SETITEMHEIGHT, 0, client.bottom / kDrumListRows);
         SendMessageW(list, LB_SETTOPINDEX, 0, 0);
         SelectDrumMap(dialog, ChosenMap);
         return TRUE;

@@ -34,6 +34,9 @@ namespace {
 std::wstring g_caption;
 std::function<void(HWND)> g_step;
 UINT_PTR g_timer = 0;
+// The dialog a step works on: the messages pumped meanwhile pass through
+// its keyboard handling as in its own loop (Enter, Escape, arrows, tabs).
+HWND g_dialog = nullptr;
 
 BOOL CALLBACK FindCaption(HWND window, LPARAM found)
 {
@@ -56,7 +59,9 @@ void CALLBACK WatchDialogs(HWND, UINT, UINT_PTR, DWORD)
     g_timer = 0;
     auto step = std::move(g_step);
     g_step = nullptr;
+    g_dialog = dialog;
     step(dialog);
+    g_dialog = nullptr;
 }
 
 void OnDialog(const wchar_t* caption, std::function<void(HWND)> step)
@@ -72,6 +77,8 @@ void Pump(int milliseconds = 60)
     for (;;) {
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (g_dialog && IsWindow(g_dialog) && IsDialogMessageW(g_dialog, &message))
+                continue;
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
@@ -110,7 +117,8 @@ void ClickListItem(HWND dialog, int list, int item)
     ClickScreen(point);
 }
 
-void PressKeys(const std::vector<WORD>& keys)
+// With pump unset the keys are left to the loop that runs now (a menu's).
+void PressKeys(const std::vector<WORD>& keys, bool pump = true)
 {
     for (WORD key : keys) {
         INPUT input[2] = {};
@@ -118,7 +126,8 @@ void PressKeys(const std::vector<WORD>& keys)
         input[0].ki.wVk = input[1].ki.wVk = key;
         input[1].ki.dwFlags = KEYEVENTF_KEYUP;
         SendInput(2, input, sizeof(INPUT));
-        Pump(30);
+        if (pump)
+            Pump(30);
     }
 }
 
@@ -457,7 +466,7 @@ TEST_F(MidiEventDialog, ControllerMenuHasEightColumnsOfSixteen)
             wchar_t text[96] = L"";
             GetMenuStringW(menu, 0, text, 96, MF_BYPOSITION);
             firstText = text;
-            PressKeys({VK_DOWN, VK_DOWN, VK_RETURN});
+            PressKeys({VK_DOWN, VK_DOWN, VK_RETURN}, false);
         };
         SetTimer(nullptr, 0, 50, WatchMenu);
         ClickControl(dialog, kControllerButton);
@@ -495,11 +504,34 @@ int WINAPI RecordBox(HWND, LPCWSTR text, LPCWSTR caption, UINT)
     return IDOK;
 }
 
+// The custom control classes the frame registers at start-up.
+void RegisterCustomControls()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    const struct {
+        const wchar_t* name;
+        WNDPROC proc;
+    } classes[] = {{L"SpinButton", SpinButtonWndProc}, {L"HeadMenu", HeadMenuWndProc}};
+    for (const auto& c : classes) {
+        WNDCLASSW info{};
+        info.lpfnWndProc = c.proc;
+        info.hInstance = GetModuleHandleW(nullptr);
+        info.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        info.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+        info.lpszClassName = c.name;
+        RegisterClassW(&info);
+    }
+}
+
 class ChooseDrumMap : public StaffMidiDialogs {
 protected:
     void SetUp() override
     {
         StaffMidiDialogs::SetUp();
+        RegisterCustomControls();
         SetStaves({1, 1});
         g_boxes.clear();
         previousBox_ = SetMessageBoxProc(RecordBox);
