@@ -480,7 +480,7 @@ const CommandRow kCommandRows[] = {
     {IDM_SCORE_TEXT_ELEMENTS, IDM_SCORE_TEXT_ELEMENTS, kNeedsDocument, kInvalidatePane, 0, 0,
      [](uint16_t) { RunTextElementsDialog(); }},
     {IDM_SCORE_MIDI_DEVICE_INSTRUMENT_SETTINGS, IDM_SCORE_MIDI_DEVICE_INSTRUMENT_SETTINGS, kNeedsDocument,
-     kAfterNothing, 0, 0, [](uint16_t) { RunStaffMidiDialog(ActiveChildWindow(), 0); }},
+     kAfterNothing, 0, 0, [](uint16_t) { RunStaffMidiDialog(ActiveChildWindow(), CurrentView ? CurrentView->caretStaff : 0); }},
     {IDM_SCORE_MIDI_PLAYBACK_SETTINGS, IDM_SCORE_MIDI_PLAYBACK_SETTINGS, kNeedsDocument, kAfterNothing, 0, 0,
      [](uint16_t) { RunPlaybackSettingsDialog(); }},
     {IDM_SCORE_OPEN_VST_STAGE, IDM_SCORE_OPEN_VST_STAGE, 0, kAfterNothing, 0, 0,

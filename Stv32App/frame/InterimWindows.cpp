@@ -59,18 +59,6 @@ LRESULT CALLBACK ColorButtonWndProc(HWND window, UINT message, WPARAM wParam, LP
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-LRESULT CALLBACK SpinButtonWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    // interim: the control draws nothing and sends nothing; the custom controls complete this
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-LRESULT CALLBACK HeadMenuWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    // interim: the control draws nothing and sends nothing; the custom controls complete this
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
 // The palette panels other than Notes: each shows its title strip and
 // chooses no tool.
 void ClefsPanelProc(HDC dc, int operation, uint32_t)
