@@ -2,7 +2,9 @@
 // layout and playback defaults, view, print record and colours.
 
 #include "model/ScoreModel.h"
+#include "model/PlaybackDefaults.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -183,16 +185,10 @@ void SetDefaultSpacingSettings(ScoreSettings& settings)
 
 void SetDefaultPlaybackSettings(ScoreSettings& settings)
 {
-    static const uint8_t kVelocityRanges[8] = {31, 43, 55, 67, 79, 91, 103, 115};
-    memcpy(settings.PlaybackVelocities, kVelocityRanges, sizeof kVelocityRanges);
-    settings.HairpinChange = 40;
-    settings.PlaybackFlags = kPlayNoDynamicVelocity;
-    settings.StrongAccentAdd = 40;
-    settings.LightAccentAdd = 20;
-    settings.ArticulationPercent[0] = 95;
-    settings.ArticulationPercent[1] = 75;
-    settings.ArticulationPercent[2] = 50;
-    settings.HumanizeVelocities = 0xFF;
+    static_assert(offsetof(ScoreSettings, HumanizeVelocities) - offsetof(ScoreSettings, PlaybackVelocities) ==
+                      kPlaybackSettingsBytes - 1,
+                  "the playback bytes follow one another");
+    memcpy(settings.PlaybackVelocities, DefaultPlaybackSettings, kPlaybackSettingsBytes);
 }
 
 void InitNewDocument(int16_t slot)

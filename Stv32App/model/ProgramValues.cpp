@@ -3,6 +3,7 @@
 // panels set.
 
 #include "model/ScoreModel.h"
+#include "model/PlaybackDefaults.h"
 
 uint8_t PreferenceFlags = 0x74;
 uint8_t PreferenceRestMask = 0xEE;
@@ -17,6 +18,9 @@ ColorSettings PreferenceColors = {
      RGB(0x7F, 0, 0x7F), RGB(0xFF, 0xFF, 0), RGB(0x7F, 0x7F, 0), RGB(0, 0xFF, 0), RGB(0, 0x7F, 0),
      RGB(0, 0xFF, 0xFF), RGB(0, 0x7F, 0x7F), RGB(0, 0, 0xFF), RGB(0, 0, 0x7F), RGB(0xFF, 0, 0), RGB(0x7F, 0, 0)},
 };
+
+uint8_t DefaultPlaybackSettings[kPlaybackSettingsBytes] = {31, 43, 55, 67, 79, 91, 103, 115,
+                                                           40, 64, 40, 20, 95, 75, 50, 255};
 
 // Font 0 until the font list is known; the line height equals the size.
 TextStyleRecord PreferenceTextStyles[kPrefTextStyleCount] = {
