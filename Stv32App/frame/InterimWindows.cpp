@@ -1,7 +1,6 @@
 // Window procedures of the program's classes whose windows are not built yet:
-// the tool windows, the custom controls and the palette panels other than
-// Notes. Each window is an empty window of its class that closes like the
-// real one.
+// the tool windows and the custom controls. Each window is an empty window of
+// its class that closes like the real one.
 
 #include "frame/Frame.h"
 
@@ -57,76 +56,4 @@ LRESULT CALLBACK ColorButtonWndProc(HWND window, UINT message, WPARAM wParam, LP
 {
     // interim: the control draws nothing and sends nothing; the custom controls complete this
     return DefWindowProcW(window, message, wParam, lParam);
-}
-
-// The palette panels other than Notes: each shows its title strip and
-// chooses no tool.
-void ClefsPanelProc(HDC dc, int operation, uint32_t)
-{
-    // interim: no buttons, no tool; the Clefs panel completes this
-    if (operation == kPanelPaint)
-        DrawPanelTitleStrip(dc, 21);
-}
-
-void GraphicsPanelProc(HDC dc, int operation, uint32_t)
-{
-    // interim: no buttons, no tool; the Graphics panel completes this
-    if (operation == kPanelPaint)
-        DrawPanelTitleStrip(dc, 22);
-}
-
-void ToolsPanelProc(HDC dc, int operation, uint32_t)
-{
-    // interim: no buttons, no tool; the Tools panel completes this
-    if (operation == kPanelPaint)
-        DrawPanelTitleStrip(dc, 23);
-}
-
-void DynamicsPanelProc(HDC dc, int operation, uint32_t)
-{
-    // interim: no buttons, no tool; the Dynamics panel completes this
-    if (operation == kPanelPaint)
-        DrawPanelTitleStrip(dc, 24);
-}
-
-void Marks1PanelProc(HDC dc, int operation, uint32_t)
-{
-    // interim: no buttons, no tool; the Marks 1 panel completes this
-    if (operation == kPanelPaint)
-        DrawPanelTitleStrip(dc, 25);
-}
-
-void Marks2PanelProc(HDC dc, int operation, uint32_t)
-{
-    // interim: no buttons, no tool; the Marks 2 panel completes this
-    if (operation == kPanelPaint)
-        DrawPanelTitleStrip(dc, 26);
-}
-
-void SymbolsPanelProc(HDC dc, int operation, uint32_t)
-{
-    // interim: no buttons, no tool; the Symbols panel completes this
-    if (operation == kPanelPaint)
-        DrawPanelTitleStrip(dc, 27);
-}
-
-void GuitarPanelProc(HDC dc, int operation, uint32_t)
-{
-    // interim: no buttons, no tool; the Guitar panel completes this
-    if (operation == kPanelPaint)
-        DrawPanelTitleStrip(dc, 28);
-}
-
-void ExpressionsPanelProc(HDC dc, int operation, uint32_t)
-{
-    // interim: no buttons, no tool; the Expressions panel completes this
-    if (operation == kPanelPaint)
-        DrawPanelTitleStrip(dc, 29);
-}
-
-void ColorPanelProc(HDC dc, int operation, uint32_t)
-{
-    // interim: no swatches; the Color panel completes this
-    if (operation == kPanelPaint)
-        DrawPanelTitleStrip(dc, 30);
 }

@@ -4,6 +4,7 @@
 // extra word; the panel's procedure and buttons come from the panel table.
 
 #include "frame/Frame.h"
+#include "frame/Panels.h"
 
 #include <commctrl.h>
 
@@ -21,22 +22,21 @@ uint8_t PaletteBusy = 0;
 namespace {
 
 constexpr COLORREF kArrowColor = RGB(128, 128, 0);
-constexpr int kDynamicsPanelWindow = 24;
 constexpr wchar_t kTooltipClass[] = L"tooltips_class32";
 constexpr int kTitleChars = 128;
 
 PaletteDefinition Palettes[kPaletteCount] = {
     {NotesPanelProc, NotesButtons, kNotesButtonCount, 11202, 39, L"NOTE TIP"},
-    {ClefsPanelProc, nullptr, 0, 11203, 48, L"CLEF TIP"},
-    {GraphicsPanelProc, nullptr, 0, 11204, 78, L"GRAF TIP"},
-    {ToolsPanelProc, nullptr, 0, 11209, 89, L"TOOLS TIP"},
-    {DynamicsPanelProc, nullptr, 0, 11205, 100, L"DYNA TIP"},
-    {Marks1PanelProc, nullptr, 0, 11206, 115, L"MARK1 TIP"},
-    {Marks2PanelProc, nullptr, 0, 11207, 120, L"MARK2 TIP"},
-    {SymbolsPanelProc, nullptr, 0, 11208, 145, L"SYM TIP"},
-    {GuitarPanelProc, nullptr, 0, 11210, 146, L"GTR TIP"},
-    {ExpressionsPanelProc, nullptr, 0, 11211, 152, L"EXPR TIP"},
-    {ColorPanelProc, nullptr, 0, 11212, 153, L"COLOR TIP"},
+    {ClefsPanelProc, ClefsButtons, kClefsButtonCount, 11203, 48, L"CLEF TIP"},
+    {GraphicsPanelProc, GraphicsButtons, kGraphicsButtonCount, 11204, 78, L"GRAF TIP"},
+    {ToolsPanelProc, ToolsButtons, kToolsButtonCount, 11209, 89, L"TOOLS TIP"},
+    {DynamicsPanelProc, DynamicsButtons, kDynamicsButtonCount, 11205, 100, L"DYNA TIP"},
+    {Marks1PanelProc, Marks1Buttons, kMarks1ButtonCount, 11206, 115, L"MARK1 TIP"},
+    {Marks2PanelProc, Marks2Buttons, kMarks2ButtonCount, 11207, 120, L"MARK2 TIP"},
+    {SymbolsPanelProc, SymbolsButtons, kSymbolsButtonCount, 11208, 145, L"SYM TIP"},
+    {GuitarPanelProc, GuitarButtons, kGuitarButtonCount, 11210, 146, L"GTR TIP"},
+    {ExpressionsPanelProc, ExpressionsButtons, kExpressionsButtonCount, 11211, 152, L"EXPR TIP"},
+    {ColorPanelProc, ColorButtons, kColorButtonCount, 11212, 153, L"COLOR TIP"},
 };
 
 bool IsPanelIndex(int index)

@@ -1,10 +1,5 @@
-// What the frame keeps for the score window: the Color panel's refresh.
+// What the frame keeps for the score window.
 
 #include "frame/Frame.h"
 
 uint8_t QwertyNoteEntry = 0;
-
-void SyncColorPanel()
-{
-    // interim: there is no Color panel yet; the Color panel completes this
-}

@@ -2,7 +2,9 @@
 // layout and playback defaults, view, print record and colours.
 
 #include "model/ScoreModel.h"
+#include "model/PlaybackDefaults.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 

@@ -79,6 +79,9 @@ void PaletteFixture::SetUp()
         for (int i = 0; i < kWindowTableEntries; ++i)
             SavedTable[i] = WindowTable[i];
     }
+    // The shared pens, as start-up makes them (the line styles draw with them).
+    if (!SolidPens[0])
+        CreateDrawingTools();
     if (!SmallUiFont)
         SmallUiFont = CreateFontW(-9, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                                   CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Tahoma");
