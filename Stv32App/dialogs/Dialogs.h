@@ -204,3 +204,8 @@ void RunJumpToMeasureDialog();
 // Palette panels: Choose Tuplet asks for the Notes panel's tuplet ratio
 // (EntryTupletRatio); nonzero for OK.
 int RunChooseTupletDialog();
+
+// The Staff Sheet's staff dialogs: the staff's name and its size, for a staff
+// index; 1 when OK changed the staff, 0 when cancelled.
+int RunStaffNameDialog(int staff);
+int RunStaffSizeDialog(int staff);

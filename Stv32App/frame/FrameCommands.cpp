@@ -640,16 +640,3 @@ void UpdateToolbarStates()
 {
     // interim: there are no toolbar buttons to update; the toolbar completes this
 }
-
-void KeyboardNoteOn(uint8_t note, uint8_t colour)
-{
-    // interim: the on-screen keyboard shows no played keys; the on-screen keyboard completes this
-    (void)note;
-    (void)colour;
-}
-
-void KeyboardNoteOff(uint8_t note)
-{
-    // interim: the on-screen keyboard shows no played keys; the on-screen keyboard completes this
-    (void)note;
-}

@@ -32,21 +32,6 @@ LRESULT ToolWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 } // namespace
 
-LRESULT CALLBACK StaffSheetWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    // interim: an empty window; the Staff Sheet completes this
-    return ToolWindow(window, message, wParam, lParam);
-}
-
-LRESULT CALLBACK KeyboardWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    // interim: an empty window; the on-screen keyboard completes this
-    return ToolWindow(window, message, wParam, lParam);
-}
-
-// Set and cleared by the on-screen keyboard's QWERTY note entry check box.
-uint8_t QwertyEntryMode = 0;
-
 LRESULT CALLBACK TempoWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     // interim: an empty window; the tempo window completes this

@@ -2,8 +2,6 @@
 
 #include "frame/Frame.h"
 
-uint8_t QwertyNoteEntry = 0;
-
 void SyncColorPanel()
 {
     // interim: there is no Color panel yet; the Color panel completes this

@@ -556,3 +556,8 @@ void MarkRecordedRange(int16_t first, int16_t last);
 // recording into it, the rows recorded into stay silent (only the recorded
 // voice of them when the view plays one voice).
 void SetTrackVoiceFilter(int16_t staff, int recording);
+
+// ---------------------------------------------------------------------------
+// Watch Staves: the on-screen keyboard's choice of the staff rows whose
+// played keys it shows (dialog template kWatchStavesDialog).
+INT_PTR CALLBACK WatchStavesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
