@@ -67,3 +67,17 @@ inline std::vector<uint8_t> ExportIntoOwnedFile(const std::wstring& path, int16_
     *result = ExportFile(kind);
     return TempFolder::ReadAll(path);
 }
+
+// The current document as `staves` single staves of `measures` measures of
+// 4/4 at tempo 100, velocities not humanized.
+inline void MakeFourFourScore(int staves, int measures)
+{
+    ASSERT_EQ(CreateInitialLayout(static_cast<uint16_t>(staves), static_cast<int16_t>(measures), 1, 0), 1);
+    ASSERT_EQ(CurrentDocument->header.measureCount, measures);
+    for (int m = 0; m < measures; ++m) {
+        MeasureAttributes& attr = DocumentMeasure(m)->attr;
+        attr.tempo = 100;
+        attr.beats = 4, attr.beatValue = 4, attr.beatTicks = 240, attr.measureTicks = 960;
+    }
+    CurrentDocument->settings.HumanizeVelocities = 0;
+}

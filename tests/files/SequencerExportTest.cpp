@@ -97,17 +97,7 @@ Record Note(int time, int pitch, int played, int code = 3, int staff = 0)
 class SequencerExport : public MidiImportTest {
 protected:
     // `staves` single staves of `measures` measures of 4/4 at tempo 100, velocities not humanized.
-    static void Score(int staves, int measures)
-    {
-        ASSERT_EQ(CreateInitialLayout(static_cast<uint16_t>(staves), static_cast<int16_t>(measures), 1, 0), 1);
-        ASSERT_EQ(CurrentDocument->header.measureCount, measures);
-        for (int m = 0; m < measures; ++m) {
-            MeasureAttributes& attr = DocumentMeasure(m)->attr;
-            attr.tempo = 100;
-            attr.beats = 4, attr.beatValue = 4, attr.beatTicks = 240, attr.measureTicks = 960;
-        }
-        CurrentDocument->settings.HumanizeVelocities = 0;
-    }
+    static void Score(int staves, int measures) { MakeFourFourScore(staves, measures); }
     static MeasureAttributes& Measure(int index) { return DocumentMeasure(index)->attr; }
     static void Put(int measure, const Record& record) { PutRecord(measure, record); }
     // Exports through ExportFile into a file the document owns, as the save dialog leaves it.

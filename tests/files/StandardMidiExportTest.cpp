@@ -166,14 +166,9 @@ protected:
     // velocities not humanized.
     static void Score(int staves, int measures)
     {
-        ASSERT_EQ(CreateInitialLayout(static_cast<uint16_t>(staves), static_cast<int16_t>(measures), 1, 0), 1);
-        ASSERT_EQ(CurrentDocument->header.measureCount, measures);
-        for (int m = 0; m < measures; ++m) {
-            MeasureAttributes& attr = DocumentMeasure(m)->attr;
-            attr.tempo = 100;
-            attr.beats = 4, attr.beatValue = 4, attr.beatTicks = 240, attr.measureTicks = 960;
-        }
-        CurrentDocument->settings.HumanizeVelocities = 0;
+        MakeFourFourScore(staves, measures);
+        if (HasFatalFailure())
+            return;
         // No instrument, volume, pan or reverb: the tracks hold the notes only.
         for (int i = 0; i < staves; ++i) {
             StaffRecord& s = CurrentStaves[i];

@@ -280,6 +280,59 @@ TEST_F(RecordingLive, NotesPlayedWhileRecordingShowAtOnceAndLandAtTheirTicks)
     Capture(window)->SavePng(L"recording-after-stop.png");
 }
 
+// Recording past the end of the score: systems go below the last one while
+// they fit on its page, then a new page starts; the linear view's one system
+// grows instead.
+TEST_F(RecordingLive, TheScoreGrowsBySystemsThatFitTheirPage)
+{
+    OpenPlainScore();
+    AppendRecordMeasure(40);
+    EXPECT_GE(CurrentDocument->header.measureCount, 41);
+    const int pages = CurrentDocument->header.pageCount;
+    ASSERT_GE(pages, 2);
+    const int frameBottom = CurrentView->pageFrame[3];
+    for (int p = 0; p < pages; ++p) {
+        const PageNode* page = GetPageNode(static_cast<int16_t>(p));
+        ASSERT_NE(page, nullptr);
+        ASSERT_GE(page->systemCount, 1);
+        int pageBottom = 0, height = 0, gap = 0, previousBottom = 0;
+        for (int i = 0; i < page->systemCount; ++i) {
+            const SystemNode* system = GetSystemNode(static_cast<int16_t>(page->firstSystem + i));
+            ASSERT_NE(system, nullptr);
+            const int entries = SystemEntryCount(system);
+            int top = 32767, bottom = -32767;
+            for (int e = 0; e < entries; ++e) {
+                top = std::min<int>(top, system->entries[e].top);
+                bottom = std::max<int>(bottom, system->entries[e].bottom);
+            }
+            EXPECT_LE(bottom, frameBottom) << "page " << p << " system " << i;
+            if (i > 0)
+                gap = top - previousBottom;
+            previousBottom = bottom;
+            pageBottom = std::max(pageBottom, bottom);
+            height = bottom - top;
+        }
+        // A page followed by another has no room left for one more system
+        // as far below its last as that one is below the one before.
+        if (p + 1 < pages && page->systemCount > 1) {
+            EXPECT_GT(pageBottom + gap + height, frameBottom) << "page " << p;
+        }
+    }
+    // Every measure up to the one asked for has a system.
+    const SystemNode* last = GetSystemNode(static_cast<int16_t>(CurrentDocument->header.systemCount - 1));
+    ASSERT_NE(last, nullptr);
+    EXPECT_GT(last->firstMeasure + last->measureCount, 40);
+
+    ToggleLinearView();
+    ASSERT_TRUE(CurrentView->linearView);
+    AppendRecordMeasure(60);
+    EXPECT_GE(CurrentDocument->header.measureCount, 61);
+    const SystemNode* one = GetSystemNode(0);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->firstMeasure + one->measureCount, CurrentDocument->header.measureCount);
+    ToggleLinearView();
+}
+
 TEST_F(RecordingLive, ARecordPortThatCannotReopenShowsTheBoxAndStartsNothing)
 {
     OpenPlainScore();

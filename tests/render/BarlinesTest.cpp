@@ -25,10 +25,7 @@ namespace {
 struct Segment {
     int x0, y0, x1, y1;
 };
-struct Glyph {
-    uint8_t code;
-    int x, y;
-};
+using Glyph = MusicGlyph;
 
 // Lines drawn with MoveTo and LineTo after the marker.
 std::vector<Segment> Lines(const MetafileRecorder& rec)
@@ -52,19 +49,6 @@ int VerticalLinesAt(const std::vector<Segment>& lines, int x)
 {
     return static_cast<int>(std::count_if(lines.begin(), lines.end(),
                                           [&](const Segment& s) { return s.x0 == x && s.x1 == x && s.y0 != s.y1; }));
-}
-
-std::vector<Glyph> MusicGlyphs(const MetafileRecorder& rec)
-{
-    std::vector<Glyph> out;
-    for (const EmfRecord* r : rec.Of(EMR_EXTTEXTOUTW)) {
-        if (r->index < rec.MarkIndex() || r->points.empty())
-            continue;
-        for (wchar_t c : r->text)
-            if (c >= 0xF000 && c <= 0xF0FF)
-                out.push_back({static_cast<uint8_t>(c - 0xF000), int(r->points[0].x), int(r->points[0].y)});
-    }
-    return out;
 }
 
 std::vector<std::wstring> Texts(const MetafileRecorder& rec)

@@ -327,3 +327,16 @@ std::string MetafileRecorder::Dump() const
     }
     return out.str();
 }
+
+std::vector<MusicGlyph> MusicGlyphs(const MetafileRecorder& rec)
+{
+    std::vector<MusicGlyph> out;
+    for (const EmfRecord* r : rec.Of(EMR_EXTTEXTOUTW)) {
+        if (r->index < rec.MarkIndex() || r->points.empty())
+            continue;
+        for (wchar_t c : r->text)
+            if (c >= 0xF000 && c <= 0xF0FF)
+                out.push_back({static_cast<uint8_t>(c - 0xF000), int(r->points[0].x), int(r->points[0].y)});
+    }
+    return out;
+}

@@ -70,3 +70,11 @@ private:
 // Reads the records of a metafile's bytes (exposed for reading a metafile
 // kept elsewhere); damaged records are skipped and counted.
 std::vector<EmfRecord> ReadEmfRecords(const std::vector<uint8_t>& bytes, size_t* damaged);
+
+// A glyph of the music font drawn: its code and the text record's reference point.
+struct MusicGlyph {
+    uint8_t code;
+    int x, y;
+};
+// The music glyphs the text records hold from the marker on, in drawing order.
+std::vector<MusicGlyph> MusicGlyphs(const MetafileRecorder& rec);

@@ -141,8 +141,9 @@ TEST_F(ObjectDrawing, EveryObjectCodeDrawsInsideItsFrame)
             EXPECT_LE(p.y, ScaleY(140) + margin);
         }
         // Fonts stay in the font cache; pens and brushes made are deleted.
-        if (written.empty())
+        if (written.empty()) {
             EXPECT_EQ(rec.CreatedNotDeleted(rec.MarkIndex()), 0) << "pens made are deleted";
+        }
     }
 }
 
@@ -290,8 +291,9 @@ TEST_F(ObjectDrawing, ArcWavesEndAtEveryZoomAndStayInsideTheirLine)
         const int r = ScaleX(400);
         for (const EmfRecord* arc : rec.Of(EMR_ARC))
             EXPECT_LE(arc->box.right, r);
-        if (ScaleX(6) > 1)
+        if (ScaleX(6) > 1) {
             EXPECT_GT(rec.Count(EMR_ARC), 0);
+        }
     }
 }
 
@@ -505,8 +507,9 @@ TEST_F(ObjectDrawing, DragImagesHaveTheSizeOfTheirKindAndModesGiveImageMaskAndBa
         const int black = CountPixels(image, RGB(0, 0, 0));
         EXPECT_GT(black, 0) << "on black";
         EXPECT_LT(black, size.cx * size.cy) << "the object drawn";
-        if (c.kind != kImageChordSymbol && c.kind != kImageText)
+        if (c.kind != kImageChordSymbol && c.kind != kImageText) {
             EXPECT_GT(CountPixels(image, RGB(0, 0, 200)), 0) << "the object in the text colour";
+        }
         DeleteObject(image);
     }
 

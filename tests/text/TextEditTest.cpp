@@ -115,6 +115,41 @@ TEST_F(TextEditWindow, KeysMoveExtendAndDelete)
     EXPECT_EQ(Record(editor).text, u"e \nthree") << "at 0 nothing";
 }
 
+TEST_F(TextEditWindow, PagesOfAnEditorThatDoesNotGrow)
+{
+    // A lyric editor keeps its height: six lines in a window two lines high.
+    CurrentView->tool = '1';
+    HWND editor = MakeEditor({40, 40, 200, 70}, L"1\r2\r3\r4\r5\r6");
+    RECT client;
+    GetClientRect(editor, &client);
+    ASSERT_EQ(client.bottom, 30) << "not grown";
+    Press(VK_HOME, {VK_CONTROL});
+    EXPECT_EQ(Selection(editor), std::make_pair(0, 0));
+    EXPECT_EQ(CaretRect().top, 0);
+
+    Press(VK_NEXT);
+    const int down = Selection(editor).second;
+    EXPECT_GT(down, 0);
+    EXPECT_TRUE(down == 3 || down == 6 || down == 9 || down == 12) << "a line start: " << down;
+    RECT caret = CaretRect();
+    EXPECT_GE(caret.top, 0);
+    EXPECT_LE(caret.bottom, client.bottom) << "the caret's line shows";
+    Press(VK_NEXT, {VK_CONTROL});
+    EXPECT_EQ(Selection(editor), std::make_pair(16, 16));
+    caret = CaretRect();
+    EXPECT_LE(caret.bottom, client.bottom);
+    EXPECT_GE(caret.top, 0);
+    Press(VK_DOWN);
+    EXPECT_EQ(Selection(editor), std::make_pair(16, 16)) << "below the last line: the end";
+
+    Press(VK_HOME, {VK_CONTROL});
+    Press(VK_NEXT);
+    Press(VK_PRIOR);
+    EXPECT_EQ(Selection(editor), std::make_pair(0, 0));
+    EXPECT_EQ(CaretRect().top, 0) << "scrolled back to the top";
+    CurrentView->tool = 1;
+}
+
 TEST_F(TextEditWindow, TheCharacterLimitOfALyricEditor)
 {
     HWND editor = MakeEditor(kEditorRect);

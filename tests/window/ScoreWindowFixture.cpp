@@ -1,6 +1,7 @@
 #include "ScoreWindowFixture.h"
 
 #include "frame/Frame.h"
+#include "midi/MidiServices.h"
 #include "model/ScoreModel.h"
 #include "render/Render.h"
 
@@ -255,4 +256,23 @@ std::vector<int> DarkRows(const DibCanvas& canvas, int x)
             rows.push_back(y);
     }
     return rows;
+}
+
+void ScoreWindowFixture::StopTransport()
+{
+    StopPlayback();
+    if (MidiFunctions.PLStopTimer)
+        MidiFunctions.PLStopTimer();
+    if (MidiFunctions.PLSetMessageWindow)
+        MidiFunctions.PLSetMessageWindow(nullptr);
+    PlaybackRunning = 0;
+    PlaybackDocumentSlot = -1;
+}
+
+void ScoreWindowFixture::ReleaseMidiLibrary()
+{
+    if (MidiLibrary)
+        FreeLibrary(MidiLibrary);
+    MidiLibrary = nullptr;
+    MidiFunctions = MidiFunctionTable{};
 }

@@ -54,6 +54,13 @@ protected:
     // and window origin (white elsewhere).
     std::unique_ptr<DibCanvas> Reference(HWND window);
 
+    // For tests beside the MIDI timing library: the transport stopped as the
+    // user's Stop stops it (a recording is finished, so that the next test's
+    // playback does not take up a recorder left prepared), the library's clock
+    // and notifications off; after TearDown the library is let go.
+    static void StopTransport();
+    static void ReleaseMidiLibrary();
+
     HWND frame_ = nullptr;
     HWND client_ = nullptr;
 };

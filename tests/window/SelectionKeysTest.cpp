@@ -23,10 +23,6 @@
 
 namespace {
 
-// StartPlayback refuses to record until the recorder (record ring, voice
-// filter, transcription) is in place; the recording cases wait for it.
-constexpr bool kRecorderBuilt = false;
-
 int WINAPI AnswerYes(HWND, LPCWSTR, LPCWSTR, UINT)
 {
     return IDYES;
@@ -79,12 +75,7 @@ protected:
     }
     void TearDown() override
     {
-        if (MidiFunctions.PLStopTimer)
-            MidiFunctions.PLStopTimer();
-        if (MidiFunctions.PLSetMessageWindow)
-            MidiFunctions.PLSetMessageWindow(nullptr);
-        PlaybackRunning = 0;
-        PlaybackDocumentSlot = -1;
+        StopTransport();
         PreferenceFlags = savedFlags_;
         RecordSettings = savedRecord_;
         ThruFollowsStaff = savedFollow_;
@@ -93,10 +84,7 @@ protected:
         SetMessageBoxProc(nullptr);
         Pump(0);
         ScoreWindowFixture::TearDown();
-        if (MidiLibrary)
-            FreeLibrary(MidiLibrary);
-        MidiLibrary = nullptr;
-        MidiFunctions = MidiFunctionTable{};
+        ReleaseMidiLibrary();
     }
 
     // The score window has the keyboard focus, as after a click on it.
@@ -595,8 +583,6 @@ TEST_F(SelectionKeys, SpaceStopsOnlyInThePlayingScoreAndEnterRecordsWhenAsked)
     CurrentView->caretMeasure = 3;
     Press(VK_RETURN);
     EXPECT_EQ(CurrentView->caretMeasure, 3) << "Enter records rather than going to the first measure";
-    if (!kRecorderBuilt)
-        GTEST_SKIP() << "recording is not started yet";
     EXPECT_EQ(CurrentPlaybackMode(), kRecording);
     MidiFunctions.PLSetMessageWindow(nullptr);
     // While recording the caret keys are ignored.

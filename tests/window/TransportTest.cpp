@@ -36,9 +36,17 @@ int WINAPI RecordBox(HWND, LPCWSTR text, LPCWSTR, UINT)
 
 constexpr uint8_t kFollow = 0x10;
 
-// StartPlayback refuses to record until the recorder (record ring, voice filter, transcription)
-// is in place; the recording cases wait for it.
-constexpr bool kRecorderBuilt = false;
+// Counts the paints of one window: a repaint may come at once (the header's
+// transport button is updated with its children) rather than wait in an update region.
+WNDPROC CountedProc = nullptr;
+int PaintCount = 0;
+
+LRESULT CALLBACK CountPaints(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_PAINT)
+        ++PaintCount;
+    return CallWindowProcW(CountedProc, window, message, wParam, lParam);
+}
 
 class Transport : public ScoreWindowFixture {
 protected:
@@ -54,20 +62,12 @@ protected:
     }
     void TearDown() override
     {
-        if (MidiFunctions.PLStopTimer)
-            MidiFunctions.PLStopTimer();
-        if (MidiFunctions.PLSetMessageWindow)
-            MidiFunctions.PLSetMessageWindow(nullptr);
-        PlaybackRunning = 0;
-        PlaybackDocumentSlot = -1;
+        StopTransport();
         PreferenceFlags = savedFlags_;
         SetMessageBoxProc(nullptr);
         Pump(0);
         ScoreWindowFixture::TearDown();
-        if (MidiLibrary)
-            FreeLibrary(MidiLibrary);
-        MidiLibrary = nullptr;
-        MidiFunctions = MidiFunctionTable{};
+        ReleaseMidiLibrary();
     }
     // Starts the transport; the library then posts nothing of its own (its
     // queue is empty), so the test posts the beats.
@@ -132,8 +132,6 @@ TEST_F(Transport, TheHeaderButtonsPlayRecordAndStop)
     Click(window, {205, 11});   // Stop
     EXPECT_EQ(CurrentPlaybackMode(), 0);
     EXPECT_EQ(CurrentView->pressedTransport, 0);
-    if (!kRecorderBuilt)
-        GTEST_SKIP() << "recording is not started yet";
     Click(window, {155, 11});   // Record
     EXPECT_EQ(CurrentPlaybackMode(), kRecording);
     EXPECT_EQ(CurrentView->pressedTransport, 4);
@@ -152,19 +150,21 @@ TEST_F(Transport, StoppingARecordingMarksTheScoreModifiedAndRepaintsStoppingPlay
         uint8_t modified;
         bool repainted;
     };
+    CountedProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(pane, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountPaints)));
     for (const Case& c : {Case{0, 0, false}, Case{1, 1, true}}) {
-        if (c.record && !kRecorderBuilt)
-            GTEST_SKIP() << "recording is not started yet";
         CurrentDocument->header.modified = 0;
         Start(c.record);
         Pump();
         ValidateRect(pane, nullptr);
+        PaintCount = 0;
         TogglePlayback(0);
         EXPECT_EQ(CurrentPlaybackMode(), 0);
         EXPECT_EQ(CurrentDocument->header.modified, c.modified) << c.record;
-        EXPECT_EQ(HasUpdate(pane), c.repainted) << c.record;
+        EXPECT_EQ(PaintCount > 0 || HasUpdate(pane), c.repainted) << c.record;
         Pump();
     }
+    SetWindowLongPtrW(pane, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountedProc));
 }
 
 TEST_F(Transport, WithoutFollowingOnlyTheMeasureBoxChangesAtEachBeat)
@@ -255,8 +255,6 @@ TEST_F(Transport, AMeasureWithoutABeatLengthShowsNoCursor)
 
 TEST_F(Transport, RecordingPastTheEndGrowsTheScoreBySystemsAndPages)
 {
-    if (!kRecorderBuilt)
-        GTEST_SKIP() << "recording is not started yet";
     HWND window = OpenScore(1);   // 8 measures: two systems of four
     Start(1);
     ASSERT_EQ(CurrentDocument->header.systemCount, 2);
@@ -368,7 +366,7 @@ TEST_F(Transport, PlayFromTheHeaderSendsTheScoreInOrderAndOnTimeAndTheEndSilence
     const DWORD until = GetTickCount() + 20000;
     while (CurrentPlaybackMode() != 0 && GetTickCount() < until)
         Pump(10);
-    ASSERT_EQ(CurrentPlaybackMode(), 0) << "the performance did not end";
+    ASSERT_EQ(CurrentPlaybackMode(), 0) << "the performance did not end: measure " << MidiFunctions.PLPlaybackMeasure();
     const std::vector<Sent> sent = Captured();
     OpenMidiPorts(0, nullptr);
 
