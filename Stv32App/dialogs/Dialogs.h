@@ -267,3 +267,8 @@ int AddDialogTooltip(HWND dialog, int controlId, unsigned stringId);
 // raised or (pressed) sunken 3D frame and the arrow-to-barline picture 707.
 constexpr int kEndOfScoreButton = 1252;
 void DrawBitmapButton(const DRAWITEMSTRUCT* item);
+
+// The Staff Sheet's staff dialogs: the staff's name and its size, for a staff
+// index; 1 when OK changed the staff, 0 when cancelled.
+int RunStaffNameDialog(int staff);
+int RunStaffSizeDialog(int staff);

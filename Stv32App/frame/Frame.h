@@ -496,8 +496,6 @@ extern uint16_t EntryTupletRatio;
 extern uint8_t NotesRestMode;
 // Set by Shift+T: caret entry ties the next note it enters and clears it.
 extern uint8_t TiePending;
-// The on-screen keyboard's QWERTY note entry is on.
-extern uint8_t QwertyEntryMode;
 
 // Panel protocol: operations of a panel procedure. The parameter of a click
 // is the client point (x low, y high 16 bits, both signed); of a key the key
@@ -700,3 +698,37 @@ void ToolbarClick(int x, int y);
 void ShowFontSizeMenu(int slot);
 // Toolbar Setup's dialog procedure (dialog 2710).
 INT_PTR CALLBACK ToolbarSetupDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// ---------------------------------------------------------------------------
+// The on-screen keyboard
+
+// One of the 88 keys (key index 0-87 = MIDI notes 21-108): white (1) or
+// black (0), the presses holding it (marked while above 0), the colour index
+// of its mark (a custom colour of the document) and the mark's top-left
+// corner; the mark is the ellipse in (x, y) to (x + 7, y + 13).
+struct KeyboardKey {
+    uint8_t white;
+    uint8_t count;
+    uint16_t colour;
+    int16_t x;
+    int16_t y;
+};
+constexpr int kKeyboardKeyCount = 88;
+constexpr int kKeyboardLowestNote = 21;
+constexpr int kKeyboardHighestNote = 108;
+extern KeyboardKey KeyboardKeys[kKeyboardKeyCount];
+// The QWERTY octave 0-7 (4 at start): its first key is C of that octave.
+extern int16_t KeyboardOctave;
+// Sends a key's note for the current staff and voice: on (velocity 80) into
+// the MIDI timing library's record ring and to the output; off (velocity 64)
+// once for every press the key holds.
+void PlayKeyboardNote(int key, int on);
+// Clears a key's presses and its mark.
+void ReleaseKeyMark(int key);
+// Every held key played off and unmarked.
+void ReleaseAllKeys();
+// Follows the mouse while it drags the QWERTY octave marker.
+void DragOctaveMarker(HWND window, POINT start);
+// Sends one waiting notification of the MIDI timing library to its window,
+// so that playback goes on while a loop holds the mouse.
+void KeepPlaybackFed();

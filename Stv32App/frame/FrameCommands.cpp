@@ -635,16 +635,3 @@ int ChangeDrumApplies()
     return CurrentStaves[range.staff].clef[range.row] == kPercussionClef &&
            IsDrumMapAssigned(static_cast<uint8_t>(range.staff));
 }
-
-void KeyboardNoteOn(uint8_t note, uint8_t colour)
-{
-    // interim: the on-screen keyboard shows no played keys; the on-screen keyboard completes this
-    (void)note;
-    (void)colour;
-}
-
-void KeyboardNoteOff(uint8_t note)
-{
-    // interim: the on-screen keyboard shows no played keys; the on-screen keyboard completes this
-    (void)note;
-}

@@ -319,7 +319,7 @@ void NotesSelectButton(int button)
         CurrentToolCode = NotesButtons[Choice].code;
     UpdateToolCursor(3);
     HWND keyboard = WindowTable[kKeyboardWindow].window;
-    if (QwertyEntryMode && keyboard && IsWindow(keyboard) &&
+    if (QwertyNoteEntry && keyboard && IsWindow(keyboard) &&
         (CurrentToolKind <= 1 || button == kTupletButton || button == kDotButton))
         SetFocus(keyboard);
 }

@@ -81,11 +81,6 @@ void RepaintIfOpen(int index, BOOL erase)
 
 } // namespace
 
-void InvalidateStaffSheet()
-{
-    RepaintIfOpen(kStaffSheetWindow, FALSE);
-}
-
 void InvalidateColorPanel()
 {
     RepaintIfOpen(kColorPanelWindow, FALSE);

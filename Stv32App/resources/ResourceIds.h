@@ -197,3 +197,13 @@
 #define IDM_TEXT_ALIGN_LEFT 171
 #define IDM_TEXT_ALIGN_MIDDLE 172
 #define IDM_TEXT_ALIGN_RIGHT 173
+
+// The on-screen keyboard: its picture, the QWERTY octave marker (active,
+// inactive, mask), its two controls' texts and the Watch Staves dialog.
+#define IDB_KEYBOARD_PICTURE 2210
+#define IDB_KEYBOARD_MARKER_ON 2211
+#define IDB_KEYBOARD_MARKER_OFF 2212
+#define IDB_KEYBOARD_MARKER_MASK 2213
+#define IDS_KEYBOARD_QWERTY 10901
+#define IDS_KEYBOARD_WATCH 10902
+#define kWatchStavesDialog 2560

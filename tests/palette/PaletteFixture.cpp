@@ -208,7 +208,7 @@ void PaletteFixture::ResetNotesPanel()
     EntryTupletRatio = 3 * 16 + 2;
     NotesRestMode = 0;
     TiePending = 0;
-    QwertyEntryMode = 0;
+    QwertyNoteEntry = 0;
     NotesSelectButton(3);
     for (int b = 0; b < kNotesButtonCount; ++b)
         NotesButtons[b].pressed = b == 3 ? 1 : 0;
