@@ -3,7 +3,7 @@
 button (707), the labels and outlines of the thru grid (712), the eight dynamic marks of MIDI
 Playback Settings (1400-1407, ppp to fff), the accent and articulation marks beside its fields
 (1600 tenuto, 1601 staccato, 1604 accent, 1609 staccatissimo, 1610 marcato) and the note values
-of Transcription Setup (1002-1007, half to sixty-fourth note). Black on white: the dialogs copy
+of Transcription Setup (its sixty-fourth note 1007; 1002-1006 are the tempo window's beat pictures). Black on white: the dialogs copy
 them with an AND, so white is transparent. Writes them into Stv32App/resources/bitmaps.
 Plain pixel art made here."""
 import os
@@ -167,8 +167,9 @@ def main():
     for name, kind in (('MarkTenuto', 'tenuto'), ('MarkStaccato', 'staccato'), ('MarkAccent', 'accent'),
                        ('MarkStaccatissimo', 'staccatissimo'), ('MarkMarcato', 'marcato')):
         out(name + '.bmp', mark(kind))
-    for index in range(6):
-        out('ShortestNote%d.bmp' % index, note_value(index))
+    # Half to thirty-second note (1002-1006) are the tempo window's beat pictures; the
+    # sixty-fourth note is drawn here.
+    out('ShortestNote5.bmp', note_value(5))
 
 
 if __name__ == '__main__':

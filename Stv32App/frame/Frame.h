@@ -729,6 +729,3 @@ void ReleaseKeyMark(int key);
 void ReleaseAllKeys();
 // Follows the mouse while it drags the QWERTY octave marker.
 void DragOctaveMarker(HWND window, POINT start);
-// Sends one waiting notification of the MIDI timing library to its window,
-// so that playback goes on while a loop holds the mouse.
-void KeepPlaybackFed();

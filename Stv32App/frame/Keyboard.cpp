@@ -469,14 +469,6 @@ void RunWatchStaves(HWND window)
 
 } // namespace
 
-void KeepPlaybackFed()
-{
-    HWND library = MidiFunctions.PLGetMessageWindow ? MidiFunctions.PLGetMessageWindow() : nullptr;
-    MSG message;
-    if (library && PeekMessageW(&message, library, kPulseBeatMessage, kPulseDataRequestMessage, PM_REMOVE))
-        SendMessageW(library, message.message, message.wParam, message.lParam);
-}
-
 void PlayKeyboardNote(int key, int on)
 {
     if (!IsKeyIndex(key) || !CurrentStaves || !CurrentView)
@@ -553,7 +545,7 @@ void DragOctaveMarker(HWND window, POINT start)
 {
     SetCapture(window);
     for (;;) {
-        KeepPlaybackFed();
+        ForwardLibraryNotification();
         MSG message;
         if (PeekMessageW(&message, window, WM_LBUTTONUP, WM_LBUTTONUP, PM_REMOVE))
             break;
@@ -588,19 +580,10 @@ LRESULT CALLBACK KeyboardWndProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_PAINT:
         Paint(window);
         return 0;
-    case WM_DESTROY: {
-        RECT r;
-        if (GetWindowRect(window, &r)) {
-            WindowEntry& entry = WindowTable[kKeyboardWindow];
-            entry.rect[0] = r.left;
-            entry.rect[1] = r.top;
-            entry.rect[2] = r.right;
-            entry.rect[3] = r.bottom;
-        }
-        WindowTable[kKeyboardWindow].window = nullptr;
+    case WM_DESTROY:
+        ForgetToolWindow(kKeyboardWindow, window);
         MouseKey = -1;
         return 0;
-    }
     case WM_ACTIVATE:
         if (LOWORD(wParam) == WA_CLICKACTIVE)
             HelpContext = kKeyboardHelpTopic;

@@ -658,15 +658,7 @@ LRESULT CALLBACK StaffSheetWndProc(HWND window, UINT message, WPARAM wParam, LPA
         }
         break;
     case WM_DESTROY: {
-        RECT r;
-        WindowEntry& entry = WindowTable[kStaffSheetWindow];
-        if (GetWindowRect(window, &r)) {
-            entry.rect[0] = r.left;
-            entry.rect[1] = r.top;
-            entry.rect[2] = r.right;
-            entry.rect[3] = r.bottom;
-        }
-        entry.window = nullptr;
+        ForgetToolWindow(kStaffSheetWindow, window);
         StaffSheet.window = nullptr;
         // Closed by the user, it stays closed at the next start; the exit
         // keeps it as it was.

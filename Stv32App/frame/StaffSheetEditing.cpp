@@ -368,7 +368,7 @@ void TrackGainSlider(GainSlider& slider, HDC dc)
     RECT box = {kl, slider.y - 5, kl + 12, slider.y + 7};
     SetCapture(window);
     for (;;) {
-        KeepPlaybackFed();
+        ForwardLibraryNotification();
         MSG message;
         if (PeekMessageW(&message, window, 0, 0, PM_REMOVE) && message.message == WM_LBUTTONUP)
             break;

@@ -390,7 +390,7 @@ void ForwardLibraryNotification()
 {
     HWND library = MidiFunctions.PLGetMessageWindow ? MidiFunctions.PLGetMessageWindow() : nullptr;
     MSG message;
-    if (library && PeekMessageW(&message, library, WM_USER + 100, WM_USER + 105, PM_REMOVE))
+    if (library && PeekMessageW(&message, library, kPulseBeatMessage, kPulseDataRequestMessage, PM_REMOVE))
         SendMessageW(library, message.message, message.wParam, message.lParam);
 }
 
@@ -665,17 +665,9 @@ LRESULT CALLBACK TempoWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         limits->ptMinTrackSize = POINT{1, 1};
         return result;
     }
-    case WM_DESTROY: {
-        RECT rect;
-        if (GetWindowRect(window, &rect)) {
-            WindowTable[kTempoWindow].rect[0] = rect.left;
-            WindowTable[kTempoWindow].rect[1] = rect.top;
-            WindowTable[kTempoWindow].rect[2] = rect.right;
-            WindowTable[kTempoWindow].rect[3] = rect.bottom;
-        }
-        WindowTable[kTempoWindow].window = nullptr;
+    case WM_DESTROY:
+        ForgetToolWindow(kTempoWindow, window);
         return DefWindowProcW(window, message, wParam, lParam);
-    }
     case WM_ACTIVATE:
         if (LOWORD(wParam) == WA_CLICKACTIVE)
             HelpContext = kTempoHelpContext;

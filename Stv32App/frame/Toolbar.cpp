@@ -635,17 +635,9 @@ LRESULT CALLBACK ToolbarWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
         if (HelpContext == kToolbarHelpContext)
             HelpContext = 0;
         return message == WM_QUERYENDSESSION ? 1 : 0;
-    case WM_DESTROY: {
-        RECT rect;
-        if (GetWindowRect(window, &rect)) {
-            WindowTable[kToolbarWindow].rect[0] = rect.left;
-            WindowTable[kToolbarWindow].rect[1] = rect.top;
-            WindowTable[kToolbarWindow].rect[2] = rect.right;
-            WindowTable[kToolbarWindow].rect[3] = rect.bottom;
-        }
-        WindowTable[kToolbarWindow].window = nullptr;
+    case WM_DESTROY:
+        ForgetToolWindow(kToolbarWindow, window);
         return DefWindowProcW(window, message, wParam, lParam);
-    }
     case WM_KEYDOWN:
     case WM_CHAR: {
         HWND score = ActiveScoreWindow;

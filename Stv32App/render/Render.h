@@ -950,6 +950,9 @@ int ShowToolWindow(int index, UINT titleId, int show);
 // 0xFFFF into that word (its procedure then hands every later message to the
 // default MDI child procedure). Its entry is closed.
 void DestroyToolWindow(HWND window);
+// A tool window's WM_DESTROY: its entry keeps the window's screen rectangle
+// for the next time it opens and forgets the window.
+void ForgetToolWindow(int index, HWND window);
 // Sends a message (wParam and lParam 0) to the window of a window-table entry
 // (a score window's entry is its document slot) and returns its answer, when
 // that window exists and the entry is open; otherwise sends nothing and

@@ -179,6 +179,21 @@ void DestroyToolWindow(HWND window)
     WindowTable[index].window = nullptr;
 }
 
+void ForgetToolWindow(int index, HWND window)
+{
+    if (index < 0 || index >= kWindowTableEntries)
+        return;
+    WindowEntry& entry = WindowTable[index];
+    RECT rect;
+    if (GetWindowRect(window, &rect)) {
+        entry.rect[0] = rect.left;
+        entry.rect[1] = rect.top;
+        entry.rect[2] = rect.right;
+        entry.rect[3] = rect.bottom;
+    }
+    entry.window = nullptr;
+}
+
 LRESULT SendIfWindow(int index, UINT message)
 {
     if (index < 0 || index >= kWindowTableEntries)

@@ -9,23 +9,14 @@
 #include <string>
 #include <thread>
 
+#include "../common/MessagePump.h"
 #include "../render/DibCanvas.h"
 
 namespace dialog_driver {
 
 inline void Pump(int milliseconds = 40)
 {
-    const DWORD end = GetTickCount() + milliseconds;
-    for (;;) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        if (GetTickCount() >= end)
-            break;
-        Sleep(5);
-    }
+    PumpMessages(milliseconds);
 }
 
 // Waits (on the script's thread) for input to be handled by the dialog's thread.

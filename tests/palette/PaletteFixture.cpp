@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "../common/MessagePump.h"
 #include "frame/Frame.h"
 #include "render/Render.h"
 
@@ -144,17 +145,7 @@ int PaletteFixture::PanelShown(HWND window)
 
 void PaletteFixture::Pump(int milliseconds)
 {
-    const DWORD end = GetTickCount() + milliseconds;
-    for (;;) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        if (GetTickCount() >= end)
-            break;
-        Sleep(5);
-    }
+    PumpMessages(milliseconds);
 }
 
 void PaletteFixture::PostClick(HWND window, int x, int y, bool twice)

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "../common/MessagePump.h"
 #include "dialogs/Dialogs.h"
 #include "frame/Frame.h"
 #include "render/Render.h"
@@ -129,17 +130,7 @@ HWND ToolWindowFixture::Open(int index)
 
 void ToolWindowFixture::Pump(int milliseconds)
 {
-    const DWORD end = GetTickCount() + milliseconds;
-    for (;;) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        if (GetTickCount() >= end)
-            break;
-        Sleep(5);
-    }
+    PumpMessages(milliseconds);
 }
 
 void ToolWindowFixture::PostClick(HWND window, int x, int y)

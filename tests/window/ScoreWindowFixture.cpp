@@ -1,5 +1,6 @@
 #include "ScoreWindowFixture.h"
 
+#include "../common/MessagePump.h"
 #include "frame/Frame.h"
 #include "midi/MidiServices.h"
 #include "model/ScoreModel.h"
@@ -154,17 +155,7 @@ void ScoreWindowFixture::SizePane(HWND window, int width, int height)
 
 void ScoreWindowFixture::Pump(int milliseconds)
 {
-    const DWORD end = GetTickCount() + milliseconds;
-    for (;;) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        if (GetTickCount() >= end)
-            break;
-        Sleep(5);
-    }
+    PumpMessages(milliseconds);
 }
 
 void ScoreWindowFixture::Click(HWND window, POINT client, bool twice)
