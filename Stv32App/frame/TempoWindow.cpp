@@ -388,10 +388,7 @@ TempoClockProc SetTempoClockProc(TempoClockProc proc)
 
 void ForwardLibraryNotification()
 {
-    HWND library = MidiFunctions.PLGetMessageWindow ? MidiFunctions.PLGetMessageWindow() : nullptr;
-    MSG message;
-    if (library && PeekMessageW(&message, library, kPulseBeatMessage, kPulseDataRequestMessage, PM_REMOVE))
-        SendMessageW(library, message.message, message.wParam, message.lParam);
+    ForwardLibraryMessage(kPulseBeatMessage, kPulseDataRequestMessage);
 }
 
 int TempoToKnobY(int tempo, int beat)

@@ -83,6 +83,14 @@ void ReleaseMidiLibrary()
     MidiLibrary = nullptr;
 }
 
+void ForwardLibraryMessage(UINT first, UINT last)
+{
+    HWND library = MidiFunctions.PLGetMessageWindow ? MidiFunctions.PLGetMessageWindow() : nullptr;
+    MSG message;
+    if (library && PeekMessageW(&message, library, first, last, PM_REMOVE))
+        SendMessageW(library, message.message, message.wParam, message.lParam);
+}
+
 int16_t PlaybackDocumentSlot = -1;
 
 int CurrentPlaybackMode()

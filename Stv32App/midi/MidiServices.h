@@ -71,6 +71,10 @@ int BindMidiLibraryFile(const wchar_t* name);
 // At exit: stops the library's clock, closes its ports and unloads it; the
 // table is empty from then on. Nothing when it is not loaded.
 void ReleaseMidiLibrary();
+// Inside a loop of the program's own (a drag, a held button): hands one waiting
+// message of the library's window between first and last to it, so that
+// playback goes on being fed. Nothing when the library is not loaded.
+void ForwardLibraryMessage(UINT first, UINT last);
 
 // The library's playback mode: 0 stopped, 1 playing, 2 recording; 0 while the
 // library is not bound.

@@ -505,11 +505,8 @@ void ScrollPageStrip(HDC dc, int left)
             delay = steps == 0 ? 330 : (steps == 1 ? 150 : std::max<DWORD>(70, delay - 20));
             ++steps;
         }
-        HWND library = MidiFunctions.PLGetMessageWindow ? MidiFunctions.PLGetMessageWindow() : nullptr;
+        ForwardLibraryMessage(kPulseDataRequestMessage, kPulseDataRequestMessage);
         MSG message;
-        if (library && PeekMessageW(&message, library, kPulseDataRequestMessage, kPulseDataRequestMessage,
-                                    PM_REMOVE))
-            SendMessageW(library, message.message, message.wParam, message.lParam);
         bool released = false;
         while (PeekMessageW(&message, window, 0, 0, PM_REMOVE)) {
             if (message.message == WM_LBUTTONUP) {

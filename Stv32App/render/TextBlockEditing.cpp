@@ -283,10 +283,8 @@ void ResizeTextBlockDrag(HDC dc, RECT* rect)
     POINT last = {-32768, -32768};
     for (;;) {
         // Playback goes on being fed while the button is held.
-        HWND library = MidiFunctions.PLGetMessageWindow ? MidiFunctions.PLGetMessageWindow() : nullptr;
+        ForwardLibraryMessage(kPulseDataRequestMessage, kPulseDataRequestMessage);
         MSG message;
-        if (library && PeekMessageW(&message, library, kPulseDataRequestMessage, kPulseDataRequestMessage, PM_REMOVE))
-            SendMessageW(library, message.message, message.wParam, message.lParam);
         bool released = false;
         POINT pointer;
         GetCursorPos(&pointer);

@@ -318,10 +318,8 @@ void DragSelect(HWND window, TextLayout* layout, HDC dc)
     const int button = GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
     for (;;) {
         // Playback goes on being fed while the button is held.
-        HWND library = MidiFunctions.PLGetMessageWindow ? MidiFunctions.PLGetMessageWindow() : nullptr;
+        ForwardLibraryMessage(kPulseDataRequestMessage, kPulseDataRequestMessage);
         MSG message;
-        if (library && PeekMessageW(&message, library, kPulseDataRequestMessage, kPulseDataRequestMessage, PM_REMOVE))
-            SendMessageW(library, message.message, message.wParam, message.lParam);
         bool released = false;
         POINT pointer;
         GetCursorPos(&pointer);

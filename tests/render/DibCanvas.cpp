@@ -2,6 +2,8 @@
 
 #include "PngWriter.h"
 
+#include "../common/MessagePump.h"
+
 namespace {
 
 uint32_t ToPixel(COLORREF c) { return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c); }
@@ -140,6 +142,18 @@ bool DibCanvas::CaptureWindow(HWND window)
     ReleaseDC(window, source);
     GdiFlush();
     return ok;
+}
+
+std::unique_ptr<DibCanvas> DibCanvas::CaptureRaised(HWND window, bool* captured)
+{
+    RECT client;
+    GetClientRect(window, &client);
+    auto canvas = std::make_unique<DibCanvas>(client.right, client.bottom);
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    PumpMessages(20);
+    *captured = canvas->CaptureWindow(window);
+    return canvas;
 }
 
 std::wstring DibCanvas::SavePng(const std::wstring& name) const

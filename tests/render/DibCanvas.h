@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class DibCanvas {
@@ -43,6 +44,10 @@ public:
 
     // Copies a window's client area into the canvas (the canvas keeps its size).
     bool CaptureWindow(HWND window);
+    // A canvas the size of a window's client area holding it, the window
+    // raised above the others and painted again first; `captured` says
+    // whether the copy succeeded.
+    static std::unique_ptr<DibCanvas> CaptureRaised(HWND window, bool* captured);
 
     // Writes the canvas as a PNG into the test output folder; the full path,
     // empty when it could not be written.

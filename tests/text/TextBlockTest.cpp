@@ -111,26 +111,6 @@ protected:
         return blocks.empty() ? FoundBlock{} : blocks.back();
     }
 
-    // Queues a whole drag with the real pointer: the resize loop follows it
-    // once it runs.
-    void QueueDrag(POINT from, POINT to)
-    {
-        ClientToScreen(pane_, &from);
-        ClientToScreen(pane_, &to);
-        SetCursorPos(from.x, from.y);
-        Pump(20);
-        const int width = GetSystemMetrics(SM_CXSCREEN) - 1, height = GetSystemMetrics(SM_CYSCREEN) - 1;
-        INPUT input[3] = {};
-        for (auto& i : input)
-            i.type = INPUT_MOUSE;
-        input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-        input[1].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-        input[1].mi.dx = MulDiv(to.x, 65535, width);
-        input[1].mi.dy = MulDiv(to.y, 65535, height);
-        input[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-        SendInput(3, input, sizeof(INPUT));
-    }
-
     HDC dc_ = nullptr;
 };
 
@@ -207,7 +187,7 @@ TEST_F(TextBlocks, DraggingTheHandleBelowTheSmallestSizeIsIgnored)
     RECT expected = start;
     for (const Case& c : cases) {
         const RECT before = EditorRect();
-        QueueDrag({before.right + 3, before.bottom + 3}, c.to);
+        QueueDrag(pane_, {before.right + 3, before.bottom + 3}, c.to);
         const POINT grip = {before.right + 3 + CurrentView->windowOrigin[0],
                             before.bottom + 3 + CurrentView->windowOrigin[1]};
         EXPECT_EQ(ResizeTextEditorAtHandle(dc_, grip.x, grip.y), 1) << c.name;

@@ -175,14 +175,12 @@ void TextEditFixture::ClickAt(HWND editor, POINT point, bool shift, bool twice)
     Pump(60);
 }
 
-void TextEditFixture::Drag(HWND editor, POINT from, POINT to)
+void TextEditFixture::QueueDrag(HWND window, POINT from, POINT to)
 {
-    ClientToScreen(editor, &from);
-    ClientToScreen(editor, &to);
+    ClientToScreen(window, &from);
+    ClientToScreen(window, &to);
     SetCursorPos(from.x, from.y);
     Pump(20);
-    // The whole drag at once: the editor follows the pointer inside its own
-    // loop, which this thread cannot feed once it runs.
     const int width = GetSystemMetrics(SM_CXSCREEN) - 1, height = GetSystemMetrics(SM_CYSCREEN) - 1;
     INPUT input[3] = {};
     for (auto& i : input)
@@ -193,6 +191,13 @@ void TextEditFixture::Drag(HWND editor, POINT from, POINT to)
     input[1].mi.dy = MulDiv(to.y, 65535, height);
     input[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
     SendInput(3, input, sizeof(INPUT));
+}
+
+void TextEditFixture::Drag(HWND editor, POINT from, POINT to)
+{
+    // The whole drag at once: the editor follows the pointer inside its own
+    // loop, which this thread cannot feed once it runs.
+    QueueDrag(editor, from, to);
     Pump(60);
 }
 

@@ -44,6 +44,9 @@ protected:
     // drag presses at one point and lets go at another.
     void ClickAt(HWND editor, POINT point, bool shift = false, bool twice = false);
     void Drag(HWND editor, POINT from, POINT to);
+    // Queues a whole drag with the real pointer without waiting: a loop of
+    // the window's own follows it once it runs.
+    static void QueueDrag(HWND window, POINT from, POINT to);
 
     // Puts Unicode text (and, when given, a styled-text block) on the clipboard.
     void SetClipboard(const std::wstring* text, HGLOBAL styled);

@@ -186,13 +186,9 @@ void ToolWindowFixture::RealDrag(HWND window, POINT from, POINT to)
 
 std::unique_ptr<DibCanvas> ToolWindowFixture::Capture(HWND window)
 {
-    RECT client;
-    GetClientRect(window, &client);
-    auto canvas = std::make_unique<DibCanvas>(client.right, client.bottom);
-    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-    Pump(20);
-    EXPECT_TRUE(canvas->CaptureWindow(window));
+    bool captured = false;
+    auto canvas = DibCanvas::CaptureRaised(window, &captured);
+    EXPECT_TRUE(captured);
     return canvas;
 }
 
