@@ -160,23 +160,12 @@ void ApplyNoteKeyCommand(int key)
     (void)key;
 }
 
-void RunJumpToMeasureDialog()
-{
-    // interim: no dialog is shown and the caret stays; the Jump to Measure dialog completes this
-}
-
 int ChooseTextFont(HWND owner, TextStyleRecord* style)
 {
     // interim: no font dialog is shown and the record is left as it was; the text font dialog completes this
     (void)owner;
     (void)style;
     return 0;
-}
-
-void AddOrDeleteMeasures(int add)
-{
-    // interim: no measure is added or deleted; the measure dialogs complete this
-    (void)add;
 }
 
 int RunTempoDialog()
@@ -232,17 +221,6 @@ int RunSwingPlaybackDialog()
     return 0;
 }
 
-void AlignSpacingNow()
-{
-    // interim: nothing is respaced; the spacing dialogs complete this
-}
-
-int RunSpacingDialog()
-{
-    // interim: the dialog is not built and the command ends as cancelled; the spacing dialogs complete this
-    return 0;
-}
-
 int RunInsertPageDialog()
 {
     // interim: the dialog is not built and the command ends as cancelled; the page dialogs complete this
@@ -282,13 +260,6 @@ int RunConnectStavesDialog()
 int RunSystemsPerPageDialog()
 {
     // interim: the dialog is not built and the command ends as cancelled; the page dialogs complete this
-    return 0;
-}
-
-int RunMeasuresPerSystemDialog(int system)
-{
-    // interim: the dialog is not built and the command ends as cancelled; the spacing dialogs complete this
-    (void)system;
     return 0;
 }
 
