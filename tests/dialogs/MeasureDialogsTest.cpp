@@ -341,6 +341,23 @@ TEST_F(MeasureDialogsTest, MovingAStaffKeepsRecordsOfOneTimeInOrder)
     EXPECT_EQ(after, before);
 }
 
+// A measure that cannot grow stops the move: whatever was not moved stays
+// where it was, nothing is lost.
+TEST_F(MeasureDialogsTest, AMoveWithoutRoomStopsAndLosesNothing)
+{
+    OpenMeasures(10);
+    const Music source = StaffMusic(0, 1);
+    const Music target = StaffMusic(2, 1);
+    ASSERT_FALSE(source.empty());
+    MeasureEdit.staff = 1;
+    const HeapBlockProcs previous = SetHeapBlockProcs({[](size_t) -> void* { return nullptr; }, nullptr});
+    const int moved = MoveStaffEvents(0, 2);
+    SetHeapBlockProcs(previous);
+    EXPECT_EQ(moved, 0);
+    EXPECT_EQ(StaffMusic(0, 1).size() + StaffMusic(2, 1).size(), source.size() + target.size());
+    EXPECT_EQ(StaffMusic(0, 0).empty(), false) << "the other staff stays";
+}
+
 // ---------------------------------------------------------------------------
 // Jump to Measure
 
