@@ -98,32 +98,6 @@ int16_t ReadStaffField(HWND dialog, int field)
     return static_cast<int16_t>(std::clamp(value, 0, std::max(0, StaffCount() - 1)));
 }
 
-INT_PTR CommonMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    switch (message) {
-    case WM_CTLCOLORDLG:
-        return reinterpret_cast<INT_PTR>(OnCtlColorDialog(reinterpret_cast<HDC>(wParam), dialog));
-    case WM_DRAWITEM:
-        if (wParam == kEndOfScoreButton) {
-            DrawBitmapButton(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-            return TRUE;
-        }
-        return FALSE;
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDCANCEL) {
-            EndDialog(dialog, 0);
-            return TRUE;
-        }
-        if (LOWORD(wParam) == kDialogHelpButton) {
-            PostDialogHelp();
-            return TRUE;
-        }
-        return FALSE;
-    default:
-        return FALSE;
-    }
-}
-
 // ---------------------------------------------------------------------------
 // Add Measure
 
@@ -426,10 +400,10 @@ INT_PTR CALLBACK AddMeasureDialogProc(HWND dialog, UINT message, WPARAM wParam, 
             StaffFieldChanged(dialog, kAddAllStaves, kAddOneStaff, id);
             return TRUE;
         }
-        return CommonMessage(dialog, message, wParam, lParam);
+        return MeasureDialogMessage(dialog, message, wParam, lParam);
     }
     default:
-        return CommonMessage(dialog, message, wParam, lParam);
+        return MeasureDialogMessage(dialog, message, wParam, lParam);
     }
 }
 
@@ -471,10 +445,10 @@ INT_PTR CALLBACK DeleteMeasureDialogProc(HWND dialog, UINT message, WPARAM wPara
             StaffFieldChanged(dialog, kDeleteAllStaves, kDeleteOneStaff, id);
             return TRUE;
         }
-        return CommonMessage(dialog, message, wParam, lParam);
+        return MeasureDialogMessage(dialog, message, wParam, lParam);
     }
     default:
-        return CommonMessage(dialog, message, wParam, lParam);
+        return MeasureDialogMessage(dialog, message, wParam, lParam);
     }
 }
 
@@ -505,10 +479,10 @@ INT_PTR CALLBACK JumpToMeasureDialogProc(HWND dialog, UINT message, WPARAM wPara
             SetDlgItemIntOrDash(dialog, kRangeLastField, Number(std::max(0, MeasureCount() - 1)));
             return TRUE;
         }
-        return CommonMessage(dialog, message, wParam, lParam);
+        return MeasureDialogMessage(dialog, message, wParam, lParam);
     }
     default:
-        return CommonMessage(dialog, message, wParam, lParam);
+        return MeasureDialogMessage(dialog, message, wParam, lParam);
     }
 }
 

@@ -60,6 +60,11 @@ void CommitMeasureRange(MeasureRangeFields& range, bool allowReversed);
 // sets the given marker (KeyRangeMarked or MeasureRangeMarked).
 void MarkSelectedMeasures(const MeasureRangeFields& range, uint8_t& (*marker)(SelectionRecord&));
 
+// What every Measures dialog answers alike: the dialog colour, the painting
+// of the end-of-score button, Cancel (ends with 0) and Help. FALSE for any
+// other message.
+INT_PTR MeasureDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
 // ---------------------------------------------------------------------------
 // Add Measure, Delete Measure, Jump to Measure
 

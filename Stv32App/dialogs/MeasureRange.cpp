@@ -1,6 +1,7 @@
 // The "From measure" and "to" fields of the Measures dialogs: filled from the
 // selection or the caret, kept consistent while they are typed, checked at
-// OK and handed to the score model as measure indexes.
+// OK and handed to the score model as measure indexes; and the messages every
+// Measures dialog answers alike.
 
 #include "dialogs/MeasureDialogs.h"
 
@@ -126,4 +127,30 @@ void MarkSelectedMeasures(const MeasureRangeFields& range, uint8_t& (*marker)(Se
     CurrentSelection->firstMeasure = static_cast<uint16_t>(range.first);
     CurrentSelection->lastMeasure = static_cast<uint16_t>(range.last);
     marker(*CurrentSelection) = 1;
+}
+
+INT_PTR MeasureDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CTLCOLORDLG:
+        return reinterpret_cast<INT_PTR>(OnCtlColorDialog(reinterpret_cast<HDC>(wParam), dialog));
+    case WM_DRAWITEM:
+        if (wParam == kEndOfScoreButton) {
+            DrawBitmapButton(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+            return TRUE;
+        }
+        return FALSE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDCANCEL) {
+            EndDialog(dialog, 0);
+            return TRUE;
+        }
+        if (LOWORD(wParam) == kDialogHelpButton) {
+            PostDialogHelp();
+            return TRUE;
+        }
+        return FALSE;
+    default:
+        return FALSE;
+    }
 }

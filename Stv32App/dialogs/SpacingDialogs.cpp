@@ -222,28 +222,6 @@ void MeasuresPerSystemOk(HWND dialog)
     EndDialog(dialog, 1);
 }
 
-INT_PTR CommonMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    switch (message) {
-    case WM_CTLCOLORDLG:
-        return reinterpret_cast<INT_PTR>(OnCtlColorDialog(reinterpret_cast<HDC>(wParam), dialog));
-    case WM_DRAWITEM:
-        if (wParam == kEndOfScoreButton) {
-            DrawBitmapButton(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-            return TRUE;
-        }
-        return FALSE;
-    case WM_COMMAND:
-        if (LOWORD(wParam) == kDialogHelpButton) {
-            PostDialogHelp();
-            return TRUE;
-        }
-        return FALSE;
-    default:
-        return FALSE;
-    }
-}
-
 } // namespace
 
 void UpdateSpacingOptions(HWND dialog)
@@ -267,7 +245,7 @@ INT_PTR CALLBACK SpacingDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
         return FALSE;
     }
     if (message != WM_COMMAND)
-        return CommonMessage(dialog, message, wParam, lParam);
+        return MeasureDialogMessage(dialog, message, wParam, lParam);
     const int id = LOWORD(wParam);
     const int code = HIWORD(wParam);
     switch (id) {
@@ -300,7 +278,7 @@ INT_PTR CALLBACK SpacingDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
         }
         return TRUE;
     }
-    return CommonMessage(dialog, message, wParam, lParam);
+    return MeasureDialogMessage(dialog, message, wParam, lParam);
 }
 
 INT_PTR CALLBACK MeasuresPerSystemDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
@@ -327,10 +305,10 @@ INT_PTR CALLBACK MeasuresPerSystemDialogProc(HWND dialog, UINT message, WPARAM w
             ClampDlgItemInt(dialog, kMeasuresField, 1, kMostMeasuresPerSystem);
             return TRUE;
         }
-        return CommonMessage(dialog, message, wParam, lParam);
+        return MeasureDialogMessage(dialog, message, wParam, lParam);
     }
     default:
-        return CommonMessage(dialog, message, wParam, lParam);
+        return MeasureDialogMessage(dialog, message, wParam, lParam);
     }
 }
 

@@ -13,6 +13,46 @@ using namespace measure_dialogs;
 namespace {
 
 // ---------------------------------------------------------------------------
+// Every dialog: its help topic while it is up, and Help asks the frame for
+// that page without closing the dialog.
+
+TEST_F(MeasureDialogsTest, EachDialogShowsItsOwnHelpTopic)
+{
+    struct Case {
+        const wchar_t* caption;
+        std::function<void()> launch;
+        uint32_t topic;
+    };
+    const Case cases[] = {
+        {L"Add Measure", [] { AddOrDeleteMeasures(1); }, 223},
+        {L"Delete Measure", [] { AddOrDeleteMeasures(0); }, 224},
+        {L"Jump to Measure", [] { RunJumpToMeasureDialog(); }, 27},
+        {L"Spacing", [] { RunSpacingDialog(); }, 236},
+        {L"Measures per System", [] { RunMeasuresPerSystemDialog(0); }, 249},
+    };
+    OpenMeasures(10);
+    HelpContext = 5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.caption, c.caption + wcslen(c.caption)));
+        uint32_t topic = 0;
+        bool asked = false, stayed = false;
+        Run(c.caption, c.launch, [&](HWND dialog) {
+            topic = HelpContext;
+            Press(dialog, kDialogHelpButton);
+            MSG message;
+            asked = PeekMessageW(&message, frame_, WM_USER + 20, WM_USER + 20, PM_REMOVE) != 0;
+            stayed = IsWindowVisible(dialog) != 0;
+            Press(dialog, IDCANCEL);
+        });
+        EXPECT_EQ(topic, c.topic);
+        EXPECT_TRUE(asked);
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(HelpContext, 5u) << "the topic before the dialog is back";
+        EXPECT_EQ(CurrentDocument->header.measureCount, 10) << "Cancel changes nothing";
+    }
+}
+
+// ---------------------------------------------------------------------------
 // The range fields
 
 TEST_F(MeasureDialogsTest, RangeStartsFromTheCaretInTheNumbersTheScoreShows)
@@ -339,6 +379,23 @@ TEST_F(MeasureDialogsTest, MovingAStaffKeepsRecordsOfOneTimeInOrder)
     // The records of measure 2's own staff-2 music at 480 come after the moved ones.
     after.resize(before.size());
     EXPECT_EQ(after, before);
+}
+
+// A measure that cannot grow stops the move: whatever was not moved stays
+// where it was, nothing is lost.
+TEST_F(MeasureDialogsTest, AMoveWithoutRoomStopsAndLosesNothing)
+{
+    OpenMeasures(10);
+    const Music source = StaffMusic(0, 1);
+    const Music target = StaffMusic(2, 1);
+    ASSERT_FALSE(source.empty());
+    MeasureEdit.staff = 1;
+    const HeapBlockProcs previous = SetHeapBlockProcs({[](size_t) -> void* { return nullptr; }, nullptr});
+    const int moved = MoveStaffEvents(0, 2);
+    SetHeapBlockProcs(previous);
+    EXPECT_EQ(moved, 0);
+    EXPECT_EQ(StaffMusic(0, 1).size() + StaffMusic(2, 1).size(), source.size() + target.size());
+    EXPECT_EQ(StaffMusic(0, 0).empty(), false) << "the other staff stays";
 }
 
 // ---------------------------------------------------------------------------
