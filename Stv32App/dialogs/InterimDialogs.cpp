@@ -165,14 +165,6 @@ void RunJumpToMeasureDialog()
     // interim: no dialog is shown and the caret stays; the Jump to Measure dialog completes this
 }
 
-int ChooseTextFont(HWND owner, TextStyleRecord* style)
-{
-    // interim: no font dialog is shown and the record is left as it was; the text font dialog completes this
-    (void)owner;
-    (void)style;
-    return 0;
-}
-
 void AddOrDeleteMeasures(int add)
 {
     // interim: no measure is added or deleted; the measure dialogs complete this
