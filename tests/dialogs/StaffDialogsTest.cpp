@@ -44,6 +44,15 @@ constexpr int Radio(int row, int size)
     return 1363 + 4 * row + size;
 }
 
+// Keys sent with SendInput arrive late on a busy machine: waits (on the
+// script's thread) until a field shows a text, at most three seconds.
+void WaitForField(HWND dialog, int id, const std::wstring& text)
+{
+    for (int waited = 0; waited < 3000 && Text(dialog, id) != text; waited += 50)
+        Sleep(50);
+    Settle();
+}
+
 std::wstring ListText(HWND dialog, int id)
 {
     const LRESULT index = SendDlgItemMessageW(dialog, id, CB_GETCURSEL, 0, 0);
@@ -115,6 +124,8 @@ protected:
             staff.nameX = staff.nameY = 0;
             memset(staff.size, 2, sizeof staff.size);
         }
+        // Names in a text face (the generated score's style names the music font).
+        CurrentSettings->staffNameStyle = {kTestTimes, 10, 0, 0, 0};
         StaffSizeAllStaves = 1;
         HelpContext = 0;
     }
@@ -289,8 +300,9 @@ TEST_F(StaffDialogs, EnterMakesANewLineAndTheFontButtonChangesTheStyleOfAllNames
                              Settle(60);
                              Type(L"PIANO");
                              Key(VK_RETURN);
-                             Type(L"II");
-                             Settle();
+                             Type(L"LH");
+                             // The keys are in before the font dialog takes the focus.
+                             WaitForField(dialog, kNameField, L"PIANO\r\nLH");
                              upAfterEnter = IsWindowVisible(dialog) != 0;
                              pickFont(dialog, L"14");
                              ClickControl(dialog, IDOK);
@@ -298,7 +310,7 @@ TEST_F(StaffDialogs, EnterMakesANewLineAndTheFontButtonChangesTheStyleOfAllNames
                          });
     EXPECT_TRUE(upAfterEnter) << "Enter in the name makes a new line";
     EXPECT_EQ(result, 1);
-    EXPECT_STREQ(CurrentStaves[2].name, L"PIANO\r\nII");
+    EXPECT_STREQ(CurrentStaves[2].name, L"PIANO\r\nLH");
     EXPECT_EQ(CurrentSettings->staffNameStyle.font, kTestTimes);
     EXPECT_EQ(CurrentSettings->staffNameStyle.size, 14);
 }
@@ -416,7 +428,7 @@ TEST_F(StaffDialogs, OneStaffAloneAndTheSizeFieldTypedOverItsRange)
                                        fieldAfterRadio.assign(f.begin(), f.end());
                                        // The radio left the field focused and selected: 7 replaces it.
                                        Type(L"7");
-                                       Settle();
+                                       WaitForField(dialog, kSizeField, L"4");
                                        afterTyping = CheckedSizes(dialog);
                                        f = Text(dialog, kSizeField);
                                        fieldAfterTyping.assign(f.begin(), f.end());
