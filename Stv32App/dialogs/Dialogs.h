@@ -120,6 +120,12 @@ LRESULT CALLBACK HeadMenuWndProc(HWND window, UINT message, WPARAM wParam, LPARA
 // context's background colour becomes the button-face colour, and the
 // returned brush (the shared face brush) paints the dialog.
 HBRUSH OnCtlColorDialog(HDC dc, HWND dialog);
+// The one-value prompt (dialog 2700): the number it shows and hands back,
+// set by the caller before and read after. The dialog parameter packs the
+// range, minimum in the low 16 bits and maximum in the high ones; the caption
+// is SharedPromptText.
+extern int16_t PromptValue;
+INT_PTR CALLBACK ValuePromptDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // The Zoom Percentage prompt (25 to 400); the current value when cancelled.
 int16_t PromptZoomPercentage(int16_t current);
 // The New Tempo prompt for a value of minimum..maximum; the current value
@@ -169,9 +175,17 @@ void SetEventDuration(uint8_t* event, uint16_t ticks);
 // The one-key note edit of a key on the selected notes (with Shift, F, N, S
 // and T as 0x4000 plus the key, D as 186).
 void ApplyNoteKeyCommand(int key);
-// The font dialog on a text style record (font index, size, style,
-// alignment, fifth word); nonzero when a font was chosen and written back.
+// The system font dialog on a text style record, offering the scalable
+// screen fonts and starting from the record's font, size and style. When the
+// user picks a face of the FontList the record takes its index, the point
+// size, the style bits (bold, italic, underline) and the line height on the
+// owner's screen (word5); the alignment word stays. Nonzero when written back;
+// 0 for Cancel or a face the FontList does not hold. A null owner means the
+// frame window, and the tool windows are disabled while the dialog is up.
 int ChooseTextFont(HWND owner, TextStyleRecord* style);
+// The hook of the program's font dialog: hides its strikeout box and colour
+// list and centres it on its owner (the screen when it has none).
+UINT_PTR CALLBACK CommonDialogHookProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // Measures menu.
 void AddOrDeleteMeasures(int add);
 int RunTempoDialog();
@@ -269,6 +283,18 @@ constexpr int kEndOfScoreButton = 1252;
 void DrawBitmapButton(const DRAWITEMSTRUCT* item);
 
 // The Staff Sheet's staff dialogs: the staff's name and its size, for a staff
-// index; 1 when OK changed the staff, 0 when cancelled.
+// index; 1 when OK changed the staff, 0 when cancelled (or for a staff the
+// current score does not have).
+// Staff Name (dialog 1385): the name (at most 63 characters are kept), its
+// alignment and offset, and through Font the style of all staff names.
 int RunStaffNameDialog(int staff);
+INT_PTR CALLBACK StaffNameDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// Set Staff Size (dialog 1360): a size 0-3 for each row of the staff, or with
+// "All staves" for every staff of the score; the systems follow.
 int RunStaffSizeDialog(int staff);
+INT_PTR CALLBACK StaffSizeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// Checks the radio of `size` in row `row` of the Set Staff Size dialog, or in
+// every row of the staff while "All staves" is checked.
+void SetRowSizeRadios(HWND dialog, int row, int size);
+// The "All staves" choice of Set Staff Size, kept for the program's run.
+extern int32_t StaffSizeAllStaves;

@@ -160,14 +160,6 @@ void ApplyNoteKeyCommand(int key)
     (void)key;
 }
 
-int ChooseTextFont(HWND owner, TextStyleRecord* style)
-{
-    // interim: no font dialog is shown and the record is left as it was; the text font dialog completes this
-    (void)owner;
-    (void)style;
-    return 0;
-}
-
 int RunTempoDialog()
 {
     // interim: the dialog is not built and the command ends as cancelled; the tempo dialog completes this
