@@ -310,12 +310,6 @@ int RunSpacingDefaultsDialog()
     return 0;
 }
 
-int RunScoreColorsDialog()
-{
-    // interim: the dialog is not built and the command ends as cancelled; the score colour dialog completes this
-    return 0;
-}
-
 int RunGuitarFretsDialog()
 {
     // interim: the dialog is not built and the command ends as cancelled; the guitar fret dialog completes this
