@@ -289,3 +289,9 @@ void PaintColorPreview(HDC dc, int left, int top);
 // marked.
 void ApplyScoreColors();
 
+// Help > About: the About box (1720) and the Memory Usage box (1714).
+INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK MemoryUsageDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The About box's picture at (170, 10) of its client area, in the palette of
+// the picture, as the box paints.
+void PaintAboutPicture(HWND dialog);

@@ -20,12 +20,6 @@ int RunExtractPartsDialog()
     return 0;
 }
 
-int ShowAboutBox()
-{
-    // interim: no box is shown; the About and Memory Usage boxes complete this
-    return 0;
-}
-
 int RunSelectRangeDialog()
 {
     // interim: the dialog is not built and the command ends as cancelled; the Select Range dialog completes this
