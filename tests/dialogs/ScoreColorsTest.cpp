@@ -40,6 +40,9 @@ class ScoreColors : public OpenScoreFixture {
 protected:
     ColorSettings before{};
     ColorSettings savedPreferences{};
+    // The Color palette panel, open: it repaints when the custom colours change.
+    HWND colourPanel = nullptr;
+    WindowEntry savedPanelEntry{};
 
     void SetUp() override
     {
@@ -69,12 +72,25 @@ protected:
         before = *CurrentColors;
         CurrentDocument->header.modified = 0;
         savedPreferences = PreferenceColors;
+        WNDCLASSW panelClass{};
+        panelClass.lpfnWndProc = DefWindowProcW;
+        panelClass.hInstance = GetModuleHandleW(nullptr);
+        panelClass.lpszClassName = L"ColourPanelStandIn";
+        RegisterClassW(&panelClass);
+        colourPanel = CreateWindowExW(0, L"ColourPanelStandIn", L"", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, nullptr,
+                                      nullptr, GetModuleHandleW(nullptr), nullptr);
+        savedPanelEntry = WindowTable[kColorPanelWindow];
+        WindowTable[kColorPanelWindow].open = 1;
+        WindowTable[kColorPanelWindow].window = colourPanel;
+        UpdateWindow(colourPanel);
     }
 
     void TearDown() override
     {
         StopWatching();
         PreferenceColors = savedPreferences;
+        WindowTable[kColorPanelWindow] = savedPanelEntry;
+        DestroyWindow(colourPanel);
         OpenScoreFixture::TearDown();
     }
 
@@ -187,6 +203,7 @@ TEST_F(ScoreColors, OpensOnVoiceOneWithEveryStaffRowListedAndOkAloneStampsNothin
     EXPECT_EQ(memcmp(CurrentColors, &before, sizeof before), 0) << "the same settings written back";
     EXPECT_EQ(CurrentDocument->header.modified, 1);
     ExpectColours(kNothingStamped);
+    EXPECT_FALSE(GetUpdateRect(colourPanel, nullptr, FALSE)) << "the same colours: the Color panel is left alone";
 }
 
 TEST_F(ScoreColors, AColourPickedForVoiceThreeIsStampedOnItsNotesThroughTheScore)
@@ -247,6 +264,7 @@ TEST_F(ScoreColors, UsePrefsColorsThenOkStampsEveryVoiceAndTheSymbols)
     ExpectColours({{"voice 1 note", 2}, {"voice 3 note", 4}, {"voice 3 rest", 4}, {"voice 3 beam", 4},
                    {"voice 3 tie", 4}, {"mark", 12}, {"lyric", 12}, {"chord symbol", 12}, {"clef", kUntouched}});
     EXPECT_EQ(preview.Pixel(2, 98), prefs.custom[13]) << "the preview shows the preference colours";
+    EXPECT_TRUE(GetUpdateRect(colourPanel, nullptr, FALSE)) << "other colours: the Color panel repaints";
 }
 
 TEST_F(ScoreColors, ADoubleClickOnBackgroundMarksItInThePreviewButStampsNothing)
