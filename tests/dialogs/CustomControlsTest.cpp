@@ -350,7 +350,7 @@ TEST_F(CustomControls, AClickOutsideThePalettePicksNothingAndTheDialogRepaints)
 // open, so that playback stays fed.
 std::atomic<int> LibraryNotices{0};
 HWND LibraryWindow = nullptr;
-HWND WINAPI TestMessageWindow() { return LibraryWindow; }
+HWND PLAPI TestMessageWindow() { return LibraryWindow; }
 
 LRESULT CALLBACK LibraryProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
