@@ -298,3 +298,26 @@ INT_PTR CALLBACK StaffSizeDialogProc(HWND dialog, UINT message, WPARAM wParam, L
 void SetRowSizeRadios(HWND dialog, int row, int size);
 // The "All staves" choice of Set Staff Size, kept for the program's run.
 extern int32_t StaffSizeAllStaves;
+
+// ---------------------------------------------------------------------------
+// View > Change Score Colors (dialog 2501) on a working copy of the current
+// score's colour settings; OK writes it back and stamps the items marked as
+// changed throughout the score onto the events (ApplyScoreColors).
+INT_PTR CALLBACK ScoreColorsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The dialog's preview of the working colours, 176 by 100 pixels from
+// (left, top): the background, a staff, a note of each voice with its
+// number, an inactive-voice and an other-symbol sample, and a check mark
+// beside each item marked as changed.
+void PaintColorPreview(HDC dc, int left, int top);
+// Every live note, rest, raw note, beam group and tie of a voice marked as
+// changed takes the voice's colour of the current score's settings; marks,
+// lyrics and chord symbols take the other symbols' colour when those are
+// marked.
+void ApplyScoreColors();
+
+// Help > About: the About box (1720) and the Memory Usage box (1714).
+INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK MemoryUsageDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The About box's picture at (170, 10) of its client area, in the palette of
+// the picture, as the box paints.
+void PaintAboutPicture(HWND dialog);

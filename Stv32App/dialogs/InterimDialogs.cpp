@@ -20,12 +20,6 @@ int RunExtractPartsDialog()
     return 0;
 }
 
-int ShowAboutBox()
-{
-    // interim: no box is shown; the About and Memory Usage boxes complete this
-    return 0;
-}
-
 int RunSelectRangeDialog()
 {
     // interim: the dialog is not built and the command ends as cancelled; the Select Range dialog completes this
@@ -270,12 +264,6 @@ int RunShowHideDialog()
 int RunSpacingDefaultsDialog()
 {
     // interim: the dialog is not built and the command ends as cancelled; the Spacing Defaults dialog completes this
-    return 0;
-}
-
-int RunScoreColorsDialog()
-{
-    // interim: the dialog is not built and the command ends as cancelled; the score colour dialog completes this
     return 0;
 }
 

@@ -332,6 +332,8 @@ extern HGLOBAL EventWorkBuffer;
 extern HGLOBAL SmallWorkBuffer;
 extern HGLOBAL EditWorkBuffer;
 extern void* RowTable;
+// The bytes of the shared work buffers and the row table now allocated.
+uint32_t PooledBufferByteCount();
 // Loads the low-memory texts and allocates the work buffers, the row table
 // and, for the expressions stored in the preferences, the expression table.
 // 1 when every block exists, else 0.

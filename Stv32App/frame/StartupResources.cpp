@@ -5,6 +5,7 @@
 #include "frame/Frame.h"
 
 #include <cwchar>
+#include <initializer_list>
 
 #include "dialogs/Dialogs.h"
 #include "files/ScoreFiles.h"
@@ -212,6 +213,17 @@ void RebuildFontList()
     }
     FreeBlock(remap);
     FreeBlock(oldList);
+}
+
+uint32_t PooledBufferByteCount()
+{
+    SIZE_T bytes = 0;
+    for (HGLOBAL buffer : {EventWorkBuffer, SmallWorkBuffer, EditWorkBuffer})
+        if (buffer)
+            bytes += GlobalSize(buffer);
+    if (RowTable)
+        bytes += kRowTableBytes;
+    return static_cast<uint32_t>(bytes);
 }
 
 int AllocateWorkBuffers()

@@ -192,6 +192,15 @@ void PickPreviousNote(const uint8_t* previous, int16_t measure, uint16_t system)
 
 } // namespace
 
+uint32_t ClipboardByteCount()
+{
+    const MeasureChain& c = ClipboardChain;
+    uint64_t bytes = c.memoryUsed > 0 ? uint64_t(c.memoryUsed) : 0;
+    if (c.textPool.total > 0)
+        bytes += uint64_t(c.textPool.total) + 4ull * c.textPool.count;
+    return bytes > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(bytes);
+}
+
 void FreeClipboard()
 {
     TextPool pool = ClipboardChain.textPool;

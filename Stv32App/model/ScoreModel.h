@@ -297,6 +297,9 @@ void StoreTextBlock(uint8_t* block, int measureOnly);
 // copied.
 extern MeasureChain ClipboardChain;
 extern MeasureChain WorkChain;
+// The bytes the program's clipboard holds: its measure copies and the texts
+// of its pool.
+uint32_t ClipboardByteCount();
 
 enum MeasureList : int16_t { kDocumentList = 0, kClipboardList = 1, kUndoList = 2 };
 

@@ -1,0 +1,263 @@
+// Driving real dialogs from a test as a user does: a timer of the test's
+// thread finds a dialog by its caption once it shows and runs a step on it;
+// clicks and keys go through SendInput; a picture of a window is kept for
+// people. Input that must reach a modal mouse loop (a palette the control
+// tracks itself) is sent from a second thread with InputLater.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "../render/DibCanvas.h"
+#include "dialogs/CustomControls.h"
+#include "dialogs/Dialogs.h"
+
+namespace driver {
+
+inline std::wstring& Caption()
+{
+    static std::wstring caption;
+    return caption;
+}
+inline std::function<void(HWND)>& Step()
+{
+    static std::function<void(HWND)> step;
+    return step;
+}
+inline UINT_PTR& Timer()
+{
+    static UINT_PTR timer = 0;
+    return timer;
+}
+// The dialog a step works on: messages pumped meanwhile pass its keyboard
+// handling as in its own loop.
+inline HWND& Current()
+{
+    static HWND dialog = nullptr;
+    return dialog;
+}
+
+inline BOOL CALLBACK FindCaption(HWND window, LPARAM found)
+{
+    wchar_t caption[128] = L"";
+    GetWindowTextW(window, caption, 128);
+    if (Caption() == caption && IsWindowVisible(window)) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+inline void CALLBACK WatchDialogs(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND dialog = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindCaption, reinterpret_cast<LPARAM>(&dialog));
+    if (!dialog || !Step())
+        return;
+    KillTimer(nullptr, Timer());
+    Timer() = 0;
+    auto step = std::move(Step());
+    Step() = nullptr;
+    Current() = dialog;
+    step(dialog);
+    Current() = nullptr;
+}
+
+// Runs the step on the dialog of this caption once it is up.
+inline void OnDialog(const wchar_t* caption, std::function<void(HWND)> step)
+{
+    Caption() = caption;
+    Step() = std::move(step);
+    Timer() = SetTimer(nullptr, 0, 50, WatchDialogs);
+}
+
+inline void StopWatching()
+{
+    if (Timer())
+        KillTimer(nullptr, Timer());
+    Timer() = 0;
+    Step() = nullptr;
+}
+
+inline void Pump(int milliseconds = 60)
+{
+    const DWORD end = GetTickCount() + milliseconds;
+    for (;;) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (Current() && IsWindow(Current()) && IsDialogMessageW(Current(), &message))
+                continue;
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        if (GetTickCount() >= end)
+            break;
+        Sleep(5);
+    }
+}
+
+inline void SendClick(POINT screen)
+{
+    SetCursorPos(screen.x, screen.y);
+    INPUT input[2] = {};
+    input[0].type = input[1].type = INPUT_MOUSE;
+    input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, input, sizeof(INPUT));
+}
+
+inline void ClickScreen(POINT screen)
+{
+    SetCursorPos(screen.x, screen.y);
+    Pump(20);
+    SendClick(screen);
+    Pump();
+}
+
+inline POINT CentreOf(HWND window)
+{
+    RECT rect;
+    GetWindowRect(window, &rect);
+    return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+inline void ClickControl(HWND dialog, int control)
+{
+    ClickScreen(CentreOf(GetDlgItem(dialog, control)));
+}
+
+inline void ClickListItem(HWND dialog, int list, int item)
+{
+    HWND box = GetDlgItem(dialog, list);
+    RECT rect{};
+    SendMessageW(box, LB_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&rect));
+    POINT point = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    ClientToScreen(box, &point);
+    ClickScreen(point);
+}
+
+inline void SendKey(WORD key, bool up)
+{
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    SendInput(1, &input, sizeof(INPUT));
+}
+
+inline void PressKeys(const std::vector<WORD>& keys)
+{
+    for (WORD key : keys) {
+        SendKey(key, false);
+        SendKey(key, true);
+        Pump(30);
+    }
+}
+
+inline std::wstring ItemText(HWND dialog, int control)
+{
+    wchar_t text[256] = L"";
+    GetDlgItemTextW(dialog, control, text, 256);
+    return text;
+}
+
+inline void Bring(HWND dialog)
+{
+    SetForegroundWindow(dialog);
+    Pump(50);
+}
+
+// What is on the screen in a rectangle (screen coordinates).
+inline void CaptureScreen(DibCanvas& canvas, int left, int top)
+{
+    HDC screen = GetDC(nullptr);
+    BitBlt(canvas.dc(), 0, 0, canvas.width(), canvas.height(), screen, left, top, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    GdiFlush();
+}
+
+// A picture of the whole window, frame and caption included, for people.
+inline void SavePicture(HWND window, const wchar_t* name)
+{
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+    Pump(50);
+    RECT rect;
+    GetWindowRect(window, &rect);
+    DibCanvas canvas(rect.right - rect.left, rect.bottom - rect.top);
+    CaptureScreen(canvas, rect.left, rect.top);
+    canvas.SavePng(name);
+}
+
+// Steps run on a second thread after a pause each, while the test's thread
+// sits in a modal loop; Join waits for the last.
+class InputLater {
+public:
+    explicit InputLater(std::vector<std::pair<int, std::function<void()>>> steps)
+        : thread_([steps = std::move(steps)] {
+              for (const auto& step : steps) {
+                  Sleep(static_cast<DWORD>(step.first));
+                  step.second();
+              }
+          })
+    {
+    }
+    ~InputLater() { Join(); }
+    void Join()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    std::thread thread_;
+};
+
+// The custom control classes the frame registers at start-up.
+inline void RegisterCustomControlClasses()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    const struct {
+        const wchar_t* name;
+        WNDPROC proc;
+    } classes[] = {{L"Shadow", ShadowWndProc}, {L"ColorButton", ColorButtonWndProc}};
+    for (const auto& c : classes) {
+        WNDCLASSW info{};
+        info.lpfnWndProc = c.proc;
+        info.hInstance = GetModuleHandleW(nullptr);
+        info.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        info.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+        info.lpszClassName = c.name;
+        RegisterClassW(&info);
+    }
+}
+
+// The centre of the palette cell that shows a colour index (column c and row
+// r show 15 - (2r + c)), in screen coordinates.
+inline POINT PaletteCellCentre(const RECT& palette, int colourIndex)
+{
+    const int cell = 15 - colourIndex;
+    return {palette.left + 20 * (cell % 2) + 10, palette.top + 20 * (cell / 2) + 10};
+}
+
+// Opens a colour button's palette with a click and picks a colour index
+// from it (-1: clicks beside the palette).
+inline void PickFromPalette(HWND button, int colourIndex)
+{
+    const RECT palette = ColorPaletteRect(button);
+    const POINT target =
+        colourIndex >= 0 ? PaletteCellCentre(palette, colourIndex) : POINT{palette.right + 40, palette.top + 20};
+    InputLater later({{300, [target] { SendClick(target); }}});
+    ClickScreen(CentreOf(button));
+    later.Join();
+    Pump();
+}
+
+} // namespace driver
