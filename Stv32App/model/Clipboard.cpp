@@ -11,6 +11,7 @@
 #include "model/EventTypes.h"
 #include "model/NoteRules.h"
 #include "model/ScoreModel.h"
+#include "model/NodePool.h"
 #include "render/Render.h"
 
 void (*ShowPickAfterClear)(int16_t measure, uint8_t staff, uint8_t row) = nullptr;
@@ -267,7 +268,7 @@ int CopySelectionToClipboard()
         }
         work.push_back(0xFF);
         work.push_back(0xFF);
-        auto* copy = static_cast<MeasureNode*>(AllocHeapBlock(int32_t(sizeof(MeasureNode) + work.size())));
+        auto* copy = static_cast<MeasureNode*>(AllocMeasureNode(int32_t(sizeof(MeasureNode) + work.size())));
         if (!copy) {
             FreeClipboard();
             ResetClipboardFields();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "files/ScoreFiles.h"
+#include "model/NodePool.h"
 #include "render/Render.h"
 
 HGLOBAL DocumentSlots[kMaxDocuments];
@@ -68,13 +69,13 @@ uint16_t ClampedPrintRecordSize()
     return PrintRecordSize > 0 ? static_cast<uint16_t>(PrintRecordSize) : 0;
 }
 
-// Frees a singly linked list of heap nodes whose first field is the next pointer.
+// Frees a singly linked list of nodes whose first field is the next pointer.
 template <typename Node>
-void FreeNodeList(Node* first)
+void FreeNodeList(Node* first, void (*free)(void*) = FreeHeapBlock)
 {
     while (first) {
         Node* next = first->next;
-        FreeHeapBlock(first);
+        free(first);
         first = next;
     }
 }
@@ -262,7 +263,7 @@ void FreeDocumentBuffers()
     // The pages and systems the linear view holds aside are freed with the rest.
     RejoinLinearViewLists();
     ScoreHeader& header = doc->header;
-    FreeNodeList(header.measureHead.node.next);
+    FreeNodeList(header.measureHead.node.next, FreeMeasureNode);
     FreeNodeList(header.systemHead.next);
     FreeNodeList(header.pageHead.next);
     ForgetListPositions();

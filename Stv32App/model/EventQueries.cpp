@@ -330,16 +330,26 @@ bool PrepareLineMarkSearch(LineMarkSearch* search, int16_t measure)
     return true;
 }
 
+namespace {
+
+// The search for a caller that brought none for the measure: prepared here,
+// in a frame of its own (the search is large, and most callers bring one).
+__attribute__((noinline)) int CollectWithOwnSearch(LineMarkRef* out, const uint8_t* note, int16_t measure)
+{
+    LineMarkSearch own;
+    PrepareLineMarkSearch(&own, measure);
+    return CollectLineMarksAtNote(out, note, measure, &own);
+}
+
+} // namespace
+
 int CollectLineMarksAtNote(LineMarkRef* out, const uint8_t* note, int16_t measure, const LineMarkSearch* prepared)
 {
     if (!out || !note)
         return 0;
-    LineMarkSearch own;
+    if (!prepared || prepared->measure != measure)
+        return CollectWithOwnSearch(out, note, measure);
     const LineMarkSearch* search = prepared;
-    if (!search || search->measure != measure) {
-        PrepareLineMarkSearch(&own, measure);
-        search = &own;
-    }
     SystemStaffEntry* entry = FindRowEntry(search->system, EventStaff(note), EventRow(note));
     int space = entry ? entry->lineSpace : 0;
     int from = EventX(note);

@@ -11,6 +11,7 @@
 #include "editing/Editing.h"
 #include "model/EventTypes.h"
 #include "model/ListEdits.h"
+#include "model/NodePool.h"
 
 IteratorParamsRecord IteratorParams;
 uint8_t KeepEventTimes = 0;
@@ -27,7 +28,7 @@ void SetModified()
 // bytes; not linked.
 MeasureNode* NewNodeLike(const MeasureNode* old, uint16_t capacity)
 {
-    auto* node = static_cast<MeasureNode*>(AllocHeapBlock(int32_t(sizeof(MeasureNode)) + capacity));
+    auto* node = static_cast<MeasureNode*>(AllocMeasureNode(int32_t(sizeof(MeasureNode)) + capacity));
     if (!node)
         return nullptr;
     node->attr = old->attr;
@@ -42,7 +43,7 @@ void ReplaceMeasureNode(int16_t index, MeasureNode* old, MeasureNode* fresh)
     fresh->next = old->next;
     before->next = fresh;
     NoteMeasureReplaced(kDocumentList, index, fresh, before);
-    FreeHeapBlock(old);
+    FreeMeasureNode(old);
     SetModified();
 }
 

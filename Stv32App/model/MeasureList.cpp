@@ -12,6 +12,7 @@
 #include "midi/MidiServices.h"
 #include "model/EventTypes.h"
 #include "model/ListEdits.h"
+#include "model/NodePool.h"
 
 MeasureChain ClipboardChain;
 MeasureChain WorkChain;
@@ -272,7 +273,7 @@ MeasureNode* InsertMeasureNode(int16_t list, int16_t index, uint16_t capacity)
         return nullptr;
     MeasureNode* at = before->next;
 
-    auto* node = static_cast<MeasureNode*>(AllocHeapBlock(int32_t(sizeof(MeasureNode)) + capacity));
+    auto* node = static_cast<MeasureNode*>(AllocMeasureNode(int32_t(sizeof(MeasureNode)) + capacity));
     if (!node)
         return nullptr;
     node->next = at;
@@ -306,7 +307,7 @@ void RemoveMeasureNode(int16_t index)
         NoteChange(kDocumentList, index, nullptr, nullptr, true);
         if (index > 0)
             NoteChange(kDocumentList, static_cast<int16_t>(index - 1), before, nullptr, false);
-        FreeHeapBlock(node);
+        FreeMeasureNode(node);
     }
     SetModified();
 }

@@ -2,6 +2,8 @@
 
 #include "model/ScoreModel.h"
 
+#include "model/NodePool.h"
+
 uint8_t LowMemoryFlag = 0;
 uint32_t LowMemoryThreshold = 0;
 
@@ -59,8 +61,13 @@ void* AllocHeapBlock(int32_t size)
 
 void FreeHeapBlock(void* block)
 {
-    if (block)
+    if (block && !GiveBackPooledNode(block))
         g_heap.free(block);
+}
+
+bool HeapBlockProcsReplaced()
+{
+    return g_heap.alloc != HeapTake || g_heap.free != HeapGiveBack;
 }
 
 HeapBlockProcs SetHeapBlockProcs(HeapBlockProcs procs)

@@ -5,8 +5,11 @@
 #include "model/ScoreModel.h"
 
 #include <algorithm>
+#include <new>
 
 #include "model/EventTypes.h"
+#include "model/FlaggedTextBlocks.h"
+#include "model/LiveEvents.h"
 #include "model/PageRows.h"
 
 PageStaffLine PageStaffLineTable[kPageStaffLineRows + 1];
@@ -223,6 +226,42 @@ void SelectVisibleStaffEntry()
     view.caretBottom = e.bottom;
 }
 
+namespace {
+
+// Measures a flagged live text block of measure `index` on its own page's
+// staves and clears its flag; the page is positioned once for the blocks on
+// it (`positioned`: the page positioned last here, -1 for none).
+void MeasureFlaggedBlock(ViewState& view, int index, uint8_t* r, int& positioned)
+{
+    view.caretMeasure = static_cast<uint16_t>(index);
+    const uint16_t systemIndex = MeasureToSystemIndex(static_cast<int16_t>(index));
+    SystemNode* system = systemIndex > 32767 ? nullptr : GetSystemNode(static_cast<int16_t>(systemIndex));
+    // Measured against its own page's staves, positioned here once:
+    // what an earlier caller positioned may be out of date.
+    if (system && system != &CurrentDocument->header.systemHead && system->page != positioned) {
+        view.currentPage = system->page;
+        PositionPageStaves(system->page);
+        positioned = system->page;
+    }
+    StoreTextBlock(r, 1);
+    r[7] &= static_cast<uint8_t>(~kEventTransient);
+}
+
+bool FlaggedTextBlock(const uint8_t* r)
+{
+    return !EventDeleted(r) && EventKind(r) == KindMark && r[5] == kMarkTextBlock && (r[7] & kEventTransient);
+}
+
+// After blocks were measured: the view as it was, its page positioned.
+void PutViewBack(const ViewState& saved)
+{
+    *CurrentView = saved;
+    if (saved.currentPage != LastPositionedPage)
+        PositionPageStaves(saved.currentPage);
+}
+
+} // namespace
+
 void UpdateFlaggedTextMarks(int16_t measure)
 {
     if (!CurrentDocument || !CurrentView || measure < -1)
@@ -236,30 +275,66 @@ void UpdateFlaggedTextMarks(int16_t measure)
         if (measure != -1 && index != measure)
             continue;
         uint8_t* area = MeasureEvents(node);
-        for (size_t at = 0; size_t length = EventRecordAt(area, node->attr.capacity, at); at += length) {
+        for (size_t at = 0; size_t length = RecordLengthAt(area, node->attr.capacity, at); at += length) {
             uint8_t* r = area + at;
-            if (EventDeleted(r) || EventKind(r) != KindMark || r[5] != kMarkTextBlock || !(r[7] & kEventTransient))
+            if (!FlaggedTextBlock(r))
                 continue;
-            view.caretMeasure = static_cast<uint16_t>(index);
-            const uint16_t systemIndex = MeasureToSystemIndex(static_cast<int16_t>(index));
-            SystemNode* system = systemIndex > 32767 ? nullptr : GetSystemNode(static_cast<int16_t>(systemIndex));
-            // Measured against its own page's staves, positioned here once:
-            // what an earlier caller positioned may be out of date.
-            if (system && system != &CurrentDocument->header.systemHead && system->page != positioned) {
-                view.currentPage = system->page;
-                PositionPageStaves(system->page);
-                positioned = system->page;
-            }
-            StoreTextBlock(r, 1);
-            r[7] &= static_cast<uint8_t>(~kEventTransient);
+            MeasureFlaggedBlock(view, index, r, positioned);
             measured = true;
         }
         if (measure != -1)
             break;
     }
-    if (!measured)
+    if (measured)
+        PutViewBack(saved);
+}
+
+void FlaggedTextBlocks::Keep(int m, uint8_t* r)
+{
+    if (m_failed)
         return;
-    *CurrentView = saved;
-    if (saved.currentPage != LastPositionedPage)
-        PositionPageStaves(saved.currentPage);
+    try {
+        m_found.push_back({m, r});
+    } catch (const std::bad_alloc&) {
+        m_failed = true;
+        m_found.clear();
+    }
+}
+
+void FlaggedTextBlocks::MeasureAll()
+{
+    if (!CurrentDocument || !CurrentView)
+        return;
+    if (m_failed) {
+        UpdateFlaggedTextMarks(-1);
+        return;
+    }
+    // The measures no pass looked at, in list order from the last one taken.
+    int index = m_next;
+    for (MeasureNode* node = m_last ? m_last->next : CurrentDocument->header.measureHead.node.next; node;
+         node = node->next, ++index) {
+        uint8_t* area = MeasureEvents(node);
+        for (size_t at = 0; size_t length = RecordLengthAt(area, node->attr.capacity, at); at += length)
+            if (!EventDeleted(area + at))
+                Note(index, area + at);
+        if (m_failed) {
+            UpdateFlaggedTextMarks(-1);
+            return;
+        }
+    }
+    if (m_found.empty())
+        return;
+    ViewState saved = *CurrentView;
+    ViewState& view = *CurrentView;
+    int positioned = -1;
+    bool measured = false;
+    for (const Found& found : m_found) {
+        if (!FlaggedTextBlock(found.record))
+            continue;
+        MeasureFlaggedBlock(view, found.measure, found.record, positioned);
+        measured = true;
+    }
+    m_found.clear();
+    if (measured)
+        PutViewBack(saved);
 }

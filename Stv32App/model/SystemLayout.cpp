@@ -13,6 +13,7 @@
 
 #include "midi/MidiServices.h"
 #include "model/EventTypes.h"
+#include "model/FlaggedTextBlocks.h"
 #include "model/LineMarkMemo.h"
 #include "model/LiveEvents.h"
 #include "model/NoteRules.h"
@@ -207,6 +208,7 @@ struct LayoutRun {
     MeasureWidths held;              // the last measure of the previous system, stored
                                      // once the next system's courtesy room is known
     std::vector<PendingLineEnd> pending;
+    FlaggedTextBlocks* textBlocks = nullptr;   // noted along the pass, when the pass measures them
 };
 
 // The first system sets the scene: the clefs at the start of the score and
@@ -255,11 +257,15 @@ SystemNode* StartAtCurrentPage(LayoutRun& run, const ViewState& view, int* syste
 // tables, its key changes note the key they replace and whether they stand
 // at a system start (where the system's entry takes the new key and the
 // system before announces the change). Returns the accidentals of the
-// largest key change.
-int CarryClefsAndKeys(LayoutRun& run, SystemNode* system, MeasureNode* node, bool firstOfSystem)
+// largest key change. The flagged text blocks of measure `m` are noted on
+// the way when the pass notes them.
+int CarryClefsAndKeys(LayoutRun& run, SystemNode* system, MeasureNode* node, int m, bool firstOfSystem)
 {
     int keyChange = 0;
+    FlaggedTextBlocks* textBlocks = run.textBlocks && run.textBlocks->Takes(m, node) ? run.textBlocks : nullptr;
     ForEachLive(node, [&](uint8_t* r) {
+        if (textBlocks)
+            textBlocks->Note(m, r);
         const uint8_t row = EventStaffRowByte(r);
         if (EventKind(r) == KindClef) {
             run.tables.clef[row] = ClefCode(r);
@@ -429,7 +435,7 @@ bool LayOutSystem(LayoutRun& run, SystemNode* system)
         if (m == 0)
             run.current = MeterOf(node);
 
-        const int keyChange = CarryClefsAndKeys(run, system, node, firstOfSystem);
+        const int keyChange = CarryClefsAndKeys(run, system, node, m, firstOfSystem);
         if (!run.linear && firstOfSystem && m != 0)
             TakeCourtesyRoom(run, run.held, node, keyChange);
         StoreWidths(run.held);
@@ -512,12 +518,16 @@ bool StartsAsLaidOut(const LayoutRun& run, const SystemNode* system, MeasureNode
 
 // The line marks of the measures before `measure` whose ends lie in it or
 // after it: laying out from there, their ends move with those measures' start
-// widths as they would in a layout from the first system.
+// widths as they would in a layout from the first system. The flagged text
+// blocks of those measures are noted on the way when the pass notes them.
 void NoteLineEndsFrom(LayoutRun& run, int measure)
 {
     int m = 0;
-    for (MeasureNode* node = run.header.measureHead.node.next; node && m < measure; node = node->next, ++m)
+    for (MeasureNode* node = run.header.measureHead.node.next; node && m < measure; node = node->next, ++m) {
+        FlaggedTextBlocks* textBlocks = run.textBlocks && run.textBlocks->Takes(m, node) ? run.textBlocks : nullptr;
         ForEachLive(node, [&](uint8_t* r) {
+            if (textBlocks)
+                textBlocks->Note(m, r);
             if (!IsLineMark(r))
                 return;
             const uint16_t endOffset = LineMarkEndMeasure(r);
@@ -529,6 +539,7 @@ void NoteLineEndsFrom(LayoutRun& run, int measure)
                 }
             }
         });
+    }
 }
 
 } // namespace
@@ -584,6 +595,12 @@ void LayOutPageSystems(int which)
             which = 0;
     }
     run.current = run.previous ? MeterOf(run.previous) : Meter{};
+    // Laying out every system measures the flagged text blocks after it: they
+    // are noted as the measures are laid out (not while recording, when the
+    // measures that laying out adds may rebuild the linear view on the way).
+    FlaggedTextBlocks textBlocks;
+    if (which == 0 && !run.recording)
+        run.textBlocks = &textBlocks;
 
     // Laying out moves records and adds none: the line marks of each measure
     // are found once.
@@ -600,7 +617,7 @@ void LayOutPageSystems(int which)
         StoreWidths(run.held);
     }
     if (which == 0)
-        UpdateFlaggedTextMarks(-1);
+        textBlocks.MeasureAll();
 }
 
 void LayOutChangedSystems(int16_t firstMeasure, int16_t lastMeasure)
@@ -629,6 +646,10 @@ void LayOutChangedSystems(int16_t firstMeasure, int16_t lastMeasure)
 
     LayoutRun run(header, recording);
     SetTheScene(run, view, first);
+    // The flagged text blocks of every measure are measured after laying out:
+    // they are noted on the walks the layout makes anyway.
+    FlaggedTextBlocks textBlocks;
+    run.textBlocks = &textBlocks;
     if (before) {
         run.previousSystem = before;
         CarryOverSystem(run.tables, before);
@@ -668,7 +689,7 @@ void LayOutChangedSystems(int16_t firstMeasure, int16_t lastMeasure)
         }
         StoreWidths(run.held);
     }
-    UpdateFlaggedTextMarks(-1);
+    textBlocks.MeasureAll();
 }
 
 int16_t GetGroupBraceWidth(const SystemNode* system, int firstRow, int lastRow)

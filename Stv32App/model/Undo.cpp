@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "render/Render.h"
+#include "model/NodePool.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ void FreeMeasureChain(MeasureChain* chain)
     MeasureNode* node = chain->head.node.next;
     while (node) {
         MeasureNode* next = node->next;
-        FreeHeapBlock(node);
+        FreeMeasureNode(node);
         node = next;
     }
     memset(chain, 0, sizeof *chain);
@@ -93,7 +94,7 @@ int CopyMeasuresToChain(int16_t first, int16_t last)
         if (!source)
             break;
         const uint16_t capacity = source->attr.capacity;
-        auto* copy = static_cast<MeasureNode*>(AllocHeapBlock(int32_t(sizeof(MeasureNode)) + capacity));
+        auto* copy = static_cast<MeasureNode*>(AllocMeasureNode(int32_t(sizeof(MeasureNode)) + capacity));
         if (!copy)
             return 0;
         copy->next = nullptr;

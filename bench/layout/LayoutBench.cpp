@@ -2,13 +2,17 @@
 // none; notes, chords, line marks, key and time signature changes) through
 // the model's insert calls, reflows and lays it out: every system
 // horizontally and every page vertically; then edits one measure in the middle
-// and lays the score out again as the edit road does. Reports the times, each
-// figure also as a line "figure: <what> = <value> ms" for bench/growth.sh.
+// and lays the score out again as the edit road does, and repeats that edit
+// with the other key (a second argument says how often; 9 when none) for the
+// median. Reports the times, each figure also as a line
+// "figure: <what> = <value> ms" for bench/growth.sh.
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "model/EventTypes.h"
 #include "model/ScoreModel.h"
@@ -20,6 +24,7 @@ using bench::AddEvent;
 using bench::kStaves;
 
 int g_measures = 1000;
+int g_edits = 9;
 
 double Seconds(LARGE_INTEGER from, LARGE_INTEGER to, LARGE_INTEGER frequency)
 {
@@ -39,6 +44,13 @@ int main(int argc, char** argv)
         g_measures = std::atoi(argv[1]);
         if (g_measures < 16 || g_measures > 32000) {
             std::fprintf(stderr, "the measure count must be from 16 to 32000\n");
+            return 1;
+        }
+    }
+    if (argc > 2) {
+        g_edits = std::atoi(argv[2]);
+        if (g_edits < 1 || g_edits > 100000) {
+            std::fprintf(stderr, "the edit count must be from 1 to 100000\n");
             return 1;
         }
     }
@@ -95,6 +107,30 @@ int main(int argc, char** argv)
                 "changed keys reach, its page placed)\n",
                 edited, Seconds(t0, t1, frequency) * 1000);
     Figure("relayout after a one-measure edit", Seconds(t0, t1, frequency));
+
+    // The same measure edited again and again: its key changes go from one
+    // key to another, so that every time the systems from the edited one to
+    // the end take other keys.
+    std::vector<double> edits;
+    for (int e = 0; e < g_edits; ++e) {
+        MeasureNode* node = DocumentMeasure(edited);
+        uint8_t* area = MeasureEvents(node);
+        for (size_t at = 0; size_t length = EventRecordAt(area, node->attr.capacity, at); at += length)
+            if (EventKind(area + at) == KindKey)
+                area[at + 5] = area[at + 5] == 12 ? 11 : 12;
+        QueryPerformanceCounter(&t0);
+        LayOutChangedSystems(static_cast<int16_t>(edited), static_cast<int16_t>(edited));
+        PositionPageStaves(page);
+        QueryPerformanceCounter(&t1);
+        edits.push_back(Seconds(t0, t1, frequency));
+    }
+    std::sort(edits.begin(), edits.end());
+    const double median = edits.size() % 2 ? edits[edits.size() / 2]
+                                           : (edits[edits.size() / 2 - 1] + edits[edits.size() / 2]) / 2;
+    std::printf("relayout after each of %d more edits of that measure (its keys changed): median %.3f ms, "
+                "fastest %.3f ms, slowest %.3f ms\n",
+                g_edits, median * 1000, edits.front() * 1000, edits.back() * 1000);
+    Figure("relayout after a one-measure edit, median of repeated edits", median);
 
     CurrentView->currentPage = page;
     QueryPerformanceCounter(&t0);

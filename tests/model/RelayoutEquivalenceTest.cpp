@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,43 @@ void ShiftWeight(int measure, int by)
     node->attr.weight = static_cast<uint16_t>(node->attr.weight + by);
 }
 
+// A text block above its row, flagged to be measured, with a text of its own.
+void AddTextBlock(int measure, uint8_t staff, uint16_t time, const wchar_t* text, bool deleted = false)
+{
+    uint8_t* r = OpenRecord(measure, KindMark, kTextBlockLength, staff, time);
+    ASSERT_NE(r, nullptr);
+    r[5] = kMarkTextBlock;
+    r[7] = static_cast<uint8_t>(kEventTransient | (deleted ? kEventDeleted : 0));
+    SetEvI16(r, kMarkVertical, -30);
+    SetEvI16(r, 14, 4);
+    SetEvI16(r, 16, -40);
+    SetEvI16(r, 20, 60);
+    SetEvI16(r, 22, -20);
+    SetEvU16(r, kTextBlockStyle, 1);
+    SetEvU16(r, kTextBlockStyle + 2, 12);
+    SetEvU16(r, kTextBlockStyle + 4, 1);
+    SetEvU16(r, kTextBlockJustification, 1);
+    const auto styled = StyledTextRecord({static_cast<uint16_t>(1 + measure % 7)}, text);
+    const uint16_t index = TextPoolAdd(styled.data(), styled.size());
+    ASSERT_NE(index, 0xFFFF);
+    SetTextBlockPoolIndex(r, index);
+}
+
+// Takes the measuring flag off every text block and gives back where it was.
+std::vector<uint8_t*> TakeTextBlockFlags()
+{
+    std::vector<uint8_t*> flagged;
+    for (MeasureNode* m = CurrentDocument->header.measureHead.node.next; m; m = m->next) {
+        uint8_t* area = MeasureEvents(m);
+        for (size_t at = 0; size_t length = EventRecordAt(area, m->attr.capacity, at); at += length)
+            if (IsTextBlock(area + at) && (area[at + 7] & kEventTransient)) {
+                area[at + 7] &= static_cast<uint8_t>(~kEventTransient);
+                flagged.push_back(area + at);
+            }
+    }
+    return flagged;
+}
+
 int FirstMeasureOfSystem(int system)
 {
     const SystemNode* s = GetSystemNode(static_cast<int16_t>(system));
@@ -197,18 +235,30 @@ protected:
     void SetUp() override
     {
         CloseAllDocuments();
+        InstallFontList(std::vector<const wchar_t*>(std::begin(kGeneratedFaces), std::end(kGeneratedFaces)));
+        // Two copies of the same score: the short road runs on one, the long on the other.
+        for (uint16_t* slot : {&m_short, &m_long})
+            ASSERT_NO_FATAL_FAILURE(*slot = NewCopy());
+        ASSERT_EQ(Image(m_short), Image(m_long));
+    }
+
+    void TearDown() override
+    {
+        CloseAllDocuments();
+        RestoreFontList();
+    }
+
+    // A new document holding the generated score; its slot.
+    uint16_t NewCopy()
+    {
         LaidOutScoreShape shape;
         shape.staves = 3;
         shape.measures = kMeasures;
         shape.measuresPerSystem = 4;
         shape.systemsPerPage = 3;
-        // Two copies of the same score: the short road runs on one, the long on the other.
-        for (uint16_t* slot : {&m_short, &m_long}) {
-            ASSERT_EQ(OpenDocumentSlot(0), 1);
-            *slot = CurrentDocumentIndex;
-            ASSERT_TRUE(GenerateLaidOutScore(shape));
-        }
-        ASSERT_EQ(Image(m_short), Image(m_long));
+        EXPECT_EQ(OpenDocumentSlot(0), 1);
+        EXPECT_TRUE(GenerateLaidOutScore(shape));
+        return CurrentDocumentIndex;
     }
 
     std::vector<uint8_t> Image(uint16_t slot)
@@ -268,6 +318,91 @@ TEST_F(RelayoutEquivalence, LayingOutTheChangedSystemsEqualsLayingOutAll)
         const std::vector<uint8_t> shortRoad = Image(m_short), longRoad = Image(m_long);
         ASSERT_TRUE(shortRoad == longRoad) << "first difference: " << FirstDifference(shortRoad, longRoad);
     }
+}
+
+// Laying out measures the flagged text blocks of the whole score afterwards;
+// the layout notes them on its own walks over the measures. The oracle lays
+// out with the flags taken off and then walks the score for them.
+TEST_F(RelayoutEquivalence, FlaggedTextBlocksAreMeasuredAsAWalkOverTheScoreMeasuresThem)
+{
+    const uint16_t oracle = NewCopy();
+    const int middle = FirstMeasureOfSystem(40);
+    const struct {
+        const char* edit;
+        int first, last;
+        std::function<void()> apply;
+    } rows[] = {
+        // A key change laid out from its system to the end of the score.
+        {"blocks before, in and after the changed measures", 150, 150, [] {
+             AddTextBlock(0, 0, 0, L"Allegro");
+             AddTextBlock(3, 1, 240, L"dolce e cantabile");
+             AddTextBlock(3, 2, 480, L"deleted", true);
+             AddTextBlock(150, 0, 0, L"a tempo");
+             AddTextBlock(151, 2, 0, L"poco a poco crescendo");
+             AddTextBlock(kMeasures - 1, 1, 0, L"Fine");
+             AddKey(150, 0, 4);
+         }},
+        // A wider measure changes its system alone: the blocks after it are
+        // found by the walk over the measures the layout left alone.
+        {"blocks past the last system laid out", 57, 57, [&] {
+             AddTextBlock(20, 0, 0, L"rit.");
+             AddTextBlock(57, 1, 0, L"piu mosso");
+             AddTextBlock(middle, 2, 0, L"Trio");
+             AddTextBlock(kMeasures - 2, 0, 0, L"D.C. al Fine");
+             ShiftWeight(57, 60);
+         }},
+        {"no flagged block", 57, 57, [] { ShiftWeight(57, -30); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.edit);
+        for (uint16_t slot : {m_short, m_long, oracle}) {
+            SelectDocument(slot);
+            CurrentView->caretMeasure = 7;
+            CurrentView->currentPage = 1;
+            PositionPageStaves(1);
+            row.apply();
+        }
+        SelectDocument(m_short);
+        LayOutChangedSystems(static_cast<int16_t>(row.first), static_cast<int16_t>(row.last));
+        SelectDocument(m_long);
+        LayOutPageSystems(0);
+        SelectDocument(oracle);
+        const std::vector<uint8_t*> flagged = TakeTextBlockFlags();
+        LayOutPageSystems(0);
+        for (uint8_t* r : flagged)
+            r[7] |= kEventTransient;
+        UpdateFlaggedTextMarks(-1);
+
+        const std::vector<uint8_t> walked = Image(oracle);
+        for (uint16_t slot : {m_short, m_long}) {
+            const std::vector<uint8_t> image = Image(slot);
+            ASSERT_TRUE(image == walked) << (slot == m_short ? "changed systems" : "every system")
+                                         << ", first difference: " << FirstDifference(image, walked);
+            EXPECT_EQ(CurrentView->caretMeasure, 7) << "the view is put back";
+            EXPECT_EQ(CurrentView->currentPage, 1);
+        }
+    }
+    // The blocks were measured: a live block lost its flag and took a frame
+    // of its own text; the deleted one kept its flag.
+    SelectDocument(m_short);
+    int measured = 0;
+    ForEachLive(DocumentMeasure(151), [&](uint8_t* r) {
+        if (IsTextBlock(r)) {
+            EXPECT_EQ(r[7] & kEventTransient, 0);
+            EXPECT_NE(EvI16(r, 20), 60) << "the frame fits the text";
+            ++measured;
+        }
+    });
+    EXPECT_EQ(measured, 1);
+    MeasureNode* third = DocumentMeasure(3);
+    uint8_t* area = MeasureEvents(third);
+    int deleted = 0;
+    for (size_t at = 0; size_t length = EventRecordAt(area, third->attr.capacity, at); at += length)
+        if (IsTextBlock(area + at) && EventDeleted(area + at)) {
+            EXPECT_NE(area[at + 7] & kEventTransient, 0);
+            ++deleted;
+        }
+    EXPECT_EQ(deleted, 1);
 }
 
 TEST_F(RelayoutEquivalence, ReflowInOneWalkEqualsReflowStepByStep)
