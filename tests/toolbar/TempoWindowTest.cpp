@@ -2,6 +2,7 @@
 // buttons and Reset, stopped (the score's tempos change) and playing (the
 // real timing library's playback scale changes).
 
+#include <atomic>
 #include <thread>
 
 #include "ToolWindowFixture.h"
@@ -239,9 +240,22 @@ TEST_F(TempoWindow, ClickingTheTrackJumpsThereAndTheNumberAsksForAValue)
     HWND window = Window();
     PostClick(window, 48, TempoToKnobY(240, 240));
     EXPECT_EQ(MeasureTempo(0), 240);
-    // The tempo prompt keeps the value when cancelled: nothing changes.
+    // The number asks for a new tempo; cancelled, the prompt keeps the value
+    // and nothing changes.
     CurrentDocument->header.modified = 0;
+    std::atomic<bool> asked{false};
+    std::thread cancel([&asked] {
+        for (int i = 0; i < 250 && !asked; ++i) {
+            if (HWND prompt = FindWindowW(L"#32770", L"New Tempo")) {
+                asked = true;
+                PostMessageW(prompt, WM_COMMAND, IDCANCEL, 0);
+            }
+            Sleep(20);
+        }
+    });
     PostClick(window, 60, 10);
+    cancel.join();
+    EXPECT_TRUE(asked);
     EXPECT_EQ(MeasureTempo(0), 240);
     EXPECT_EQ(CurrentDocument->header.modified, 0);
 }
