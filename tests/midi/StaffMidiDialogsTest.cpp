@@ -1000,25 +1000,27 @@ TEST_F(StaffMidiDialog, OneStaffHasNoAllStavesItem)
     EXPECT_EQ(selected, 0);
 }
 
+// The tooltip windows a dialog owns.
+struct TooltipSearch {
+    HWND dialog;
+    std::vector<HWND> tips;
+};
+BOOL CALLBACK FindDialogTooltip(HWND window, LPARAM param)
+{
+    auto* search = reinterpret_cast<TooltipSearch*>(param);
+    wchar_t name[64] = L"";
+    GetClassNameW(window, name, 64);
+    if (_wcsicmp(name, TOOLTIPS_CLASSW) == 0 && GetWindow(window, GW_OWNER) == search->dialog)
+        search->tips.push_back(window);
+    return TRUE;
+}
+
 // The tooltips the dialog gives its controls: control, text.
 std::vector<std::pair<int, std::wstring>> DialogTooltips(HWND dialog)
 {
     std::vector<std::pair<int, std::wstring>> tools;
-    struct Search {
-        HWND dialog;
-        std::vector<HWND> tips;
-    } search{dialog, {}};
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM param) -> BOOL {
-            auto* found = reinterpret_cast<Search*>(param);
-            wchar_t name[64] = L"";
-            GetClassNameW(window, name, 64);
-            if (_wcsicmp(name, TOOLTIPS_CLASSW) == 0 && GetWindow(window, GW_OWNER) == found->dialog)
-                found->tips.push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    TooltipSearch search{dialog, {}};
+    EnumThreadWindows(GetCurrentThreadId(), FindDialogTooltip, reinterpret_cast<LPARAM>(&search));
     for (HWND tip : search.tips) {
         const int count = static_cast<int>(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0));
         for (int i = 0; i < count; ++i) {
