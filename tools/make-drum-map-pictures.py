@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes the pictures of the Choose Drum Map dialog as 24-bit BMP files: the spin button's
 arrows (bitmaps 802 and 803, 11 x 14), the five-line staff with the percussion clef (812,
-36 x 69) and the eight note heads with their stems down (820-827, 18 x 16). Black on white;
-run once, the pictures are kept in Stv32App/resources/bitmaps."""
+36 x 69) and the eight note heads with their stems down (820-827, 18 x 32, the head's
+centre on row 11). Black on white; run once, the pictures are kept in
+Stv32App/resources/bitmaps."""
 import importlib.util
 import sys
 from pathlib import Path
@@ -43,10 +44,23 @@ def staff():
     return img
 
 
+# The dialog draws a head picture at y = 3 (14 - p) for staff position p, and
+# the staff picture's line of position p lies at y = 53 - 3p: a head stands on
+# its line when its centre is row 11 of its picture.
+HEAD_CENTRE_ROW = 11
+STEM_DOWN_HEIGHT = 32
+
+
 def head_with_stem_down(draw):
-    img = heads.blank()
-    draw(img)
-    for y in range(8, 16):              # the stem down from the head's left side
+    head = heads.blank()
+    draw(head)
+    shift = HEAD_CENTRE_ROW - int(heads.CY)
+    img = [[1] * heads.W for _ in range(STEM_DOWN_HEIGHT)]
+    for y, row in enumerate(head):
+        for x, v in enumerate(row):
+            if not v:
+                img[y + shift][x] = 0
+    for y in range(HEAD_CENTRE_ROW + 1, STEM_DOWN_HEIGHT):   # the stem down from the head's left side
         img[y][3] = 0
     return to_rgb(img)
 

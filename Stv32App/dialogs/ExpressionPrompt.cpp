@@ -62,8 +62,7 @@ INT_PTR CALLBACK TextPromptDialogProc(HWND dialog, UINT message, WPARAM wParam, 
             ChooseTextFont(dialog, &SharedTextStyle);
             return TRUE;
         case kHelpButton:
-            if (HWND frame = WindowTable[kFrameWindow].window)
-                PostMessageW(frame, kDialogHelpMessage, 0, 0);
+            PostDialogHelp();
             return TRUE;
         default:
             break;
@@ -84,9 +83,7 @@ int RunUserExpressionNameDialog(UserExpression* expression)
     SharedPromptText[64] = 0;
     const uint32_t previousHelp = HelpContext;
     HelpContext = kUserExpressionHelpTopic;
-    // interim: runs without the dialog runner's disabling of the tool windows; RunModalDialog completes this
-    const INT_PTR result = DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kUserExpressionDialog),
-                                           WindowTable[kFrameWindow].window, TextPromptDialogProc, -1);
+    const int16_t result = RunModalDialog(nullptr, kUserExpressionDialog, TextPromptDialogProc, -1);
     HelpContext = previousHelp;
     if (result != 1)
         return 0;

@@ -7,7 +7,9 @@
 
 #include "frame/Frame.h"
 
+#include "dialogs/Dialogs.h"
 #include "midi/MidiServices.h"
+#include "midi/StaffMidiDialogs.h"
 #include "render/Render.h"
 #include "resources/ResourceIds.h"
 
@@ -460,8 +462,7 @@ void RunWatchStaves(HWND window)
         return;
     const uint32_t previous = HelpContext;
     HelpContext = kKeyboardHelpTopic;
-    // interim: run through DialogBoxParam until the dialog runner is built; the dialog runner completes this
-    DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kWatchStavesDialog), window, WatchStavesDialogProc, 0);
+    RunModalDialog(window, kWatchStavesDialog, WatchStavesDialogProc, 0);
     HelpContext = previous;
     SendMessageW(window, kReleaseCaretKeysMessage, 0, 0);
     SetFocus(window);

@@ -263,14 +263,6 @@ void EndSetup(HWND dialog, int ok)
     EndDialog(dialog, ok ? 1 : 0);
 }
 
-// Runs the dialog modally, owned by the frame.
-int RunSetupDialog()
-{
-    // interim: run without the program's dialog runner (tool windows are not disabled around it); the dialog runner completes this
-    return static_cast<int>(DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kSetupDialog),
-                                            WindowTable[kFrameWindow].window, ToolbarSetupDlgProc, 0));
-}
-
 } // namespace
 
 INT_PTR CALLBACK ToolbarSetupDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
@@ -304,8 +296,7 @@ INT_PTR CALLBACK ToolbarSetupDlgProc(HWND dialog, UINT message, WPARAM wParam, L
             EndSetup(dialog, 0);
             return TRUE;
         case kHelpButton:
-            if (HWND frame = WindowTable[kFrameWindow].window)
-                PostMessageW(frame, kDialogHelpMessage, 0, 0);
+            PostDialogHelp();
             return TRUE;
         default:
             return FALSE;
@@ -351,7 +342,7 @@ int RunToolbarSetup()
         LoadToolbarLayout();
     const uint32_t previous = HelpContext;
     HelpContext = kSetupHelpContext;
-    const int result = RunSetupDialog();
+    const int result = RunModalDialog(nullptr, kSetupDialog, ToolbarSetupDlgProc, 0);
     HelpContext = previous;
     return result;
 }

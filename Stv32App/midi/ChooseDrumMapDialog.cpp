@@ -422,7 +422,7 @@ INT_PTR CALLBACK ChooseDrumMapDialogProc(HWND dialog, UINT message, WPARAM wPara
             EndDialog(dialog, 0);
             return TRUE;
         case kHelpButton:
-            PostStaffMidiHelp();
+            PostDialogHelp();
             return TRUE;
         }
         break;
@@ -446,9 +446,6 @@ int RunChooseDrumMapDialog(int staff, int voice)
         ShowProblemMessage(kNoDrumMapsAlert, -1, nullptr);
         return -1;
     }
-    const uint32_t previous = HelpContext;
-    HelpContext = kDrumMapHelpTopic;
-    const int16_t result = RunStaffMidiTemplate(nullptr, 2580, ChooseDrumMapDialogProc, 0);
-    HelpContext = previous;
+    const int16_t result = RunDialogWithHelp(2580, ChooseDrumMapDialogProc, kDrumMapHelpTopic);
     return result == 0 || result == -1 ? -1 : ChosenMap;
 }

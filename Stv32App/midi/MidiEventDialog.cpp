@@ -434,7 +434,7 @@ INT_PTR CALLBACK MidiEventDialogProc(HWND dialog, UINT message, WPARAM wParam, L
             EndDialog(dialog, 0);
             return TRUE;
         case kHelpButton:
-            PostStaffMidiHelp();
+            PostDialogHelp();
             return TRUE;
         }
         break;
@@ -448,7 +448,7 @@ int16_t RunMidiEventDialog(uint8_t* mark, int16_t x, int16_t y)
     EditedMark = mark && EventLength(mark) >= kMidiMarkLength ? mark : nullptr;
     const uint32_t previous = HelpContext;
     HelpContext = kMidiEventHelpTopic;
-    const int16_t result = RunStaffMidiTemplate(nullptr, 2170, MidiEventDialogProc,
+    const int16_t result = RunModalDialog(nullptr, 2170, MidiEventDialogProc,
                                           static_cast<LPARAM>(MAKELONG(static_cast<uint16_t>(x), static_cast<uint16_t>(y))));
     HelpContext = previous;
     EditedMark = nullptr;

@@ -594,7 +594,3 @@ INT_PTR CALLBACK ClickSetupDialogProc(HWND dialog, UINT message, WPARAM wParam, 
 INT_PTR CALLBACK RecordSetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK ThruSettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK TranscriptionSetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-
-// Watch Staves: the on-screen keyboard's choice of the staff rows whose
-// played keys it shows (dialog template kWatchStavesDialog).
-INT_PTR CALLBACK WatchStavesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

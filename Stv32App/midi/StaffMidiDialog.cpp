@@ -49,6 +49,7 @@ constexpr int kUnnamedStaffText = 10618;
 constexpr int kNoProgramText = 10836;
 constexpr uint32_t kStaffMidiHelpTopic = 273;
 constexpr uint8_t kAllVoices = 255;
+constexpr int kProgramRows = 16;
 constexpr int kAllStavesRecord = 64;
 constexpr UINT_PTR kTestNoteTimer = 1;
 constexpr DWORD kTestNoteMilliseconds = 150;
@@ -546,8 +547,18 @@ void InitDialog(HWND dialog)
     FillLists(dialog);
     ScanDeviceFiles(dialog);
     HWND list = GetDlgItem(dialog, kProgramList);
-    RECT client;
+    RECT client, outer;
     GetClientRect(list, &client);
+    GetWindowRect(list, &outer);
+    // Sixteen programs to a column: the list is made exactly sixteen items
+    // high, so that its eight columns hold all 128.
+    const int itemHeight = static_cast<int>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+    if (itemHeight > 0) {
+        const int frame = (outer.bottom - outer.top) - client.bottom;
+        SetWindowPos(list, nullptr, 0, 0, outer.right - outer.left, kProgramRows * itemHeight + frame,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        GetClientRect(list, &client);
+    }
     SendMessageW(list, LB_SETCOLUMNWIDTH, static_cast<WPARAM>(client.right / 8), 0);
     SendMessageW(list, LB_SETTOPINDEX, 0, 0);
     SetCursor(previous ? previous : LoadCursorW(nullptr, IDC_ARROW));
@@ -555,8 +566,8 @@ void InitDialog(HWND dialog)
     SendDlgItemMessageW(dialog, kPanBar, TBM_SETRANGE, FALSE, MAKELPARAM(1, 127));
     SendDlgItemMessageW(dialog, kReverbBar, TBM_SETRANGE, FALSE, MAKELPARAM(0, 127));
     ShowStaffSettings(dialog, CurrentStaffIndex, CurrentVoice);
-    // interim: the tooltips of kTooltips are not shown; the dialogs' tooltip routine of the dialog runner completes this
-    (void)kTooltips;
+    for (const TooltipEntry& tip : kTooltips)
+        AddDialogTooltip(dialog, tip.control, tip.text);
     ValueTip = CreateValueTip(dialog);
     ValueTipShown = false;
 }
@@ -670,7 +681,7 @@ INT_PTR CALLBACK StaffMidiDialogProc(HWND dialog, UINT message, WPARAM wParam, L
             EndMidiWindow();
             return TRUE;
         case kHelpButton:
-            PostStaffMidiHelp();
+            PostDialogHelp();
             return TRUE;
         }
         break;
@@ -688,7 +699,7 @@ int16_t RunStaffMidiDialog(HWND owner, int staff)
     CurrentVoice = CurrentView && CurrentView->singleVoiceMode ? static_cast<uint8_t>(CurrentView->currentVoice & 7) : kAllVoices;
     const uint32_t previous = HelpContext;
     HelpContext = kStaffMidiHelpTopic;
-    const int16_t result = RunStaffMidiTemplate(owner, 1820, StaffMidiDialogProc, 0);
+    const int16_t result = RunModalDialog(owner, 1820, StaffMidiDialogProc, 0);
     HelpContext = previous;
     return result;
 }

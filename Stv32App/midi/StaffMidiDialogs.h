@@ -53,9 +53,3 @@ void SendVoiceSettings(int staff, int voice);
 void SendStaffProgram(int staff, int program, int voice);
 // The hidden tracking tooltip that shows a trackbar's value.
 HWND CreateValueTip(HWND dialog);
-
-// Runs a dialog of these templates modally, owned by `owner` (null: the
-// frame window); the procedure's end value.
-int16_t RunStaffMidiTemplate(HWND owner, uint16_t dialogId, DLGPROC proc, LPARAM param);
-// A dialog's Help button: the frame shows the current topic's page.
-void PostStaffMidiHelp();

@@ -102,7 +102,7 @@ INT_PTR CALLBACK WatchStavesDialogProc(HWND dialog, UINT message, WPARAM wParam,
             EndDialog(dialog, 0);
             return TRUE;
         case kHelpButton:
-            PostStaffMidiHelp();
+            PostDialogHelp();
             return TRUE;
         }
         break;

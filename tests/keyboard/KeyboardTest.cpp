@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "dialogs/Dialogs.h"
 #include "frame/Frame.h"
 #include "midi/MidiServices.h"
 #include "model/ScoreModel.h"
@@ -374,6 +375,57 @@ TEST_F(Keyboard, CheckBoxAndOctaveClicksFollowTheMode)
     PostMessageW(keyboard_, WM_LBUTTONUP, 0, MAKELPARAM(100, 60));
     Pump();
     EXPECT_EQ(KeyboardOctave, 6) << "octave clicks only in QWERTY mode";
+}
+
+// Answers Watch Staves while the keyboard's button runs it: notes how the
+// program stood while it was up, chooses the first row and presses OK.
+struct WatchStavesSeen {
+    bool shown = false;
+    HWND owner = nullptr;
+    uint32_t help = 0;
+    BOOL frameEnabled = TRUE, sheetEnabled = TRUE;
+};
+WatchStavesSeen Seen;
+HWND SheetWindow = nullptr;
+void CALLBACK AnswerWatchStaves(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    HWND dialog = FindWindowW(L"#32770", L"Watch Staves");
+    if (!dialog || !IsWindowVisible(dialog))
+        return;
+    KillTimer(nullptr, timer);
+    Seen.shown = true;
+    Seen.owner = GetWindow(dialog, GW_OWNER);
+    Seen.help = HelpContext;
+    Seen.frameEnabled = IsWindowEnabled(WindowTable[kFrameWindow].window);
+    Seen.sheetEnabled = IsWindowEnabled(SheetWindow);
+    SendDlgItemMessageW(dialog, 2561, LB_SETSEL, TRUE, 0);
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+}
+
+TEST_F(Keyboard, WatchStavesRunsOwnedByTheKeyboardWithTheToolWindowsOutOfUse)
+{
+    SheetWindow = OpenTool(kStaffSheetWindow);
+    ASSERT_NE(SheetWindow, nullptr);
+    SetForegroundWindow(keyboard_);
+    SetFocus(keyboard_);
+    CurrentStaves[0].midiFlags = 0x80;
+    HelpContext = 17;
+    Seen = WatchStavesSeen{};
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, AnswerWatchStaves);
+    SendMessageW(keyboard_, WM_COMMAND, MAKEWPARAM(2, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(keyboard_, 2)));
+    KillTimer(nullptr, timer);
+    ASSERT_TRUE(Seen.shown);
+    EXPECT_EQ(Seen.owner, keyboard_);
+    EXPECT_EQ(Seen.help, 262u);
+    EXPECT_FALSE(Seen.frameEnabled) << "the frame is out of use while the dialog is up";
+    EXPECT_FALSE(Seen.sheetEnabled) << "the Staff Sheet is out of use while the dialog is up";
+    EXPECT_EQ(CurrentStaves[0].midiFlags, 0x8F) << "the first staff's rows are watched";
+    EXPECT_EQ(HelpContext, 17u);
+    EXPECT_TRUE(IsWindowEnabled(keyboard_));
+    EXPECT_TRUE(IsWindowEnabled(SheetWindow));
+    EXPECT_TRUE(IsWindowEnabled(WindowTable[kFrameWindow].window));
+    EXPECT_EQ(GetFocus(), keyboard_);
+    EXPECT_EQ(ModalDialogDepth, 0u);
 }
 
 TEST_F(Keyboard, MouseGlissandoMovesTheSoundingKey)

@@ -1,19 +1,24 @@
 // The staff MIDI dialogs as a user meets them: the real dialog under the
-// display, driven by SendInput clicks and keys, its fields read back, and a
-// picture of each kept for people.
+// display, run by the program's dialog runner beside a tool window, driven by
+// SendInput clicks and keys, its fields read back, what it sent read from the
+// virtual MIDI device it runs beside, and a picture of each kept for people.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../model/PageFixture.h"
 #include "../render/DibCanvas.h"
 #include "TempFolder.h"
+#include "VirtualDevice.h"
 #include "frame/Frame.h"
 #include "dialogs/Dialogs.h"
 #include "dialogs/MessageBoxSeam.h"
@@ -34,6 +39,10 @@ namespace {
 std::wstring g_caption;
 std::function<void(HWND)> g_step;
 UINT_PTR g_timer = 0;
+// A floating tool window of the program: whether it could be used while each
+// dialog was up.
+HWND g_tool = nullptr;
+std::vector<bool> g_toolEnabledWhileUp;
 // The dialog a step works on: the messages pumped meanwhile pass through
 // its keyboard handling as in its own loop (Enter, Escape, arrows, tabs).
 HWND g_dialog = nullptr;
@@ -60,6 +69,7 @@ void CALLBACK WatchDialogs(HWND, UINT, UINT_PTR, DWORD)
     auto step = std::move(g_step);
     g_step = nullptr;
     g_dialog = dialog;
+    g_toolEnabledWhileUp.push_back(IsWindowEnabled(g_tool) != FALSE);
     step(dialog);
     g_dialog = nullptr;
 }
@@ -179,6 +189,12 @@ protected:
         PageFixture::SetUp();
         INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES};
         InitCommonControlsEx(&controls);
+        // An open palette panel of the program.
+        savedEntry_ = WindowTable[kFirstPaletteWindow];
+        g_tool = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"panel", WS_POPUP | WS_VISIBLE, 0, 0, 40, 40,
+                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        WindowTable[kFirstPaletteWindow] = WindowEntry{1, 0, {}, {}, g_tool, 0, {}};
+        g_toolEnabledWhileUp.clear();
     }
 
     void TearDown() override
@@ -187,8 +203,19 @@ protected:
             KillTimer(nullptr, g_timer);
         g_timer = 0;
         g_step = nullptr;
+        // Every dialog a test showed kept the tool windows out of use while it
+        // was up and gave them back when it ended.
+        for (size_t i = 0; i < g_toolEnabledWhileUp.size(); ++i)
+            EXPECT_FALSE(g_toolEnabledWhileUp[i]) << "the tool window could be used while dialog " << i + 1 << " was up";
+        EXPECT_TRUE(IsWindowEnabled(g_tool)) << "the tool window is usable again";
+        EXPECT_EQ(ModalDialogDepth, 0u);
+        WindowTable[kFirstPaletteWindow] = savedEntry_;
+        DestroyWindow(g_tool);
+        g_tool = nullptr;
         PageFixture::TearDown();
     }
+
+    WindowEntry savedEntry_{};
 
     static void Name(int staff, const wchar_t* name) { wcscpy(CurrentStaves[staff].name, name); }
 };
@@ -198,9 +225,9 @@ protected:
 
 constexpr int kWatchList = 2561;
 
-INT_PTR RunWatchStaves()
+int16_t RunWatchStaves()
 {
-    return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(2560), nullptr, WatchStavesDialogProc, 0);
+    return RunModalDialog(nullptr, 2560, WatchStavesDialogProc, 0);
 }
 
 std::vector<std::wstring> ListItems(HWND dialog, std::vector<bool>* selected)
@@ -283,6 +310,48 @@ TEST_F(WatchStaves, CancelChangesNothing)
 }
 
 // ---------------------------------------------------------------------------
+// What the dialogs and playback send, read from the virtual MIDI device.
+
+// One channel message as the virtual device received it: the device is the
+// output (A on the first, B on the second).
+struct SentMessage {
+    int output, status, data1, data2;
+    int64_t microseconds;
+};
+std::vector<SentMessage> Received()
+{
+    std::vector<SentMessage> all;
+    for (const Sent& sent : Captured())
+        if (sent.Status() >= 0x80 && sent.Status() < 0xF0)
+            all.push_back({sent.device, sent.Status(), sent.Data1(), sent.Data2(), sent.microseconds});
+    return all;
+}
+
+// The real MIDI timing library with outputs A and B open on the virtual
+// device's two outputs and no inputs; what opening sent is forgotten.
+void OpenLiveOutputs()
+{
+    ASSERT_TRUE(Device.Find()) << "not running beside the virtual MIDI device";
+    ASSERT_EQ(BindMidiLibrary(), 0);
+    Device.SetFailingOpen(0, 0);
+    MidiFunctions.PLAssignPort(kPortOutputA, 0);
+    MidiFunctions.PLAssignPort(kPortOutputB, 1);
+    MidiFunctions.PLAssignPort(kPortRecordInput, kDeviceNone);
+    MidiFunctions.PLAssignPort(kPortSyncInput, kDeviceNone);
+    ASSERT_EQ(OpenMidiPorts(1, nullptr), 1);
+    Device.Clear();
+}
+
+void CloseLiveOutputs()
+{
+    if (MidiFunctions.PLSetMessageWindow) {
+        MidiFunctions.PLSetMessageWindow(nullptr);
+        OpenMidiPorts(0, nullptr);
+    }
+    ReleaseMidiLibrary();
+}
+
+// ---------------------------------------------------------------------------
 // The MIDI Event dialog and the MIDI event mark
 
 constexpr int kControllerRadio = 2172, kProgramRadio = 2173, kBendRadio = 2178, kPressureRadio = 2179,
@@ -324,6 +393,13 @@ protected:
         PreferenceTextStyles[kPrefMidi] = TextStyleRecord{1, 12, 2, 0, 0};
         CurrentView->caretStaff = 0;
         CurrentDocument->header.modified = 0;
+    }
+
+    void TearDown() override
+    {
+        if (MidiLibrary)
+            CloseLiveOutputs();
+        StaffMidiDialogs::TearDown();
     }
 
     // The palette's click at a point of the first row of the first system:
@@ -383,6 +459,56 @@ TEST_F(MidiEventDialog, NewMarkTakesTheTypedValueCorrectedAndIsRemembered)
     EXPECT_EQ(type, 0);
     EXPECT_EQ(value, L"127");
     EXPECT_EQ(button, L"7: Volume");
+}
+
+TEST_F(MidiEventDialog, PlaybackSendsTheMarkOnItsStaffAndVoicesChannel)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenLiveOutputs());
+    // The mark goes on the current voice, 3, of the first staff: channel 6 of output B.
+    CurrentView->singleVoiceMode = 1;
+    CurrentView->currentVoice = 2;
+    CurrentStaves[0].channel[2] = 5;
+    CurrentStaves[0].port = 1;
+    CurrentStaves[0].flags |= 0x01;   // the staff plays
+    OnDialog(L"MIDI Event", [&](HWND dialog) {
+        Bring(dialog);
+        TypeInto(dialog, kControllerValue, L"99");
+        PressKeys({VK_RETURN});
+    });
+    EXPECT_EQ(RunAt(kFirstX + kMeasureWidth + 40, RowTop(0, 0) - 12), 1);
+    const uint8_t* mark = FindMidiMark(1);
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark[2], KindMark | 2);
+    EXPECT_EQ(mark[27], 0xB0) << "stored without a channel";
+    const int controller = mark[28];
+    EXPECT_EQ(mark[29], 99);
+
+    // Played from the start of the mark's measure, as the transport plays; the
+    // library's notifications go to a stand-in of the score window.
+    HWND scoreWindow = CreateWindowW(L"STATIC", L"score", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                     GetModuleHandleW(nullptr), nullptr);
+    ActiveScoreWindow = scoreWindow;
+    CurrentView->caretMeasure = 1;
+    CurrentView->caretTime = 0;
+    Device.Clear();
+    PlayStartTick = 0;
+    const int started = StartPlayback(0);
+    std::vector<SentMessage> heard;
+    const DWORD until = GetTickCount() + 4000;
+    while (heard.empty() && GetTickCount() < until) {
+        Pump(20);
+        for (const SentMessage& m : Received())
+            if ((m.status & 0xF0) == 0xB0 && m.data1 == controller && m.data2 == 99)
+                heard.push_back(m);
+    }
+    StopPlayback();
+    CloseLiveOutputs();
+    ActiveScoreWindow = nullptr;
+    DestroyWindow(scoreWindow);
+    EXPECT_EQ(started, 1);
+    ASSERT_EQ(heard.size(), 1u) << "the mark is played once";
+    EXPECT_EQ(heard[0].status, 0xB5) << "on the channel of the staff's voice 3";
+    EXPECT_EQ(heard[0].output, 1) << "on the staff's output";
 }
 
 TEST_F(MidiEventDialog, BendAtTheMiddleAndEditingKeepsPlaceAndTime)
@@ -526,6 +652,19 @@ void RegisterCustomControls()
     }
 }
 
+// The drum picture as shown on the screen.
+std::unique_ptr<DibCanvas> DrumPicture(HWND dialog)
+{
+    HWND picture = GetDlgItem(dialog, kDrumPicture);
+    RECT rect;
+    GetClientRect(picture, &rect);
+    auto canvas = std::make_unique<DibCanvas>(rect.right, rect.bottom);
+    HDC dc = GetDC(picture);
+    BitBlt(canvas->dc(), 0, 0, rect.right, rect.bottom, dc, 0, 0, SRCCOPY);
+    ReleaseDC(picture, dc);
+    return canvas;
+}
+
 class ChooseDrumMap : public StaffMidiDialogs {
 protected:
     void SetUp() override
@@ -621,17 +760,11 @@ TEST_F(ChooseDrumMap, ANonPercussionStaffEditsMapZeroAndListsUnmappedNotesByName
         pitch = ItemText(dialog, kPitchField);
         SavePicture(dialog, L"choose-drum-map.png");
         // The drum's picture alone: the hi-hat's x head above the staff.
-        HWND picture = GetDlgItem(dialog, kDrumPicture);
-        RECT rect;
-        GetClientRect(picture, &rect);
-        DibCanvas canvas(rect.right, rect.bottom);
-        HDC dc = GetDC(picture);
-        BitBlt(canvas.dc(), 0, 0, rect.right, rect.bottom, dc, 0, 0, SRCCOPY);
-        ReleaseDC(picture, dc);
-        canvas.SavePng(L"drum-position.png");
-        EXPECT_EQ(rect.right, 36);
-        EXPECT_EQ(rect.bottom, 69);
-        EXPECT_GT(canvas.CountInk({17, 0, 35, 20}), 10) << "a head near the top for position 12";
+        const auto canvas = DrumPicture(dialog);
+        canvas->SavePng(L"drum-position.png");
+        EXPECT_EQ(canvas->width(), 36);
+        EXPECT_EQ(canvas->height(), 69);
+        EXPECT_GT(canvas->CountInk({17, 0, 35, 20}), 10) << "a head near the top for position 12";
         PressKeys({VK_RETURN});
     });
     EXPECT_EQ(RunChooseDrumMapDialog(1, 0), 0);
@@ -639,6 +772,45 @@ TEST_F(ChooseDrumMap, ANonPercussionStaffEditsMapZeroAndListsUnmappedNotesByName
     EXPECT_EQ(kick, L"Kick");
     EXPECT_EQ(pitch, L"F#1");
     EXPECT_TRUE(g_boxes.empty());
+}
+
+// The middle row of the drum picture's head: its ink right of its stem, the
+// staff's line rows left out.
+double HeadMiddleRow(HWND dialog)
+{
+    const auto picture = DrumPicture(dialog);
+    const DibCanvas& canvas = *picture;
+    double sum = 0;
+    int count = 0;
+    for (int y = 0; y < canvas.height(); ++y) {
+        if (y <= 53 && (53 - y) % 6 == 0)
+            continue;   // a line of the staff or a ledger line
+        for (int x = 21; x < 32 && x < canvas.width(); ++x)
+            if (canvas.IsInk(x, y)) {
+                sum += y;
+                ++count;
+            }
+    }
+    return count ? sum / count : -1;
+}
+
+TEST_F(ChooseDrumMap, AStemDownHeadStandsOnItsLineOrInItsSpace)
+{
+    // The kick at position 2 (the bottom line, y 47), then one step up (the
+    // first space, y 44).
+    double onLine = -1, inSpace = -1;
+    OnDialog(L"Choose Drum Map", [&](HWND dialog) {
+        Bring(dialog);
+        ClickListItem(dialog, kDrumList, 36);
+        onLine = HeadMiddleRow(dialog);
+        DrumPicture(dialog)->SavePng(L"drum-position-kick.png");
+        ClickSpin(dialog, true, 1);
+        inSpace = HeadMiddleRow(dialog);
+        PressKeys({VK_ESCAPE});
+    });
+    EXPECT_EQ(RunChooseDrumMapDialog(0, 0), -1);
+    EXPECT_NEAR(onLine, 47, 1.0);
+    EXPECT_NEAR(inSpace, 44, 1.0);
 }
 
 TEST_F(ChooseDrumMap, ShowDrumAsPlacesAtTheMiddleAndAClashIsRefused)
@@ -725,16 +897,6 @@ TEST_F(ChooseDrumMap, CancelDropsTheEditsAndNoMapsGiveTheAlert)
 constexpr int kStaffCombo = 1028, kVoiceCombo = 1816, kBankLsbCombo = 1819, kDeviceCombo = 1803,
               kProgramGrid = 1802, kNoProgram = 1815, kProgramNameText = 1812, kGainTrackbar = 1030;
 
-struct SentMessage {
-    int output, status, data1, data2;
-    DWORD time;
-};
-std::vector<SentMessage> g_sent;
-void PLAPI RecordMessage(int32_t output, uint8_t status, uint8_t data1, uint8_t data2)
-{
-    g_sent.push_back({output, status, data1, data2, GetTickCount()});
-}
-
 std::vector<std::wstring> ComboItems(HWND dialog, int control)
 {
     std::vector<std::wstring> items;
@@ -779,6 +941,8 @@ protected:
         }
         CurrentView->singleVoiceMode = 0;
         CurrentDocument->header.modified = 0;
+        // The library from the test's own folder, before the program folder moves.
+        ASSERT_NO_FATAL_FAILURE(OpenLiveOutputs());
         // A program folder with the General MIDI definition.
         saved_ = ProgramFolder;
         wcscpy(ProgramFolder, temp_.Path(L"program").c_str());
@@ -792,14 +956,11 @@ protected:
         WriteFile(file, definition.data(), static_cast<DWORD>(definition.size()), &written, nullptr);
         CloseHandle(file);
         deviceFile_ = devices + L"\\gm.ins";
-        previousSend_ = MidiFunctions.PLSendMIDIMessage;
-        MidiFunctions.PLSendMIDIMessage = RecordMessage;
-        g_sent.clear();
     }
 
     void TearDown() override
     {
-        MidiFunctions.PLSendMIDIMessage = previousSend_;
+        CloseLiveOutputs();
         DeleteFileW(deviceFile_.c_str());
         RemoveDirectoryW((std::wstring(ProgramFolder) + L"\\Devices").c_str());
         RemoveDirectoryW(ProgramFolder);
@@ -810,16 +971,17 @@ protected:
     // The messages sent from position `from` on with this status.
     static std::vector<SentMessage> SentWith(int status, size_t from = 0)
     {
+        const std::vector<SentMessage> sent = Received();
         std::vector<SentMessage> found;
-        for (size_t i = from; i < g_sent.size(); ++i)
-            if (g_sent[i].status == status)
-                found.push_back(g_sent[i]);
+        for (size_t i = from; i < sent.size(); ++i)
+            if (sent[i].status == status)
+                found.push_back(sent[i]);
         return found;
     }
+    static size_t SentCount() { return Received().size(); }
 
     TempFolder temp_;
     std::wstring saved_, deviceFile_;
-    decltype(MidiFunctions.PLSendMIDIMessage) previousSend_ = nullptr;
 };
 
 TEST_F(StaffMidiDialog, OneStaffHasNoAllStavesItem)
@@ -836,6 +998,107 @@ TEST_F(StaffMidiDialog, OneStaffHasNoAllStavesItem)
     EXPECT_EQ(RunStaffMidiDialog(nullptr, 0), -1);
     EXPECT_EQ(staves, (std::vector<std::wstring>{L"Flute"}));
     EXPECT_EQ(selected, 0);
+}
+
+// The tooltip windows a dialog owns.
+struct TooltipSearch {
+    HWND dialog;
+    std::vector<HWND> tips;
+};
+BOOL CALLBACK FindDialogTooltip(HWND window, LPARAM param)
+{
+    auto* search = reinterpret_cast<TooltipSearch*>(param);
+    wchar_t name[64] = L"";
+    GetClassNameW(window, name, 64);
+    if (_wcsicmp(name, TOOLTIPS_CLASSW) == 0 && GetWindow(window, GW_OWNER) == search->dialog)
+        search->tips.push_back(window);
+    return TRUE;
+}
+
+// The tooltips the dialog gives its controls: control, text.
+std::vector<std::pair<int, std::wstring>> DialogTooltips(HWND dialog)
+{
+    std::vector<std::pair<int, std::wstring>> tools;
+    TooltipSearch search{dialog, {}};
+    EnumThreadWindows(GetCurrentThreadId(), FindDialogTooltip, reinterpret_cast<LPARAM>(&search));
+    for (HWND tip : search.tips) {
+        const int count = static_cast<int>(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            TOOLINFOW tool{};
+            tool.cbSize = sizeof tool;
+            if (!SendMessageW(tip, TTM_ENUMTOOLSW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&tool)))
+                continue;
+            if ((tool.uFlags & TTF_IDISHWND) == 0 || reinterpret_cast<HWND>(tool.uId) == dialog)
+                continue;   // the trackbars' value tip
+            wchar_t text[512] = L"";
+            tool.lpszText = text;
+            SendMessageW(tip, TTM_GETTEXTW, 512, reinterpret_cast<LPARAM>(&tool));
+            tools.emplace_back(GetDlgCtrlID(reinterpret_cast<HWND>(tool.uId)), text);
+        }
+    }
+    std::sort(tools.begin(), tools.end());
+    return tools;
+}
+
+TEST_F(StaffMidiDialog, EveryControlOfTheTableHasItsTooltip)
+{
+    std::vector<std::pair<int, std::wstring>> tools;
+    OnDialog(L"Staff MIDI Device and Instrument Settings", [&](HWND dialog) {
+        Bring(dialog);
+        tools = DialogTooltips(dialog);
+        PressKeys({VK_ESCAPE});
+    });
+    EXPECT_EQ(RunStaffMidiDialog(nullptr, 0), -1);
+    const std::vector<std::pair<int, std::wstring>> expected = {
+        {1004, L"Launch the Wexa VST plugin host application."},
+        {1028, L"Choose the staff to edit MIDI device and instrument settings."},
+        {1029, L"Adjust Stereo Placement."},
+        {1030, L"Set MIDI Volume contoller level and gain factor for dynamics. Move slider all the way to the left "
+               L"to disable."},
+        {1032, L"Set the voice's MIDI Channel."},
+        {1033, L"Adjust MIDI Reverb Level."},
+        {1034, L"Set Staff's MIDI Playback Port."},
+        {1802, L"Click grid to select an instrument and play a test note."},
+        {1803, L"Select preset of instrument grid names associated with the current playback device."},
+        {1815, L"Clear the current voice's instrument selection."},
+        {1816, L"Choose the voice(s) in the current staff to edit MIDI instrument, channel, gain, pan, and reverb "
+               L"settings."},
+        {1817, L"Set MIDI Bank: Most Significant Byte."},
+        {1819, L"Set MIDI Bank: Least Significant Byte"},
+    };
+    EXPECT_EQ(tools, expected);
+}
+
+TEST_F(StaffMidiDialog, TheProgramGridShowsEightColumnsOfSixteen)
+{
+    struct Item {
+        int column, row;
+        bool shown;
+    };
+    std::vector<Item> items;
+    OnDialog(L"Staff MIDI Device and Instrument Settings", [&](HWND dialog) {
+        Bring(dialog);
+        HWND grid = GetDlgItem(dialog, kProgramGrid);
+        RECT client, first{};
+        GetClientRect(grid, &client);
+        SendMessageW(grid, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+        const int width = first.right - first.left, height = first.bottom - first.top;
+        for (int program : {0, 15, 16, 17, 127}) {
+            RECT rect{};
+            SendMessageW(grid, LB_GETITEMRECT, static_cast<WPARAM>(program), reinterpret_cast<LPARAM>(&rect));
+            const bool shown = rect.left >= 0 && rect.top >= 0 && rect.right <= client.right && rect.bottom <= client.bottom;
+            items.push_back({width > 0 ? rect.left / width : -1, height > 0 ? rect.top / height : -1, shown});
+        }
+        PressKeys({VK_ESCAPE});
+    });
+    EXPECT_EQ(RunStaffMidiDialog(nullptr, 0), -1);
+    ASSERT_EQ(items.size(), 5u);
+    const Item expected[] = {{0, 0, true}, {0, 15, true}, {1, 0, true}, {1, 1, true}, {7, 15, true}};
+    for (size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i].column, expected[i].column) << "item " << i;
+        EXPECT_EQ(items[i].row, expected[i].row) << "item " << i;
+        EXPECT_TRUE(items[i].shown) << "item " << i << " lies inside the grid";
+    }
 }
 
 TEST_F(StaffMidiDialog, AllVoicesAfterVoiceThreeGivesEveryVoiceItsValues)
@@ -892,7 +1155,7 @@ TEST_F(StaffMidiDialog, GainZeroSendsFullVolumeAndTheStoredNoneSendsNone)
         ClickControl(dialog, kNoProgram);
         programsAfterDash = SentWith(0xC4).size();
         none = ItemText(dialog, kProgramNameText);
-        beforeCancel = g_sent.size();
+        beforeCancel = SentCount();
         PressKeys({VK_ESCAPE});
     });
     EXPECT_EQ(RunStaffMidiDialog(nullptr, 1), -1);
@@ -917,14 +1180,18 @@ TEST_F(StaffMidiDialog, GainZeroSendsFullVolumeAndTheStoredNoneSendsNone)
 TEST_F(StaffMidiDialog, AMissingDeviceShowsTheDefaultAndKeepsItsNumber)
 {
     CurrentStaves[2].device[0] = 200;
-    std::wstring device;
+    std::wstring device, secondProgram;
     OnDialog(L"Staff MIDI Device and Instrument Settings", [&](HWND dialog) {
         Bring(dialog);
         device = ItemText(dialog, kDeviceCombo);
+        wchar_t text[64] = L"";
+        SendDlgItemMessageW(dialog, kProgramGrid, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(text));
+        secondProgram = text;
         PressKeys({VK_RETURN});
     });
     EXPECT_EQ(RunStaffMidiDialog(nullptr, 2), 0);
     EXPECT_EQ(device, L"General MIDI");
+    EXPECT_EQ(secondProgram, L"Bright Piano") << "the default's program names";
     EXPECT_EQ(CurrentStaves[2].device[0], 200);
 }
 
@@ -933,7 +1200,7 @@ TEST_F(StaffMidiDialog, BankLsbAloneSendsMsbZero)
     size_t before = 0;
     OnDialog(L"Staff MIDI Device and Instrument Settings", [&](HWND dialog) {
         Bring(dialog);
-        before = g_sent.size();
+        before = SentCount();
         // " -", "0", ... "4": item 5 is stored value 5, bank LSB 4.
         KeysInto(dialog, kBankLsbCombo, {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN});
         PressKeys({VK_RETURN});
@@ -959,7 +1226,7 @@ TEST_F(StaffMidiDialog, AuditionedProgramsAreUndoneByCancelAndTheTestNoteEnds)
         ClickListItem(dialog, kProgramGrid, 1);
         Pump(400);
         ClickListItem(dialog, kProgramGrid, 0);
-        beforeCancel = g_sent.size();
+        beforeCancel = SentCount();
         PressKeys({VK_ESCAPE});
     });
     EXPECT_EQ(RunStaffMidiDialog(nullptr, 0), -1);
@@ -968,9 +1235,10 @@ TEST_F(StaffMidiDialog, AuditionedProgramsAreUndoneByCancelAndTheTestNoteEnds)
     ASSERT_GE(ons.size(), 2u);
     ASSERT_GE(offs.size(), 2u);
     EXPECT_EQ(offs[0].data1, ons[0].data1);
-    const DWORD held = offs[0].time - ons[0].time;
-    EXPECT_GE(held, 140u) << "the test note lasts about 150 ms";
-    EXPECT_LE(held, 350u);
+    EXPECT_EQ(offs[0].output, ons[0].output);
+    const int64_t held = (offs[0].microseconds - ons[0].microseconds) / 1000;
+    EXPECT_GE(held, 140) << "the test note lasts about 150 ms";
+    EXPECT_LE(held, 350);
     EXPECT_GE(ons[0].data1, 40);
     EXPECT_LT(ons[0].data1, 90);
     // The auditioned programs, then every channel's stored program again.

@@ -82,10 +82,12 @@ std::vector<std::wstring> Numbered(int count, const wchar_t* prefix = L"expr ")
 }
 
 // The Edit User Expression dialog answered by a timer: the text to type (or
-// null to cancel), and what the dialog showed.
+// null to cancel), what the dialog showed, and how often the panel could be
+// used while the dialog was up.
 const wchar_t* DialogText = nullptr;
 std::wstring DialogShowed;
 int DialogsSeen = 0;
+int PanelUsableWhileUp = 0;
 void CALLBACK AnswerDialog(HWND, UINT, UINT_PTR, DWORD)
 {
     HWND window = nullptr;
@@ -93,6 +95,8 @@ void CALLBACK AnswerDialog(HWND, UINT, UINT_PTR, DWORD)
         if (GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId() || !IsWindowVisible(window))
             continue;
         ++DialogsSeen;
+        if (IsWindowEnabled(WindowTable[kExpressionsPanelWindow].window))
+            ++PanelUsableWhileUp;
         wchar_t shown[80] = L"";
         GetDlgItemTextW(window, 1051, shown, 80);
         DialogShowed = shown;
@@ -123,6 +127,7 @@ protected:
         CurrentExpression = 0;
         ExpressionScrollPosition = 0;
         DialogsSeen = 0;
+        PanelUsableWhileUp = 0;
         Problems.clear();
         previousBox_ = SetMessageBoxProc(RecordProblem);
         timer_ = SetTimer(nullptr, 0, 40, AnswerDialog);
@@ -269,6 +274,8 @@ TEST_F(ExpressionsPanel, AddEditAndDeleteThroughTheDialogKeepTheRegistryEqualToT
     Edit(window, 5, L"a|b");
     Edit(window, 2, L"rit.");
     ASSERT_EQ(DialogsSeen, 3);
+    EXPECT_EQ(PanelUsableWhileUp, 0) << "the panel is out of use while the dialog is up";
+    EXPECT_TRUE(IsWindowEnabled(window));
     EXPECT_EQ(TableTexts(), (std::vector<std::wstring>{L"dolce", L"a:b", L"rit."}));
     EXPECT_EQ(CurrentExpression, 2) << "the new one is chosen";
     EXPECT_EQ(CurrentToolExpression, 2);

@@ -300,8 +300,9 @@ TEST_F(ToolbarSetup, TheOpenToolbarFollowsEveryChange)
 }
 
 // Answers the dialog while the Setup menu's run of it waits: notes the help
-// topic shown and presses Cancel.
+// topic shown and whether the tempo window could be used, and presses Cancel.
 uint32_t HelpWhileOpen = 0;
+BOOL TempoEnabledWhileOpen = TRUE;
 int TimerTicks = 0;
 void CALLBACK AnswerSetup(HWND, UINT, UINT_PTR timer, DWORD)
 {
@@ -313,6 +314,7 @@ void CALLBACK AnswerSetup(HWND, UINT, UINT_PTR timer, DWORD)
     if (!dialog)
         return;
     HelpWhileOpen = HelpContext;
+    TempoEnabledWhileOpen = IsWindowEnabled(WindowTable[kTempoWindow].window);
     KillTimer(nullptr, timer);
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
 }
@@ -320,13 +322,18 @@ void CALLBACK AnswerSetup(HWND, UINT, UINT_PTR timer, DWORD)
 TEST_F(ToolbarSetup, TheSetupMenuRunsItWithItsHelpTopicAndLoadsANeverOpenedToolbar)
 {
     SetSlots({});
+    HWND tempo = Open(kTempoWindow);
+    ASSERT_NE(tempo, nullptr);
     HelpContext = 17;
     HelpWhileOpen = 0;
+    TempoEnabledWhileOpen = TRUE;
     TimerTicks = 0;
     SetTimer(nullptr, 0, 50, AnswerSetup);
     EXPECT_EQ(RunToolbarSetup(), 0);
     EXPECT_EQ(HelpWhileOpen, 298u);
     EXPECT_EQ(HelpContext, 17u);
+    EXPECT_FALSE(TempoEnabledWhileOpen) << "the tool windows are out of use while the dialog is up";
+    EXPECT_TRUE(IsWindowEnabled(tempo));
     const std::vector<uint16_t> defaults(DefaultToolbarLayout, DefaultToolbarLayout + kDefaultToolCount);
     EXPECT_EQ(SlotTools(), defaults);
 }
