@@ -46,10 +46,11 @@ struct Pool {
     size_t liveNodes = 0;
 };
 
+// Never destroyed: a block may still be given back while the process ends.
 Pool& ThePool()
 {
-    static Pool pool;
-    return pool;
+    static Pool* pool = new Pool;
+    return *pool;
 }
 
 uint8_t* SlotsOf(Block* block)
@@ -124,7 +125,8 @@ Block* TakeBlock(Pool& pool, size_t sizeClass)
 // A block none of whose slots is handed out: kept for later, or given back.
 void RetireBlock(Pool& pool, Block* block)
 {
-    Unlink(pool, block, block->slotBytes / kSlotStep);
+    if (block->listed)
+        Unlink(pool, block, block->slotBytes / kSlotStep);
     block->slotBytes = 0;
     if (pool.empty.size() < kNodePoolKeptEmptyBlocks) {
         try {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ScoreGenerator.h"
+#include "dialogs/PleaseWaitSeam.h"
 #include "../common/BenchRun.h"
 #include "../common/GeneratedBenchScore.h"
 #include "files/ScoreFiles.h"
@@ -146,7 +147,7 @@ int main(int argc, char** argv)
     *CurrentFileSlot = OpenWinFile(path.c_str());
     CurrentFile = *CurrentFileSlot;
 
-    double save = 1e30, open = 1e30, plain = 1e30;
+    double save = 1e30, quietSave = 1e30, open = 1e30, plain = 1e30;
     int liveBlocks = 0, allBlocks = 0;
     for (int round = 0; round < kRounds; ++round) {
         const double begin = Now();
@@ -156,6 +157,19 @@ int main(int argc, char** argv)
         }
         save = std::min(save, Now() - begin);
     }
+    // The same saves with the Please Wait box stood in for: the file work
+    // alone (under wine and Xvfb, making and painting the box takes longer
+    // than writing a large score).
+    const PleaseWaitProcs box = SetPleaseWaitProcs({[](UINT) -> HWND { return nullptr; }, [](HWND) {}});
+    for (int round = 0; round < kRounds; ++round) {
+        const double begin = Now();
+        if (WriteScoreFile(1) != 1) {
+            std::printf("save failed: status %u\n", FileStatus);
+            return 1;
+        }
+        quietSave = std::min(quietSave, Now() - begin);
+    }
+    SetPleaseWaitProcs(box);
     CloseAll();
     for (int round = 0; round < kRounds; ++round) {
         const double begin = Now();
@@ -193,10 +207,14 @@ int main(int argc, char** argv)
                 static_cast<long long>(size.QuadPart));
     std::printf("best of %d: save %.2f ms, open %.2f ms, plain copy %.2f ms\n", kRounds, save, open, plain);
     std::printf("ratio to the plain copy: save %.1f, open %.1f\n", save / plain, open / plain);
+    std::printf("save with the Please Wait box stood in for: %.2f ms, %.1f times the plain copy\n", quietSave,
+                quietSave / plain);
     std::printf("figure: save = %.3f ms\n", save);
     std::printf("figure: open = %.3f ms\n", open);
     std::printf("figure: plain copy = %.3f ms\n", plain);
     std::printf("figure: save / plain copy = %.2f x\n", save / plain);
+    std::printf("figure: save, Please Wait box stood in for = %.3f ms\n", quietSave);
+    std::printf("figure: save without the box / plain copy = %.2f x\n", quietSave / plain);
     std::printf("figure: open / plain copy = %.2f x\n", open / plain);
     const double stepsTotal =
         steps.folder + steps.remove + steps.write + steps.name + steps.copy + steps.flush + steps.replace;
