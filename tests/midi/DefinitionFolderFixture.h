@@ -88,6 +88,14 @@ protected:
         RemoveDirectoryW(folder.c_str());
     }
 
+    // A file deleted when this goes out of scope: for files written into the
+    // user's folders, which other programs of the prefix may have made before
+    // the test (and then outlive it).
+    struct RemovedAfterwards {
+        std::wstring path;
+        ~RemovedAfterwards() { DeleteFileW(path.c_str()); }
+    };
+
     TempFolder temp;
     std::wstring saved;
     std::wstring userRoot;

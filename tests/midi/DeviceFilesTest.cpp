@@ -148,6 +148,7 @@ TEST_F(DeviceFiles, RowZeroIsTheFirstGeneralMidiAndProgramFilesComeFirst)
     const std::wstring gmB = Write(programFolder, L"gm-b.ins", Definition("General MIDI"));
     Write(programFolder, L"near.ins", Definition("general midi"));
     const std::wstring user = Write(userFolder, L"user.ins", Definition("User Module"));
+    const RemovedAfterwards removeUserFile{user};
 
     ScanDeviceFiles(nullptr);
     ASSERT_EQ(MidiDeviceList.count, 5);

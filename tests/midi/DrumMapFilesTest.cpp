@@ -157,6 +157,7 @@ TEST_F(DrumMapFiles, EveryFileIsAMapInFolderOrderUpTo256)
     Write(folder, L"binary", std::string("\x00\xFF\x10\x80", 4));
     const std::wstring user = Write(Folder(L"Wexa\\Stavio 5\\Drum Maps", true), L"user.map",
                                     MapFile({{36, "User Kick,1,5,1"}}));
+    const RemovedAfterwards removeUserMap{user};
     LoadDrumMaps();
     ASSERT_EQ(DrumMapCount, 4);
     EXPECT_EQ(std::wstring(DrumMapPaths[3]), user) << "the user's maps after the program's";
