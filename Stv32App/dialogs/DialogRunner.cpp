@@ -54,12 +54,12 @@ int16_t RunModalDialog(HWND owner, uint16_t dialogId, DLGPROC proc, LPARAM param
     return static_cast<int16_t>(result);
 }
 
-int16_t RunDialogWithHelp(uint16_t dialogId, DLGPROC proc, uint32_t helpTopic)
+int16_t RunDialogWithHelp(uint16_t dialogId, DLGPROC proc, uint32_t helpTopic, HWND owner, LPARAM param)
 {
     const uint32_t previous = HelpContext;
     if (helpTopic != kNoHelpTopic)
         HelpContext = helpTopic;
-    const int16_t result = RunModalDialog(nullptr, dialogId, proc, 0);
+    const int16_t result = RunModalDialog(owner, dialogId, proc, param);
     HelpContext = previous;
     return result;
 }

@@ -235,10 +235,12 @@ extern uint32_t ModalDialogDepth;
 // when the dialog cannot be created.
 int16_t RunModalDialog(HWND owner, uint16_t dialogId, DLGPROC proc, LPARAM param);
 // The launcher of a dialog: the help topic (kNoHelpTopic: leave it) for the
-// time the dialog runs, the dialog run with a null owner and 0, the previous
-// topic put back. Returns the runner's result.
+// time the dialog runs, the dialog run by the runner with the owner (null:
+// the frame) and the parameter, the previous topic put back. Returns the
+// runner's result.
 constexpr uint32_t kNoHelpTopic = 0xFFFFFFFFu;
-int16_t RunDialogWithHelp(uint16_t dialogId, DLGPROC proc, uint32_t helpTopic);
+int16_t RunDialogWithHelp(uint16_t dialogId, DLGPROC proc, uint32_t helpTopic, HWND owner = nullptr,
+                          LPARAM param = 0);
 // A dialog's Help button (control 9): the frame shows the current topic's page.
 constexpr int kDialogHelpButton = 9;
 void PostDialogHelp();

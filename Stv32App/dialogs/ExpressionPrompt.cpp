@@ -81,10 +81,8 @@ int RunUserExpressionNameDialog(UserExpression* expression)
     SharedTextStyle = TextStyleRecord{expression->font, expression->size, expression->style, expression->reserved, 0};
     wmemcpy(SharedPromptText, expression->text, 64);
     SharedPromptText[64] = 0;
-    const uint32_t previousHelp = HelpContext;
-    HelpContext = kUserExpressionHelpTopic;
-    const int16_t result = RunModalDialog(nullptr, kUserExpressionDialog, TextPromptDialogProc, -1);
-    HelpContext = previousHelp;
+    const int16_t result = RunDialogWithHelp(kUserExpressionDialog, TextPromptDialogProc, kUserExpressionHelpTopic,
+                                             nullptr, -1);
     if (result != 1)
         return 0;
     expression->font = SharedTextStyle.font;

@@ -337,11 +337,8 @@ int RunMeasuresPerSystemDialog(int system)
 {
     if (!CurrentDocument)
         return 0;
-    const uint32_t previous = HelpContext;
-    HelpContext = kMeasuresPerSystemHelp;
-    const int16_t result = RunModalDialog(nullptr, kMeasuresPerSystemDialog, MeasuresPerSystemDialogProc,
-                                          static_cast<LPARAM>(system));
-    HelpContext = previous;
+    const int16_t result = RunDialogWithHelp(kMeasuresPerSystemDialog, MeasuresPerSystemDialogProc,
+                                             kMeasuresPerSystemHelp, nullptr, static_cast<LPARAM>(system));
     if (result == 1 && CurrentDocument) {
         if (CurrentSelection)
             HasSelection(*CurrentSelection) = 0;

@@ -250,10 +250,7 @@ int RunStaffNameDialog(int staff)
     wmemset(StaffNameText, 0, kNameCapacity);
     wcsncpy(StaffNameText, CurrentStaves[staff].name, kNameCapacity - 1);
     SharedTextStyle = CurrentSettings->staffNameStyle;
-    const uint32_t previousHelp = HelpContext;
-    HelpContext = kStaffNameHelpTopic;
-    const int16_t result = RunModalDialog(nullptr, kStaffNameDialog, StaffNameDialogProc, staff);
-    HelpContext = previousHelp;
+    const int16_t result = RunDialogWithHelp(kStaffNameDialog, StaffNameDialogProc, kStaffNameHelpTopic, nullptr, staff);
     if (result != 1 || !ValidStaff(staff))
         return 0;
     StaffRecord& record = CurrentStaves[staff];
@@ -338,9 +335,5 @@ int RunStaffSizeDialog(int staff)
 {
     if (!ValidStaff(staff))
         return 0;
-    const uint32_t previousHelp = HelpContext;
-    HelpContext = kStaffSizeHelpTopic;
-    const int16_t result = RunModalDialog(nullptr, kStaffSizeDialog, StaffSizeDialogProc, staff);
-    HelpContext = previousHelp;
-    return result == 1 ? 1 : 0;
+    return RunDialogWithHelp(kStaffSizeDialog, StaffSizeDialogProc, kStaffSizeHelpTopic, nullptr, staff) == 1 ? 1 : 0;
 }

@@ -42,13 +42,10 @@ int16_t PromptForValue(unsigned captionId, uint32_t helpTopic, int16_t current, 
 {
     if (LoadStringW(GetModuleHandleW(nullptr), captionId, SharedPromptText, kPromptTextChars) <= 0)
         SharedPromptText[0] = 0;
-    const uint32_t previousHelp = HelpContext;
-    HelpContext = helpTopic;
     PromptValue = current;
     const LPARAM range = static_cast<LPARAM>(static_cast<uint32_t>(static_cast<uint16_t>(minimum)) |
                                              static_cast<uint32_t>(static_cast<uint16_t>(maximum)) << 16);
-    const int16_t result = RunModalDialog(nullptr, kValuePromptDialog, ValuePromptDialogProc, range);
-    HelpContext = previousHelp;
+    const int16_t result = RunDialogWithHelp(kValuePromptDialog, ValuePromptDialogProc, helpTopic, nullptr, range);
     return result == 1 ? PromptValue : current;
 }
 

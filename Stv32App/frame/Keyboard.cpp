@@ -460,10 +460,7 @@ void RunWatchStaves(HWND window)
 {
     if (!ScoreIsOpen())
         return;
-    const uint32_t previous = HelpContext;
-    HelpContext = kKeyboardHelpTopic;
-    RunModalDialog(window, kWatchStavesDialog, WatchStavesDialogProc, 0);
-    HelpContext = previous;
+    RunDialogWithHelp(kWatchStavesDialog, WatchStavesDialogProc, kKeyboardHelpTopic, window);
     SendMessageW(window, kReleaseCaretKeysMessage, 0, 0);
     SetFocus(window);
 }

@@ -340,9 +340,5 @@ int RunToolbarSetup()
 {
     if (ToolbarSlots[0].tool == 0)
         LoadToolbarLayout();
-    const uint32_t previous = HelpContext;
-    HelpContext = kSetupHelpContext;
-    const int result = RunModalDialog(nullptr, kSetupDialog, ToolbarSetupDlgProc, 0);
-    HelpContext = previous;
-    return result;
+    return RunDialogWithHelp(kSetupDialog, ToolbarSetupDlgProc, kSetupHelpContext);
 }

@@ -446,11 +446,9 @@ INT_PTR CALLBACK MidiEventDialogProc(HWND dialog, UINT message, WPARAM wParam, L
 int16_t RunMidiEventDialog(uint8_t* mark, int16_t x, int16_t y)
 {
     EditedMark = mark && EventLength(mark) >= kMidiMarkLength ? mark : nullptr;
-    const uint32_t previous = HelpContext;
-    HelpContext = kMidiEventHelpTopic;
-    const int16_t result = RunModalDialog(nullptr, 2170, MidiEventDialogProc,
-                                          static_cast<LPARAM>(MAKELONG(static_cast<uint16_t>(x), static_cast<uint16_t>(y))));
-    HelpContext = previous;
+    const int16_t result =
+        RunDialogWithHelp(2170, MidiEventDialogProc, kMidiEventHelpTopic, nullptr,
+                          static_cast<LPARAM>(MAKELONG(static_cast<uint16_t>(x), static_cast<uint16_t>(y))));
     EditedMark = nullptr;
     return result;
 }

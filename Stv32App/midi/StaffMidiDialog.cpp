@@ -697,9 +697,5 @@ int16_t RunStaffMidiDialog(HWND owner, int staff)
         return -1;
     LauncherStaff = staff >= 0 && staff < staves ? staff : 0;
     CurrentVoice = CurrentView && CurrentView->singleVoiceMode ? static_cast<uint8_t>(CurrentView->currentVoice & 7) : kAllVoices;
-    const uint32_t previous = HelpContext;
-    HelpContext = kStaffMidiHelpTopic;
-    const int16_t result = RunModalDialog(owner, 1820, StaffMidiDialogProc, 0);
-    HelpContext = previous;
-    return result;
+    return RunDialogWithHelp(1820, StaffMidiDialogProc, kStaffMidiHelpTopic, owner);
 }
