@@ -16,6 +16,7 @@
 #include "../render/DibCanvas.h"
 #include "dialogs/CustomControls.h"
 #include "dialogs/Dialogs.h"
+#include "frame/Frame.h"
 
 namespace driver {
 
@@ -217,26 +218,10 @@ private:
     std::thread thread_;
 };
 
-// The custom control classes the frame registers at start-up.
+// The window classes the frame registers at start-up, the custom controls among them.
 inline void RegisterCustomControlClasses()
 {
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
-    const struct {
-        const wchar_t* name;
-        WNDPROC proc;
-    } classes[] = {{L"Shadow", ShadowWndProc}, {L"ColorButton", ColorButtonWndProc}};
-    for (const auto& c : classes) {
-        WNDCLASSW info{};
-        info.lpfnWndProc = c.proc;
-        info.hInstance = GetModuleHandleW(nullptr);
-        info.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        info.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-        info.lpszClassName = c.name;
-        RegisterClassW(&info);
-    }
+    RegisterWindowClasses(GetModuleHandleW(nullptr));
 }
 
 // The centre of the palette cell that shows a colour index (column c and row

@@ -630,26 +630,10 @@ int WINAPI RecordBox(HWND, LPCWSTR text, LPCWSTR caption, UINT)
     return IDOK;
 }
 
-// The custom control classes the frame registers at start-up.
+// The window classes the frame registers at start-up, the custom controls among them.
 void RegisterCustomControls()
 {
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
-    const struct {
-        const wchar_t* name;
-        WNDPROC proc;
-    } classes[] = {{L"SpinButton", SpinButtonWndProc}, {L"HeadMenu", HeadMenuWndProc}};
-    for (const auto& c : classes) {
-        WNDCLASSW info{};
-        info.lpfnWndProc = c.proc;
-        info.hInstance = GetModuleHandleW(nullptr);
-        info.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        info.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-        info.lpszClassName = c.name;
-        RegisterClassW(&info);
-    }
+    RegisterWindowClasses(GetModuleHandleW(nullptr));
 }
 
 // The drum picture as shown on the screen.
