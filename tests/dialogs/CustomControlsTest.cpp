@@ -8,6 +8,7 @@
 #include <atomic>
 #include <vector>
 
+#include "../common/DialogTemplate.h"
 #include "DialogDriver.h"
 #include "dialogs/CustomControls.h"
 #include "dialogs/Dialogs.h"
@@ -51,29 +52,7 @@ INT_PTR CALLBACK ParentProc(HWND, UINT message, WPARAM wParam, LPARAM lParam)
 // A dialog in memory with three shadow buttons and a colour button.
 std::vector<WORD> ControlsTemplate()
 {
-    std::vector<WORD> t;
-    auto dword = [&](DWORD v) {
-        t.push_back(LOWORD(v));
-        t.push_back(HIWORD(v));
-    };
-    auto text = [&](const wchar_t* s) {
-        do
-            t.push_back(*s);
-        while (*s++);
-    };
-    auto align = [&] {
-        if (t.size() % 2)
-            t.push_back(0);
-    };
-    dword(WS_POPUP | WS_CAPTION | WS_VISIBLE | DS_SETFONT);
-    dword(0);
-    t.push_back(4);
-    t.insert(t.end(), {0, 0, 200, 160});
-    t.push_back(0);
-    t.push_back(0);
-    text(L"Controls");
-    t.push_back(8);
-    text(L"MS Shell Dlg");
+    DialogTemplate t(WS_POPUP | WS_CAPTION | WS_VISIBLE, {0, 0, 200, 160}, 4, L"Controls");
     const struct {
         int id;
         const wchar_t* cls;
@@ -84,17 +63,10 @@ std::vector<WORD> ControlsTemplate()
                  {kColourButton, L"ColorButton", L""}};
     WORD y = 4;
     for (const auto& item : items) {
-        align();
-        dword(WS_CHILD | WS_VISIBLE | WS_TABSTOP);
-        dword(0);
-        t.insert(t.end(), {4, y, 50, 14});
+        t.Add(WS_CHILD | WS_VISIBLE | WS_TABSTOP, {4, y, 50, 14}, static_cast<WORD>(item.id), item.cls, item.title);
         y = static_cast<WORD>(y + 20);
-        t.push_back(static_cast<WORD>(item.id));
-        text(item.cls);
-        text(item.title);
-        t.push_back(0);
     }
-    return t;
+    return t.words();
 }
 
 class CustomControls : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/DialogTemplate.h"
 #include "dialogs/BeepSeam.h"
 #include "dialogs/Dialogs.h"
 
@@ -18,41 +19,11 @@ constexpr int kSwingField = 2011;
 // A dialog template in memory: a caption and two edit fields.
 std::vector<WORD> FieldDialogTemplate()
 {
-    std::vector<WORD> t;
-    auto dword = [&](DWORD v) {
-        t.push_back(LOWORD(v));
-        t.push_back(HIWORD(v));
-    };
-    auto text = [&](const wchar_t* s) {
-        do
-            t.push_back(*s);
-        while (*s++);
-    };
-    auto align = [&] {
-        if (t.size() % 2)
-            t.push_back(0);
-    };
-    dword(WS_POPUP | WS_CAPTION | DS_SETFONT);
-    dword(0);
-    t.push_back(2);                       // items
-    t.insert(t.end(), {10, 10, 120, 60}); // x, y, cx, cy
-    t.push_back(0);                       // no menu
-    t.push_back(0);                       // the dialog class
-    text(L"Fields");
-    t.push_back(8);
-    text(L"MS Shell Dlg");
-    for (int id : {kField, kSwingField}) {
-        align();
-        dword(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL);
-        dword(0);
-        t.insert(t.end(), {10, static_cast<WORD>(id == kField ? 10 : 30), 80, 12});
-        t.push_back(static_cast<WORD>(id));
-        t.push_back(0xFFFF);
-        t.push_back(0x0081);              // edit
-        text(L"");
-        t.push_back(0);                   // no creation data
-    }
-    return t;
+    DialogTemplate t(WS_POPUP | WS_CAPTION, {10, 10, 120, 60}, 2, L"Fields");
+    for (int id : {kField, kSwingField})
+        t.Add(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL,
+              {10, static_cast<WORD>(id == kField ? 10 : 30), 80, 12}, static_cast<WORD>(id), WORD{0x0081}, L"");
+    return t.words();
 }
 
 INT_PTR CALLBACK PlainDialog(HWND, UINT message, WPARAM, LPARAM)
