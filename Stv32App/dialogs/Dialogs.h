@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Asks whether to go on with an operation that cannot be undone (Yes/No box
 // owned by the frame window). 0 when the user answers Yes, 1 otherwise.
@@ -323,3 +324,13 @@ INT_PTR CALLBACK MemoryUsageDialogProc(HWND dialog, UINT message, WPARAM wParam,
 // The About box's picture at (170, 10) of its client area, in the palette of
 // the picture, as the box paints.
 void PaintAboutPicture(HWND dialog);
+
+// ---------------------------------------------------------------------------
+// Lists of staff rows (Watch Staves, Change Score Colors)
+
+struct StaffRecord;
+// The rows a staff shows in such lists: its row count, 1 to 4.
+int StaffRowCount(const StaffRecord& staff);
+// One row's entry: the staff's name (or "Staff n") and, for a staff of
+// several rows, the row's suffix.
+std::wstring StaffRowLabel(int staffIndex, int row);

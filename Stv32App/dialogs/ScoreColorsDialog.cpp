@@ -28,9 +28,6 @@ constexpr int kPreview = 2523;
 constexpr int kNoteText = 2524;
 constexpr int kPrefsButton = 2525;
 
-constexpr unsigned kStaffNameText = 10618;   // "Staff %d"
-constexpr unsigned kUpperRowText = 10923;    // "-upper", "-middle", "-middle 2"
-constexpr unsigned kLowerRowText = 10926;    // "-lower"
 
 // Items: 0 to 7 the voices, then inactive voices, other symbols, background,
 // and from 11 the staff-line entries (one per staff row of the score).
@@ -118,13 +115,6 @@ int SelectedStaffEntries(HWND dialog, int* entries)
     return kept;
 }
 
-std::wstring LoadText(unsigned id)
-{
-    wchar_t text[128] = L"";
-    LoadStringW(GetModuleHandleW(nullptr), id, text, 128);
-    return text;
-}
-
 // One entry per staff row, as the renderer numbers the rows through the
 // score: the staff's name (or "Staff n") and, for a staff of several rows,
 // the row's suffix. The colour settings hold 64 rows.
@@ -132,24 +122,11 @@ void FillStaffLineList(HWND dialog)
 {
     HWND list = GetDlgItem(dialog, kStaffLineList);
     const int staves = CurrentDocument ? CurrentDocument->header.staffCount : 0;
-    const std::wstring pattern = LoadText(kStaffNameText);
     int entries = 0;
     for (int staff = 0; staff < staves && staff < kMaxStaves; ++staff) {
-        const StaffRecord& record = CurrentStaves[staff];
-        std::wstring name;
-        const size_t nameCapacity = sizeof record.name / sizeof record.name[0];
-        if (record.name[0])
-            name.assign(record.name, wcsnlen(record.name, nameCapacity));
-        else {
-            wchar_t number[64] = L"";
-            wsprintfW(number, pattern.c_str(), staff + 1);
-            name = number;
-        }
-        const int rows = record.rows < 1 ? 1 : record.rows > 4 ? 4 : record.rows;
+        const int rows = StaffRowCount(CurrentStaves[staff]);
         for (int row = 0; row < rows && entries < kStaffLineEntries; ++row, ++entries) {
-            std::wstring text = name;
-            if (rows > 1)
-                text += LoadText(row == rows - 1 ? kLowerRowText : kUpperRowText + static_cast<unsigned>(row));
+            const std::wstring text = StaffRowLabel(staff, row);
             SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
         }
     }

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include <cwchar>
+#include <string>
 
 #include "dialogs/Dialogs.h"
 #include "midi/MidiServices.h"
@@ -16,50 +16,17 @@ namespace {
 constexpr int kHelpButton = 9;
 
 constexpr int kStaffList = 2561;
-constexpr int kUnnamedStaffText = 10618;     // "Staff %d"
-constexpr int kUpperRowText = 10923;         // "-upper", then "-middle", "-middle 2"
-constexpr int kLowerRowText = 10926;         // "-lower"
 constexpr uint8_t kWatchBits = 0x0F;
-
-int StaffRows(const StaffRecord& staff)
-{
-    return staff.rows < 1 ? 1 : (staff.rows > 4 ? 4 : staff.rows);
-}
-
-void WatchItemText(int staffIndex, int row, wchar_t* text, int capacity)
-{
-    const StaffRecord& staff = CurrentStaves[staffIndex];
-    text[0] = L'\0';
-    if (staff.name[0]) {
-        wcsncpy(text, staff.name, static_cast<size_t>(capacity) - 1);
-        text[capacity - 1] = L'\0';
-    } else {
-        wchar_t format[32] = L"Staff %d";
-        LoadStringW(GetModuleHandleW(nullptr), kUnnamedStaffText, format, 32);
-        _snwprintf(text, static_cast<size_t>(capacity) - 1, format, staffIndex + 1);
-        text[capacity - 1] = L'\0';
-    }
-    const int rows = StaffRows(staff);
-    if (rows < 2)
-        return;
-    const int suffix = row == rows - 1 ? kLowerRowText : kUpperRowText + row;
-    wchar_t rowText[32] = L"";
-    LoadStringW(GetModuleHandleW(nullptr), static_cast<UINT>(suffix), rowText, 32);
-    const size_t used = wcslen(text);
-    if (used + 1 < static_cast<size_t>(capacity))
-        wcsncat(text, rowText, static_cast<size_t>(capacity) - 1 - used);
-}
 
 void FillWatchList(HWND dialog)
 {
     HWND list = GetDlgItem(dialog, kStaffList);
     const int staves = CurrentDocument ? CurrentDocument->header.staffCount : 0;
     for (int s = 0; s < staves && s < kStaffTableRecords; ++s) {
-        const int rows = StaffRows(CurrentStaves[s]);
+        const int rows = StaffRowCount(CurrentStaves[s]);
         for (int r = 0; r < rows; ++r) {
-            wchar_t text[1100];
-            WatchItemText(s, r, text, 1100);
-            const LRESULT item = SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+            const std::wstring text = StaffRowLabel(s, r);
+            const LRESULT item = SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
             if (item >= 0 && (CurrentStaves[s].midiFlags & (1u << r)))
                 SendMessageW(list, LB_SETSEL, TRUE, item);
         }
@@ -73,7 +40,7 @@ void StoreWatchList(HWND dialog)
     int item = 0;
     for (int s = 0; s < staves && s < kStaffTableRecords; ++s) {
         StaffRecord& staff = CurrentStaves[s];
-        const int rows = StaffRows(staff);
+        const int rows = StaffRowCount(staff);
         for (int r = 0; r < rows; ++r, ++item) {
             const bool chosen = SendMessageW(list, LB_GETSEL, static_cast<WPARAM>(item), 0) > 0;
             const uint8_t bits = rows == 1 ? kWatchBits : static_cast<uint8_t>(1u << r);
