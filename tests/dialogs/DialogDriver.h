@@ -1,7 +1,7 @@
 // Driving real dialogs from a test as a user does: a timer of the test's
-// thread finds a dialog by its caption once it shows and runs a step on it;
-// clicks and keys go through SendInput; a picture of a window is kept for
-// people. Input that must reach a modal mouse loop (a palette the control
+// thread finds a dialog by its caption once it shows and runs a step on it
+// (../common/DialogWatcher.h); clicks and keys go through SendInput; a
+// picture of a window is kept for people. Input that must reach a modal mouse loop (a palette the control
 // tracks itself) is sent from a second thread with InputLater.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "../common/DialogWatcher.h"
 #include "../render/DibCanvas.h"
 #include "dialogs/CustomControls.h"
 #include "dialogs/Dialogs.h"
@@ -20,87 +21,9 @@
 
 namespace driver {
 
-inline std::wstring& Caption()
-{
-    static std::wstring caption;
-    return caption;
-}
-inline std::function<void(HWND)>& Step()
-{
-    static std::function<void(HWND)> step;
-    return step;
-}
-inline UINT_PTR& Timer()
-{
-    static UINT_PTR timer = 0;
-    return timer;
-}
-// The dialog a step works on: messages pumped meanwhile pass its keyboard
-// handling as in its own loop.
-inline HWND& Current()
-{
-    static HWND dialog = nullptr;
-    return dialog;
-}
-
-inline BOOL CALLBACK FindCaption(HWND window, LPARAM found)
-{
-    wchar_t caption[128] = L"";
-    GetWindowTextW(window, caption, 128);
-    if (Caption() == caption && IsWindowVisible(window)) {
-        *reinterpret_cast<HWND*>(found) = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-inline void CALLBACK WatchDialogs(HWND, UINT, UINT_PTR, DWORD)
-{
-    HWND dialog = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindCaption, reinterpret_cast<LPARAM>(&dialog));
-    if (!dialog || !Step())
-        return;
-    KillTimer(nullptr, Timer());
-    Timer() = 0;
-    auto step = std::move(Step());
-    Step() = nullptr;
-    Current() = dialog;
-    step(dialog);
-    Current() = nullptr;
-}
-
-// Runs the step on the dialog of this caption once it is up.
-inline void OnDialog(const wchar_t* caption, std::function<void(HWND)> step)
-{
-    Caption() = caption;
-    Step() = std::move(step);
-    Timer() = SetTimer(nullptr, 0, 50, WatchDialogs);
-}
-
-inline void StopWatching()
-{
-    if (Timer())
-        KillTimer(nullptr, Timer());
-    Timer() = 0;
-    Step() = nullptr;
-}
-
-inline void Pump(int milliseconds = 60)
-{
-    const DWORD end = GetTickCount() + milliseconds;
-    for (;;) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (Current() && IsWindow(Current()) && IsDialogMessageW(Current(), &message))
-                continue;
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        if (GetTickCount() >= end)
-            break;
-        Sleep(5);
-    }
-}
+using dialog_watch::OnDialog;
+using dialog_watch::Pump;
+using dialog_watch::StopWatching;
 
 inline void SendClick(POINT screen)
 {

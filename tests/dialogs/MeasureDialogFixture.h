@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "../common/DialogWatcher.h"
 #include "../render/DibCanvas.h"
 #include "../window/ScoreWindowFixture.h"
 #include "dialogs/Dialogs.h"
@@ -30,44 +31,20 @@ namespace measure_dialogs {
 // Driving a modal dialog: a timer of the test's thread finds the dialog by its
 // caption once it shows and runs the script on it inside the dialog's loop.
 
-inline std::wstring g_caption;
-inline std::function<void(HWND)> g_script;
-inline UINT_PTR g_timer = 0;
 inline bool g_scriptRan = false;
-
-inline BOOL CALLBACK FindCaption(HWND window, LPARAM found)
-{
-    wchar_t caption[128] = L"";
-    GetWindowTextW(window, caption, 128);
-    if (g_caption == caption && IsWindowVisible(window)) {
-        *reinterpret_cast<HWND*>(found) = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-inline void CALLBACK WatchDialogs(HWND, UINT, UINT_PTR, DWORD)
-{
-    HWND dialog = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindCaption, reinterpret_cast<LPARAM>(&dialog));
-    if (!dialog || !g_script)
-        return;
-    KillTimer(nullptr, g_timer);
-    g_timer = 0;
-    auto script = std::move(g_script);
-    g_script = nullptr;
-    g_scriptRan = true;
-    script(dialog);
-    if (IsWindow(dialog))
-        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);   // a script that did not end it
-}
 
 inline void OnDialog(const wchar_t* caption, std::function<void(HWND)> script)
 {
-    g_caption = caption;
-    g_script = std::move(script);
     g_scriptRan = false;
-    g_timer = SetTimer(nullptr, 0, 40, WatchDialogs);
+    dialog_watch::OnDialog(
+        caption,
+        [script = std::move(script)](HWND dialog) {
+            g_scriptRan = true;
+            script(dialog);
+            if (IsWindow(dialog))
+                PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);   // a script that did not end it
+        },
+        40);
 }
 
 // Replaces the field's whole text by typing, one character at a time.
@@ -168,10 +145,7 @@ protected:
 
     void TearDown() override
     {
-        if (g_timer)
-            KillTimer(nullptr, g_timer);
-        g_timer = 0;
-        g_script = nullptr;
+        dialog_watch::StopWatching();
         SetMessageBoxProc(previousBox_);
         ScoreWindowFixture::TearDown();
     }

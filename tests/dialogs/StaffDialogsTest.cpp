@@ -101,14 +101,7 @@ protected:
     void SetUp() override
     {
         ToolWindowFixture::SetUp();
-        savedWhich_ = SavedWindowRecords[kSavedStaffSheetRecord].which;
-        SavedWindowRecords[kSavedStaffSheetRecord].which = 0;
-        memcpy(StaffSheetColumns, kInitialStaffSheetColumns, sizeof StaffSheetColumns);
-        StaffSheet.columnsAdjusted = 0;
-        WindowTable[kStaffSheetWindow].rect[0] = 600;
-        WindowTable[kStaffSheetWindow].rect[1] = 20;
-        WindowTable[kStaffSheetWindow].rect[2] = 1000;
-        WindowTable[kStaffSheetWindow].rect[3] = 260;
+        PlaceStaffSheet();
         // Two single-row staves and a piano staff of two rows.
         LaidOutScoreShape shape;
         shape.staves = 3;
@@ -133,9 +126,7 @@ protected:
     void TearDown() override
     {
         ToolWindowFixture::TearDown();
-        SavedWindowRecords[kSavedStaffSheetRecord].which = savedWhich_;
-        memcpy(StaffSheetColumns, kInitialStaffSheetColumns, sizeof StaffSheetColumns);
-        StaffSheet.columnsAdjusted = 0;
+        RestoreStaffSheet();
         StaffSizeAllStaves = 1;
     }
 
@@ -159,7 +150,6 @@ protected:
 
     HWND score_ = nullptr;
     HWND sheet_ = nullptr;
-    int32_t savedWhich_ = 0;
 };
 
 // --- Staff Name --------------------------------------------------------------

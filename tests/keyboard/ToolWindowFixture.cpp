@@ -1,6 +1,9 @@
 #include "ToolWindowFixture.h"
 
+#include <cstring>
+
 #include "frame/Frame.h"
+#include "frame/StaffSheet.h"
 #include "midi/MidiServices.h"
 #include "model/ScoreModel.h"
 #include "render/Render.h"
@@ -123,4 +126,23 @@ std::unique_ptr<DibCanvas> ToolWindowFixture::CaptureClient(HWND window)
     auto canvas = std::make_unique<DibCanvas>(rect.right, rect.bottom);
     canvas->CaptureWindow(window);
     return canvas;
+}
+
+void ToolWindowFixture::PlaceStaffSheet()
+{
+    savedStaffSheetWhich_ = SavedWindowRecords[kSavedStaffSheetRecord].which;
+    SavedWindowRecords[kSavedStaffSheetRecord].which = 0;
+    memcpy(StaffSheetColumns, kInitialStaffSheetColumns, sizeof StaffSheetColumns);
+    StaffSheet.columnsAdjusted = 0;
+    WindowTable[kStaffSheetWindow].rect[0] = 600;
+    WindowTable[kStaffSheetWindow].rect[1] = 20;
+    WindowTable[kStaffSheetWindow].rect[2] = 1000;
+    WindowTable[kStaffSheetWindow].rect[3] = 260;
+}
+
+void ToolWindowFixture::RestoreStaffSheet()
+{
+    SavedWindowRecords[kSavedStaffSheetRecord].which = savedStaffSheetWhich_;
+    memcpy(StaffSheetColumns, kInitialStaffSheetColumns, sizeof StaffSheetColumns);
+    StaffSheet.columnsAdjusted = 0;
 }

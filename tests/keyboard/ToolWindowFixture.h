@@ -26,4 +26,12 @@ protected:
     static void PostKey(HWND window, UINT message, WPARAM key, int scanCode = 0);
     // The client area of a window as shown, painted now.
     std::unique_ptr<DibCanvas> CaptureClient(HWND window);
+    // The Staff Sheet as at first start, opening at (600, 20)-(1000, 260) with
+    // its first columns; RestoreStaffSheet puts the saved record and the
+    // columns back.
+    void PlaceStaffSheet();
+    void RestoreStaffSheet();
+
+private:
+    int32_t savedStaffSheetWhich_ = 0;
 };

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "../dialogs/DialogDriver.h"
 #include "../model/PageFixture.h"
 #include "../render/DibCanvas.h"
 #include "TempFolder.h"
@@ -36,95 +37,25 @@ namespace {
 // Driving a modal dialog: a timer of the test's thread finds the dialog by
 // its caption once it shows and runs the step on it.
 
-std::wstring g_caption;
-std::function<void(HWND)> g_step;
-UINT_PTR g_timer = 0;
+using driver::Bring;
+using driver::ClickControl;
+using driver::ClickListItem;
+using driver::ClickScreen;
+using driver::ItemText;
+using driver::Pump;
+using driver::SavePicture;
+
 // A floating tool window of the program: whether it could be used while each
 // dialog was up.
 HWND g_tool = nullptr;
 std::vector<bool> g_toolEnabledWhileUp;
-// The dialog a step works on: the messages pumped meanwhile pass through
-// its keyboard handling as in its own loop (Enter, Escape, arrows, tabs).
-HWND g_dialog = nullptr;
-
-BOOL CALLBACK FindCaption(HWND window, LPARAM found)
-{
-    wchar_t caption[128] = L"";
-    GetWindowTextW(window, caption, 128);
-    if (g_caption == caption && IsWindowVisible(window)) {
-        *reinterpret_cast<HWND*>(found) = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-void CALLBACK WatchDialogs(HWND, UINT, UINT_PTR, DWORD)
-{
-    HWND dialog = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindCaption, reinterpret_cast<LPARAM>(&dialog));
-    if (!dialog || !g_step)
-        return;
-    KillTimer(nullptr, g_timer);
-    g_timer = 0;
-    auto step = std::move(g_step);
-    g_step = nullptr;
-    g_dialog = dialog;
-    g_toolEnabledWhileUp.push_back(IsWindowEnabled(g_tool) != FALSE);
-    step(dialog);
-    g_dialog = nullptr;
-}
 
 void OnDialog(const wchar_t* caption, std::function<void(HWND)> step)
 {
-    g_caption = caption;
-    g_step = std::move(step);
-    g_timer = SetTimer(nullptr, 0, 50, WatchDialogs);
-}
-
-void Pump(int milliseconds = 60)
-{
-    const DWORD end = GetTickCount() + milliseconds;
-    for (;;) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (g_dialog && IsWindow(g_dialog) && IsDialogMessageW(g_dialog, &message))
-                continue;
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        if (GetTickCount() >= end)
-            break;
-        Sleep(5);
-    }
-}
-
-void ClickScreen(POINT screen)
-{
-    SetCursorPos(screen.x, screen.y);
-    Pump(20);
-    INPUT input[2] = {};
-    input[0].type = input[1].type = INPUT_MOUSE;
-    input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, input, sizeof(INPUT));
-    Pump();
-}
-
-void ClickControl(HWND dialog, int control)
-{
-    RECT rect;
-    GetWindowRect(GetDlgItem(dialog, control), &rect);
-    ClickScreen({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
-}
-
-void ClickListItem(HWND dialog, int list, int item)
-{
-    HWND box = GetDlgItem(dialog, list);
-    RECT rect{};
-    SendMessageW(box, LB_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&rect));
-    POINT point = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-    ClientToScreen(box, &point);
-    ClickScreen(point);
+    dialog_watch::OnDialog(caption, [step = std::move(step)](HWND dialog) {
+        g_toolEnabledWhileUp.push_back(IsWindowEnabled(g_tool) != FALSE);
+        step(dialog);
+    });
 }
 
 // With pump unset the keys are left to the loop that runs now (a menu's).
@@ -155,33 +86,6 @@ void TypeText(const std::wstring& text)
     Pump();
 }
 
-std::wstring ItemText(HWND dialog, int control)
-{
-    wchar_t text[256] = L"";
-    GetDlgItemTextW(dialog, control, text, 256);
-    return text;
-}
-
-// A picture of the whole dialog window, frame and caption included, for people.
-void SavePicture(HWND dialog, const wchar_t* name)
-{
-    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
-    Pump(50);
-    RECT rect;
-    GetWindowRect(dialog, &rect);
-    DibCanvas canvas(rect.right - rect.left, rect.bottom - rect.top);
-    HDC screen = GetDC(nullptr);
-    BitBlt(canvas.dc(), 0, 0, canvas.width(), canvas.height(), screen, rect.left, rect.top, SRCCOPY);
-    ReleaseDC(nullptr, screen);
-    canvas.SavePng(name);
-}
-
-void Bring(HWND dialog)
-{
-    SetForegroundWindow(dialog);
-    Pump(50);
-}
-
 class StaffMidiDialogs : public PageFixture {
 protected:
     void SetUp() override
@@ -199,10 +103,7 @@ protected:
 
     void TearDown() override
     {
-        if (g_timer)
-            KillTimer(nullptr, g_timer);
-        g_timer = 0;
-        g_step = nullptr;
+        dialog_watch::StopWatching();
         // Every dialog a test showed kept the tool windows out of use while it
         // was up and gave them back when it ended.
         for (size_t i = 0; i < g_toolEnabledWhileUp.size(); ++i)

@@ -1,7 +1,9 @@
 #include "PrinterFixture.h"
 
 #include <cstdio>
+#include <utility>
 
+#include "../common/DialogWatcher.h"
 #include "PsPrinter.h"
 #include "dialogs/MessageBoxSeam.h"
 #include "render/PrintSeam.h"
@@ -49,33 +51,6 @@ public:
 };
 
 [[maybe_unused]] ::testing::Environment* const printers = ::testing::AddGlobalTestEnvironment(new StandInPrinters);
-
-std::wstring g_watchedCaption;
-std::function<void(HWND)> g_step;
-UINT_PTR g_timer = 0;
-
-BOOL CALLBACK FindCaption(HWND window, LPARAM found)
-{
-    wchar_t caption[128] = L"";
-    GetWindowTextW(window, caption, 128);
-    if (g_watchedCaption == caption && IsWindowVisible(window)) {
-        *reinterpret_cast<HWND*>(found) = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-void CALLBACK WatchDialogs(HWND, UINT, UINT_PTR, DWORD)
-{
-    HWND dialog = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindCaption, reinterpret_cast<LPARAM>(&dialog));
-    if (!dialog || !g_step)
-        return;
-    auto step = std::move(g_step);
-    g_step = nullptr;
-    StopDialogWatch();
-    step(dialog);
-}
 
 } // namespace
 
@@ -126,16 +101,12 @@ std::vector<ShownAlert>& ShownAlerts()
 
 void OnDialog(const wchar_t* caption, std::function<void(HWND)> step)
 {
-    g_watchedCaption = caption;
-    g_step = std::move(step);
-    g_timer = SetTimer(nullptr, 0, 50, WatchDialogs);
+    dialog_watch::OnDialog(caption, std::move(step));
 }
 
 void StopDialogWatch()
 {
-    if (g_timer)
-        KillTimer(nullptr, g_timer);
-    g_timer = 0;
+    dialog_watch::StopWatching();
 }
 
 void PrinterFixture::SetUp()

@@ -61,14 +61,7 @@ protected:
     void SetUp() override
     {
         ToolWindowFixture::SetUp();
-        savedWhich_ = SavedWindowRecords[kSavedStaffSheetRecord].which;
-        SavedWindowRecords[kSavedStaffSheetRecord].which = 0;
-        memcpy(StaffSheetColumns, kInitialStaffSheetColumns, sizeof StaffSheetColumns);
-        StaffSheet.columnsAdjusted = 0;
-        WindowTable[kStaffSheetWindow].rect[0] = 600;
-        WindowTable[kStaffSheetWindow].rect[1] = 20;
-        WindowTable[kStaffSheetWindow].rect[2] = 1000;
-        WindowTable[kStaffSheetWindow].rect[3] = 260;
+        PlaceStaffSheet();
         Popup = PopupLog();
         SetPopupMenuProc(AnswerPopup);
         score_ = OpenScore(1);
@@ -85,9 +78,7 @@ protected:
         PlaybackRunning = 0;
         PlaybackDocumentSlot = -1;
         ToolWindowFixture::TearDown();
-        SavedWindowRecords[kSavedStaffSheetRecord].which = savedWhich_;
-        memcpy(StaffSheetColumns, kInitialStaffSheetColumns, sizeof StaffSheetColumns);
-        StaffSheet.columnsAdjusted = 0;
+        RestoreStaffSheet();
         MidiDeviceList.count = 0;
     }
 
@@ -218,7 +209,6 @@ protected:
 
     HWND score_ = nullptr;
     HWND sheet_ = nullptr;
-    int32_t savedWhich_ = 0;
 };
 
 TEST_F(StaffSheetWindow, AScoreWithoutStavesShowsOnlyTheHeader)
