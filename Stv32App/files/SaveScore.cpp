@@ -95,39 +95,75 @@ uint16_t WritePieces(CFile* file, uint8_t* fontUse)
     return kFileOk;
 }
 
-// Writes the whole file under the next backup name and closes it.
-uint16_t WriteBackup(uint8_t* fontUse, wchar_t* backupPath, size_t capacity, bool* drumListBuilt)
+// Whether a backup name is held by another running copy of the program that
+// is writing or copying its own backup of that number.
+bool HeldElsewhere(DWORD error)
 {
-    if (const uint16_t status = NextBackupPath(backupPath, capacity))
-        return status;
-    DeleteFileW(backupPath);
-    CWinFile* backup = OpenWinFile(backupPath);
-    if (!backup)
-        return kFileOutOfMemory;
-    uint16_t status = backup->CreateNewFile(1);
-    if (!status)
-        status = backup->OpenExistingFile(1);
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_FILE_EXISTS ||
+           error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED;
+}
+
+// Makes the next backup file and opens it for reading and writing. A name
+// another copy of the program holds open is passed over for the next number,
+// so that two programs saving at once never write into one backup.
+uint16_t OpenNextBackup(CWinFile** opened, wchar_t* backupPath, size_t capacity)
+{
+    uint16_t status = kFileOk;
+    for (uint16_t tries = 0; tries < kBackupsInTurn; ++tries) {
+        if ((status = NextBackupPath(backupPath, capacity)))
+            return status;
+        if (!DeleteFileW(backupPath) && GetLastError() != ERROR_FILE_NOT_FOUND && HeldElsewhere(GetLastError())) {
+            status = MapFileError();
+            continue;
+        }
+        CWinFile* backup = OpenWinFile(backupPath);
+        if (!backup)
+            return kFileOutOfMemory;
+        status = backup->CreateNewFile(1);
+        if (!status)
+            status = backup->OpenExistingFile(1);
+        if (!status) {
+            *opened = backup;
+            return kFileOk;
+        }
+        const DWORD error = GetLastError();
+        delete backup;
+        if (!HeldElsewhere(error))
+            return status;
+    }
+    return status;
+}
+
+// Writes the whole file under the next backup name. The backup stays open
+// (and so held against other copies of the program) for the caller to copy
+// it over the target and close it.
+uint16_t WriteBackup(uint8_t* fontUse, wchar_t* backupPath, size_t capacity, bool* drumListBuilt, CWinFile** opened)
+{
+    CWinFile* backup = nullptr;
+    uint16_t status = OpenNextBackup(&backup, backupPath, capacity);
     if (!status) {
         CollectDrumMapIndices();
         *drumListBuilt = true;
         status = WritePieces(backup, fontUse);
-        const uint16_t closed = backup->CloseWinFile();
-        if (!status)
-            status = closed;
+        if (status) {
+            backup->CloseWinFile();
+            delete backup;
+            backup = nullptr;
+        }
     }
-    delete backup;
+    *opened = backup;
     return status;
 }
 
-// Copies one file onto another through the file class, block by block.
-uint16_t CopyFileContent(const wchar_t* from, const wchar_t* to)
+// Copies an open file from its start onto another file through the file
+// class, block by block.
+uint16_t CopyFileContent(CFile* source, const wchar_t* to)
 {
-    CWinFile* source = OpenWinFile(from);
     CWinFile* target = OpenWinFile(to);
     uint8_t* block = static_cast<uint8_t*>(AllocHeapBlock(kCopyBlock));
-    uint16_t status = source && target && block ? kFileOk : kFileOutOfMemory;
+    uint16_t status = target && block ? kFileOk : kFileOutOfMemory;
     if (!status)
-        status = source->OpenExistingFile(0);
+        status = source->SeekFile(0);
     if (!status)
         status = target->OpenExistingFile(1);
     uint64_t remaining = 0;
@@ -148,7 +184,6 @@ uint16_t CopyFileContent(const wchar_t* from, const wchar_t* to)
             status = closed;
     }
     FreeHeapBlock(block);
-    delete source;
     delete target;
     return status;
 }
@@ -165,10 +200,11 @@ uint16_t FlushFile(const wchar_t* path)
 }
 
 // Puts a copy of the finished backup in the target's place: the copy is
-// made and flushed beside the target (on the same volume), then it replaces
-// the target in one step, or takes a new name. Until that step the target
-// is not touched; a failure leaves no temporary file behind.
-uint16_t ReplaceTarget(const wchar_t* backupPath, const wchar_t* targetPath)
+// made from the open backup and flushed beside the target (on the same
+// volume), the backup is closed, then the copy replaces the target in one
+// step, or takes a new name. Until that step the target is not touched; a
+// failure leaves no temporary file behind.
+uint16_t ReplaceTarget(CWinFile* backup, const wchar_t* targetPath)
 {
     wchar_t folder[MAX_PATH];
     const wchar_t* slash = wcsrchr(targetPath, L'\\');
@@ -187,9 +223,13 @@ uint16_t ReplaceTarget(const wchar_t* backupPath, const wchar_t* targetPath)
     if (!GetTempFileNameW(folder, L"STV", 0, temporary))
         return MapFileError();
 
-    uint16_t status = CopyFileContent(backupPath, temporary);
+    uint16_t status = CopyFileContent(backup, temporary);
     if (!status)
         status = FlushFile(temporary);
+    // The target may be the backup itself (a backup opened and saved again).
+    const uint16_t closed = backup->CloseWinFile();
+    if (!status)
+        status = closed;
     if (!status) {
         BOOL replaced;
         if (GetFileAttributesW(targetPath) != INVALID_FILE_ATTRIBUTES)
@@ -271,14 +311,19 @@ int WriteScoreFile(int rename)
 
     wchar_t backupPath[MAX_PATH + 64] = {};
     bool drumListBuilt = false;
-    uint16_t status = WriteBackup(fontUse, backupPath, MAX_PATH + 64, &drumListBuilt);
+    CWinFile* backup = nullptr;
+    uint16_t status = WriteBackup(fontUse, backupPath, MAX_PATH + 64, &drumListBuilt, &backup);
     if (drumListBuilt)
         RestoreDrumMapIndices();
     SetCursor(LoadCursorW(nullptr, IDC_ARROW));
     ClosePleaseWait();
 
     if (!status)
-        status = ReplaceTarget(backupPath, targetPath);
+        status = ReplaceTarget(backup, targetPath);
+    if (backup) {
+        backup->CloseWinFile();
+        delete backup;
+    }
     if (status) {
         header.modified = wasModified;
         ShowDiskError(static_cast<int16_t>(status), targetPath, kDiskErrorSaving);

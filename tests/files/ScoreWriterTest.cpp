@@ -581,6 +581,71 @@ TEST_F(ScoreFileFixture, EverySaveLeavesANumberedBackupAndTheTwentiethReusesTheF
     EXPECT_EQ(FileBytes{TempFolder::ReadAll(BackupPath(2))}.U16(134), 2) << "the second backup stays";
 }
 
+// Another copy of the program writing or copying its own backup holds that
+// backup's file open: a save passes the name over for the next number, and
+// holds its own backup until the copy over the target is made.
+// The file open without sharing, as another program holds it; invalid when
+// some program holds it already.
+HANDLE HoldAsAnotherProgram(const std::wstring& path, const char* content)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    if (file != INVALID_HANDLE_VALUE)
+        WriteFile(file, content, static_cast<DWORD>(strlen(content)), &written, nullptr);
+    return file;
+}
+
+std::wstring g_ownBackup;
+int g_writesWhileHeld = 0;
+int g_writesWhileFree = 0;
+
+// Passes every write on; before each, checks whether another program could
+// open the save's own backup for writing.
+BOOL WINAPI WriteAndTryTheBackup(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAPPED)
+{
+    HANDLE other = CreateFileW(g_ownBackup.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
+    if (other == INVALID_HANDLE_VALUE) {
+        ++g_writesWhileHeld;
+    } else {
+        ++g_writesWhileFree;
+        CloseHandle(other);
+    }
+    return WriteFile(file, buffer, count, written, nullptr);
+}
+
+TEST_F(ScoreFileFixture, BackupNamesAnotherRunningProgramHoldsArePassedOver)
+{
+    UseTarget(L"shared.stv");
+    // Test programs running beside this one save too: hold a name none of
+    // them holds now.
+    int number = 5;
+    HANDLE held = INVALID_HANDLE_VALUE;
+    for (; number < 19 && held == INVALID_HANDLE_VALUE; ++number)
+        held = HoldAsAnotherProgram(BackupPath(number), "theirs");
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    --number;
+    ScoreBackupCounter = static_cast<uint16_t>(number);
+    DeleteFileW(BackupPath(number + 1).c_str());
+    CurrentDocument->header.measureHead.node.attr.tempo = 61;
+    g_ownBackup = BackupPath(number + 1);
+    g_writesWhileHeld = g_writesWhileFree = 0;
+    {
+        WriteSeamScope seam(WriteAndTryTheBackup);
+        ASSERT_EQ(WriteScoreFile(1), 1) << FileStatus;
+    }
+    EXPECT_GT(g_writesWhileHeld, 0);
+    EXPECT_EQ(g_writesWhileFree, 0) << "no other program could write into the backup before it was copied";
+    EXPECT_EQ(ScoreBackupCounter, number + 2);
+    EXPECT_EQ(TempFolder::ReadAll(BackupPath(number + 1)), TempFolder::ReadAll(target));
+    EXPECT_EQ(FileBytes{TempFolder::ReadAll(target)}.U16(134), 61);
+    CloseHandle(held);
+    const std::vector<uint8_t> theirs = TempFolder::ReadAll(BackupPath(number));
+    EXPECT_EQ(std::string(theirs.begin(), theirs.end()), "theirs") << "the other program's backup is left alone";
+    DeleteFileW(BackupPath(number).c_str());
+}
+
 // Fails the writes once `failAt` bytes have been written since it was armed,
 // storing what comes before that byte, as a disk that runs full does.
 uint64_t g_written = 0;
