@@ -323,3 +323,48 @@ INT_PTR CALLBACK MemoryUsageDialogProc(HWND dialog, UINT message, WPARAM wParam,
 // The About box's picture at (170, 10) of its client area, in the palette of
 // the picture, as the box paints.
 void PaintAboutPicture(HWND dialog);
+
+// ---------------------------------------------------------------------------
+// Notes > Marks: Apply Mark (dialog 887), Remove Marks (dialog 886) and
+// Remove All Marks, on the selected notes' two articulation slots. The mark
+// buttons 2686-2705, 2706-2726 and 2732-2753 stand for the tools of the
+// Marks 1, Marks 2 and Symbols palette panels, in the panels' order.
+constexpr uint16_t kNoMarkButton = 0xFFFF;
+constexpr uint8_t kNoMarkCode = 255;
+constexpr int kFirstMarkButton = 2686;
+constexpr int kLastMarkButton = 2753;
+// Kept for the program's run: the highlighted mark button of both dialogs
+// (kNoMarkButton: none), the mark code applied or removed (kNoMarkCode:
+// none), where Apply Mark puts it (0 by the mark's rule, 1 above, 2 below)
+// and where Remove Marks looks (0 both slots, 1 above, 2 below).
+extern uint16_t SelectedMarkButton;
+extern uint8_t MarkCommandCode;
+extern uint8_t ApplyMarkPosition;
+extern uint8_t RemoveMarkPosition;
+// The mark code of a mark button, kNoMarkCode for any other control.
+uint8_t MarkButtonCode(int control);
+INT_PTR CALLBACK ApplyMarkDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK RemoveMarksDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// Iterator callbacks: a note takes MarkCommandCode at ApplyMarkPosition;
+// Remove (argument 1: the mark MarkCommandCode, 0: every mark) empties the
+// slots RemoveMarkPosition names.
+void ApplyMarkCallback(uint8_t* event, uint16_t argument);
+void RemoveMarksCallback(uint8_t* event, uint16_t argument);
+
+// ---------------------------------------------------------------------------
+// Notes > Change Duration (dialog 1139) and the digit keys.
+struct DurationChangeState {
+    uint8_t setValues = 1;     // the note value itself changes
+    uint8_t playPercent = 0;   // played length in percent of the value; 0 leaves it
+    int8_t code = 3;           // duration code 0 (breve) .. 8 (128th); -1 keeps it
+    uint8_t tuplet = 0;        // count << 4 | in the time of
+    uint8_t dots = 0;          // 0, 1 or 2
+    uint16_t ticks = 0;        // what the callbacks were handed
+};
+extern DurationChangeState DurationChange;
+// Ticks of a note value: code 0-8, 0-2 dots, tuplet count << 4 | in the time
+// of (0: none).
+uint16_t DurationValueTicks(int code, int dots, uint8_t tuplet);
+INT_PTR CALLBACK ChangeDurationDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The callback of code -1: dots and tuplet taken away, the value kept.
+void ClearDotsAndTupletCallback(uint8_t* event, uint16_t ticks);

@@ -72,23 +72,6 @@ void SetStemDirection(int up)
     (void)up;
 }
 
-int RunApplyMarkDialog()
-{
-    // interim: the dialog is not built and the command ends as cancelled; the mark dialogs complete this
-    return 0;
-}
-
-int RunRemoveMarksDialog()
-{
-    // interim: the dialog is not built and the command ends as cancelled; the mark dialogs complete this
-    return 0;
-}
-
-void RemoveAllMarks()
-{
-    // interim: no mark is removed; the mark commands complete this
-}
-
 int RunChangeDrumDialog()
 {
     // interim: the dialog is not built and the command ends as cancelled; the Change Drum dialog completes this
@@ -98,12 +81,6 @@ int RunChangeDrumDialog()
 int RunTransposeDialog()
 {
     // interim: the dialog is not built and the command ends as cancelled; the transposition dialog completes this
-    return 0;
-}
-
-int RunChangeDurationDialog()
-{
-    // interim: the dialog is not built and the command ends as cancelled; the Change Duration dialog completes this
     return 0;
 }
 
@@ -130,22 +107,6 @@ void TransposeByHalfSteps(int halfSteps, int up)
     // interim: no note moves; the transposition commands complete this
     (void)halfSteps;
     (void)up;
-}
-
-void ApplyDurationChange(int dots, int code, int tuplet, int keepTiming)
-{
-    // interim: no note value changes; the Change Duration command completes this
-    (void)dots;
-    (void)code;
-    (void)tuplet;
-    (void)keepTiming;
-}
-
-void SetEventDuration(uint8_t* event, uint16_t ticks)
-{
-    // interim: the event keeps its note value; the Change Duration command completes this
-    (void)event;
-    (void)ticks;
 }
 
 void ApplyNoteKeyCommand(int key)
