@@ -50,22 +50,6 @@ int RunRestAttributeDialog()
     return 0;
 }
 
-void RespellEnharmonics()
-{
-    // interim: no note is respelled; the accidental commands complete this
-}
-
-void SimplifyAccidentals()
-{
-    // interim: no note is respelled; the accidental commands complete this
-}
-
-void RespellSharpsOrFlats(int sharps)
-{
-    // interim: no note is respelled; the accidental commands complete this
-    (void)sharps;
-}
-
 void SetStemDirection(int up)
 {
     // interim: no stem changes; the stem commands complete this
@@ -75,12 +59,6 @@ void SetStemDirection(int up)
 int RunChangeDrumDialog()
 {
     // interim: the dialog is not built and the command ends as cancelled; the Change Drum dialog completes this
-    return 0;
-}
-
-int RunTransposeDialog()
-{
-    // interim: the dialog is not built and the command ends as cancelled; the transposition dialog completes this
     return 0;
 }
 
@@ -100,19 +78,6 @@ int RunMakeTablatureDialog()
 {
     // interim: the dialog is not built and the command ends as cancelled; the tablature dialogs complete this
     return 0;
-}
-
-void TransposeByHalfSteps(int halfSteps, int up)
-{
-    // interim: no note moves; the transposition commands complete this
-    (void)halfSteps;
-    (void)up;
-}
-
-void ApplyNoteKeyCommand(int key)
-{
-    // interim: the selected notes are not edited; the one-key note edits complete this
-    (void)key;
 }
 
 int RunTempoDialog()
