@@ -334,3 +334,95 @@ int StaffRowCount(const StaffRecord& staff);
 // One row's entry: the staff's name (or "Staff n") and, for a staff of
 // several rows, the row's suffix.
 std::wstring StaffRowLabel(int staffIndex, int row);
+// Notes > Marks: Apply Mark (dialog 887), Remove Marks (dialog 886) and
+// Remove All Marks, on the selected notes' two articulation slots. The mark
+// buttons 2686-2705, 2706-2726 and 2732-2753 stand for the tools of the
+// Marks 1, Marks 2 and Symbols palette panels, in the panels' order.
+constexpr uint16_t kNoMarkButton = 0xFFFF;
+constexpr uint8_t kNoMarkCode = 255;
+constexpr int kFirstMarkButton = 2686;
+constexpr int kLastMarkButton = 2753;
+// Kept for the program's run: the highlighted mark button of both dialogs
+// (kNoMarkButton: none), the mark code applied or removed (kNoMarkCode:
+// none), where Apply Mark puts it (0 by the mark's rule, 1 above, 2 below)
+// and where Remove Marks looks (0 both slots, 1 above, 2 below).
+extern uint16_t SelectedMarkButton;
+extern uint8_t MarkCommandCode;
+extern uint8_t ApplyMarkPosition;
+extern uint8_t RemoveMarkPosition;
+// The mark code of a mark button, kNoMarkCode for any other control.
+uint8_t MarkButtonCode(int control);
+INT_PTR CALLBACK ApplyMarkDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK RemoveMarksDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// Iterator callbacks: a note takes MarkCommandCode at ApplyMarkPosition;
+// Remove (argument 1: the mark MarkCommandCode, 0: every mark) empties the
+// slots RemoveMarkPosition names.
+void ApplyMarkCallback(uint8_t* event, uint16_t argument);
+void RemoveMarksCallback(uint8_t* event, uint16_t argument);
+
+// ---------------------------------------------------------------------------
+// Notes > Change Pitch/Transpose (dialog 1163), the four Move Notes commands
+// and Accidentals > Simplify Accidentals.
+// The dialog's choices, kept for the program's run: the direction/octave,
+// interval and quality list entries and the three check boxes.
+struct TransposeChoices {
+    uint8_t direction = 0;    // even: raise, odd: lower; entry / 2 extra octaves
+    uint8_t interval = 1;     // 0 unison .. 6 seventh
+    uint8_t quality = 2;      // 0 diminished, 1 minor, 2 major or perfect, 3 augmented
+    uint8_t keySignatures = 1;
+    uint8_t chordSymbols = 1;
+    uint8_t simplify = 0;
+};
+extern TransposeChoices TransposeSettings;
+// Signed half steps of a direction, interval and quality entry.
+int TransposeIntervalHalfSteps(int direction, int interval, int quality);
+// The half steps the dialog's three lists give.
+int16_t IntervalHalfSteps(HWND dialog);
+// The packed parameter of the dialog's walk: bit 0 simplify, bit 1 key
+// signatures, bit 2 chord symbols, bits 3-5 interval number (1 unison .. 7
+// seventh), bits 6-15 the signed half steps.
+uint16_t PackTransposeParameter(int halfSteps, int intervalNumber, int simplify, int keySignatures,
+                                int chordSymbols);
+INT_PTR CALLBACK TransposeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// Iterator callbacks: by the packed parameter, and by plain half steps.
+void TransposeEventCallback(uint8_t* event, uint16_t argument);
+void HalfStepEventCallback(uint8_t* event, uint16_t argument);
+// Their measure callback: stems, beams and strings of the moved notes, the
+// measure's accidentals; after the dialog's walk also the key at the start of
+// the score.
+void TransposeMeasureCallback(int16_t measure, int hit);
+
+// ---------------------------------------------------------------------------
+// Notes > Change Duration (dialog 1139) and the digit keys.
+struct DurationChangeState {
+    uint8_t setValues = 1;     // the note value itself changes
+    uint8_t playPercent = 0;   // played length in percent of the value; 0 leaves it
+    int8_t code = 3;           // duration code 0 (breve) .. 8 (128th); -1 keeps it
+    uint8_t tuplet = 0;        // count << 4 | in the time of
+    uint8_t dots = 0;          // 0, 1 or 2
+    uint16_t ticks = 0;        // what the callbacks were handed
+};
+extern DurationChangeState DurationChange;
+// Ticks of a note value: code 0-8, 0-2 dots, tuplet count << 4 | in the time
+// of (0: none).
+uint16_t DurationValueTicks(int code, int dots, uint8_t tuplet);
+INT_PTR CALLBACK ChangeDurationDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The callback of code -1: dots and tuplet taken away, the value kept.
+void ClearDotsAndTupletCallback(uint8_t* event, uint16_t ticks);
+
+// ---------------------------------------------------------------------------
+// Notes > Accidentals > Sharps, Flats and Enharmonics, and the one-key note
+// edits (ApplyNoteKeyCommand): their iterator callbacks.
+// Respells a note showing the accidental the argument names (2 flat for
+// Sharps, 1 sharp for Flats), or one the key alters without a sign.
+void RespellCallback(uint8_t* event, uint16_t argument);
+// Respells every note, raw note and chord symbol once.
+void EnharmonicCallback(uint8_t* event, uint16_t argument);
+// The measure's accidentals worked out again after a respelling.
+void RespellMeasureCallback(int16_t measure, int hit);
+// Argument 1-5 toggles that accidental on a note, 7 and 8 one or two dots on
+// a note or rest, 0xFFFF switches a note to a rest or a rest to a note (at
+// most 88 in a measure, inserted by the measure callback).
+void NoteKeyCallback(uint8_t* event, uint16_t argument);
+void NoteKeyMeasureCallback(int16_t measure, int hit);
+

@@ -50,60 +50,15 @@ int RunRestAttributeDialog()
     return 0;
 }
 
-void RespellEnharmonics()
-{
-    // interim: no note is respelled; the accidental commands complete this
-}
-
-void SimplifyAccidentals()
-{
-    // interim: no note is respelled; the accidental commands complete this
-}
-
-void RespellSharpsOrFlats(int sharps)
-{
-    // interim: no note is respelled; the accidental commands complete this
-    (void)sharps;
-}
-
 void SetStemDirection(int up)
 {
     // interim: no stem changes; the stem commands complete this
     (void)up;
 }
 
-int RunApplyMarkDialog()
-{
-    // interim: the dialog is not built and the command ends as cancelled; the mark dialogs complete this
-    return 0;
-}
-
-int RunRemoveMarksDialog()
-{
-    // interim: the dialog is not built and the command ends as cancelled; the mark dialogs complete this
-    return 0;
-}
-
-void RemoveAllMarks()
-{
-    // interim: no mark is removed; the mark commands complete this
-}
-
 int RunChangeDrumDialog()
 {
     // interim: the dialog is not built and the command ends as cancelled; the Change Drum dialog completes this
-    return 0;
-}
-
-int RunTransposeDialog()
-{
-    // interim: the dialog is not built and the command ends as cancelled; the transposition dialog completes this
-    return 0;
-}
-
-int RunChangeDurationDialog()
-{
-    // interim: the dialog is not built and the command ends as cancelled; the Change Duration dialog completes this
     return 0;
 }
 
@@ -123,35 +78,6 @@ int RunMakeTablatureDialog()
 {
     // interim: the dialog is not built and the command ends as cancelled; the tablature dialogs complete this
     return 0;
-}
-
-void TransposeByHalfSteps(int halfSteps, int up)
-{
-    // interim: no note moves; the transposition commands complete this
-    (void)halfSteps;
-    (void)up;
-}
-
-void ApplyDurationChange(int dots, int code, int tuplet, int keepTiming)
-{
-    // interim: no note value changes; the Change Duration command completes this
-    (void)dots;
-    (void)code;
-    (void)tuplet;
-    (void)keepTiming;
-}
-
-void SetEventDuration(uint8_t* event, uint16_t ticks)
-{
-    // interim: the event keeps its note value; the Change Duration command completes this
-    (void)event;
-    (void)ticks;
-}
-
-void ApplyNoteKeyCommand(int key)
-{
-    // interim: the selected notes are not edited; the one-key note edits complete this
-    (void)key;
 }
 
 int RunTempoDialog()

@@ -194,3 +194,21 @@ void InsertChordAtCursor();
 // Selects every staff row of every system of the current page and shows it on
 // the pane's context.
 void SelectPageRows(HDC dc);
+
+// ---------------------------------------------------------------------------
+// Tie, slur and beam services the note commands call.
+
+// Which side of a note a tie or slur end takes: 0 above, 1 below. The top
+// note of a chord (the notes of its staff at its x) 0, the bottom one 1;
+// a single note or an inner one the side away from its stem.
+int GetChordEndSide(const uint8_t* note, int16_t measure);
+// Follows a slur end whose note moved by (shiftX, shiftY) (which 0 the start,
+// 2 the end): with a note at the other end the curve is computed again (on
+// the side it arches now when `flag` 0 and the note's stem is down or `flag`
+// set and it is up); without one only the moved end and its control point
+// move.
+void PlaceSlurEndpoints(uint8_t* moved, int shiftX, int shiftY, int flag, uint8_t* slur, int which,
+                        int16_t startMeasure);
+// Lays out again the beam groups of a staff row (and voice, 0xFFFF any) in
+// the measure: their beam lines, their notes and their chords' stems.
+void LayoutStaffBeams(uint8_t staff, uint8_t row, uint16_t voice, int16_t measure);

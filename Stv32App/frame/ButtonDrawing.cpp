@@ -123,3 +123,13 @@ void DrawPaletteButton(const PaletteButton* button, int raised, HDC dc, uint16_t
     MoveToEx(dc, position.x, position.y, nullptr);
     DeleteObject(pen);
 }
+
+void FillSolidRect(const RECT* rect, HDC dc, int look)
+{
+    if (!rect || !dc)
+        return;
+    if (HBRUSH brush = CreateSolidBrush(look == 0 ? RGB(0xC8, 0xDC, 0xFA) : RGB(0xF5, 0xF5, 0xFF))) {
+        FillRect(dc, rect, brush);
+        DeleteObject(brush);
+    }
+}

@@ -571,6 +571,9 @@ void ColorPanelProc(HDC dc, int operation, uint32_t parameter);
 // A button face in two bands over (left - 1, top) to (right + 1, bottom + 2):
 // the upper h / 2.1 rows light, the rest darker; blue-grey when not raised.
 void FillButtonFace(const RECT* rect, int raised, HDC dc);
+// The face of an owner-drawn button or cell filled in one colour: the pressed
+// look (look 0) or the raised look (any other); Draw3DFrame goes over it.
+void FillSolidRect(const RECT* rect, HDC dc, int look);
 // A one-pixel 3D frame just inside the rectangle: raised (style 1) light on
 // top and left, grey on the right and bottom; sunken (any other style) the
 // other way. Nothing when the inset rectangle is empty.

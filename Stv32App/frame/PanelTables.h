@@ -1,6 +1,6 @@
 // The faces of the palette panels' buttons, beside the button tables of
 // frame/Frame.h; both are generated into PanelTables.cpp. Private to the
-// panels.
+// panels and the mark dialogs, which draw the mark tools' faces.
 #pragma once
 
 #include "frame/Panels.h"

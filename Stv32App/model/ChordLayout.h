@@ -37,6 +37,3 @@ void NormalizeChordStem(uint8_t* note, int16_t measure);
 // Stems > Normalize over the selection (operation 21).
 void NormalizeStems(int snapshot);
 
-void UpdateArticulationsForStem(uint8_t* note);
-// which 0 both slots, 1 above, 2 below; 1 when something was removed.
-int RemoveArticulation(uint8_t* note, uint8_t code, int which);

@@ -451,6 +451,16 @@ void SetChordStemDirection(uint8_t staff, int16_t measure, int16_t position, uin
 // the place above, 2 the place below, 0 where the mark's own rule and the
 // note's stem put it. The mark replaces what that place held.
 void PlaceArticulation(uint8_t* note, int request, uint8_t code);
+// Places the note's articulations again after its stem turned.
+void UpdateArticulationsForStem(uint8_t* note);
+// Empties the articulation places (which 0 both, 1 above, 2 below) that hold
+// the mark or, by the mark's placement rule, its partner; 1 when something
+// was removed.
+int RemoveArticulation(uint8_t* note, uint8_t code, int which);
+// Places the marked tablature notes of a staff in a measure on strings (shift
+// 0) or moves them one string (shift +-1). 1 when a note found no string and
+// was deleted.
+int CollectTablatureNotes(int16_t measure, uint8_t staff, int lowestFret, int shift);
 
 // A line mark found at a note: end 0 its start point, 2 its end point.
 struct LineMarkRef {

@@ -16,10 +16,6 @@ void AssignTablatureStrings(uint16_t lowestFret);
 // Iterator callbacks of Make Tablature.
 void CollectSelectedNoteForTab(uint8_t* event, uint16_t argument);
 void MakeTabMeasure(int16_t measure, int hit);
-// Places the marked tablature notes of a staff in a measure on strings (shift
-// 0) or moves them one string (shift +-1). 1 when a note found no string and
-// was deleted.
-int CollectTablatureNotes(int16_t measure, uint8_t staff, int lowestFret, int shift);
 // Places every tablature note of the staff in the measure again.
 void RebuildTablature(int16_t measure, uint8_t staff);
 // Position ascending, then pitch descending.
