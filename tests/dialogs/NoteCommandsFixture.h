@@ -57,10 +57,7 @@ protected:
 
     void TearDown() override
     {
-        if (measure_dialogs::g_timer)
-            KillTimer(nullptr, measure_dialogs::g_timer);
-        measure_dialogs::g_timer = 0;
-        measure_dialogs::g_script = nullptr;
+        dialog_watch::StopWatching();
         SetMessageBoxProc(previousBox_);
         ScoreWindowFixture::TearDown();
     }
