@@ -189,6 +189,11 @@ int EnterEventAtCaret(uint16_t duration, const uint8_t* rest, uint8_t tuplet);
 // elsewhere a clef change goes in. The notes after it keep their pitches. 1
 // done; 0 when no room opened for the clef change.
 int InsertClefAtCaret(uint8_t clef);
+// Revert to Raw's step for one event of the selection walk (the iterator's
+// current measure is the event's): a note becomes a raw note that sounds for
+// the played lengths of its whole tie chain (the tied notes and ties go); a
+// rest or beam group is flagged deleted.
+void RevertNoteToRaw(uint8_t* event, uint16_t argument);
 
 // ---------------------------------------------------------------------------
 // Note commands of the menus, each on the selection of the current score.
