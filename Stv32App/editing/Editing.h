@@ -161,9 +161,39 @@ void DissolveBeamGroup(uint8_t* group, int16_t measure);
 // modifiers: right is 1 for the right button without Ctrl, ctrlRight 1 for it
 // with Ctrl.
 void ScoreClick(HDC dc, int right, int ctrlRight, int16_t x, int16_t y);
-// Step entry: a note or rest of the duration code (0 breve .. 8 128th) with a
-// tuplet byte at the caret; 1 when something was entered.
+
+// ---------------------------------------------------------------------------
+// Entry at the caret
+//
+// All three work on the current score's caret (ViewState: caret measure, x,
+// time, staff, row, staff position and current voice) inside the undo
+// snapshot their caller took, and mark the score modified when they change it.
+
+// A note of the duration code (0 breve .. 8 128th) and tuplet byte at the
+// caret, with the Notes palette's dots. A note of the current voice within 7
+// points of the caret takes the new note into its chord instead (its length,
+// dots and tuplet). The caret moves on: its time to the note's end, its x 8
+// points right. 1 when a note was entered or the percussion popup opened (a
+// percussion row with Ctrl held); 0 after a beep (a compressed-rest measure,
+// a full voice with Auto Space on, an unmapped drum position), at a rest of
+// the voice, or without memory (LowMemoryFlag).
 int InsertNoteAtCaret(uint16_t duration, uint8_t tuplet);
+// A rest of the duration code and tuplet byte at the caret, or, with `rest`,
+// a copy of that 18-byte rest record (its voice, staff, length and flags
+// stay; time and x are the caret's). 1 when a rest of the voice stands at the
+// caret afterwards (also when one was there already); 0 after a beep or
+// without memory.
+int EnterEventAtCaret(uint16_t duration, const uint8_t* rest, uint8_t tuplet);
+// A clef (code 0-7) at the caret's staff row: at the very start of the score
+// the row's own clef changes (the percussion clef asks for a drum map),
+// elsewhere a clef change goes in. The notes after it keep their pitches. 1
+// done; 0 when no room opened for the clef change.
+int InsertClefAtCaret(uint8_t clef);
+// Revert to Raw's step for one event of the selection walk (the iterator's
+// current measure is the event's): a note becomes a raw note that sounds for
+// the played lengths of its whole tie chain (the tied notes and ties go); a
+// rest or beam group is flagged deleted.
+void RevertNoteToRaw(uint8_t* event, uint16_t argument);
 
 // ---------------------------------------------------------------------------
 // Note commands of the menus, each on the selection of the current score.

@@ -31,22 +31,6 @@ void PasteScrap()
     // interim: nothing is pasted; the paste command completes this
 }
 
-void MakeChord()
-{
-    // interim: no chord is made; the chord, voice and raw note commands complete this
-}
-
-void SetNotesVoice(int voice)
-{
-    // interim: no voice changes; the chord, voice and raw note commands complete this
-    (void)voice;
-}
-
-void RevertToRaw()
-{
-    // interim: no note becomes raw; the chord, voice and raw note commands complete this
-}
-
 void GuessDurations(int withUndo)
 {
     // interim: no duration is guessed from the selection; the duration-guessing command completes this
