@@ -3,27 +3,6 @@
 
 #include "editing/Editing.h"
 
-void TieNotes()
-{
-    // interim: no tie is made; the tie and slur commands complete this
-}
-
-void SlurNotes()
-{
-    // interim: no slur is made; the tie and slur commands complete this
-}
-
-void Subgroup()
-{
-    // interim: no beam subgroup is made; the beam commands complete this
-}
-
-int FlattenBeams()
-{
-    // interim: no beam is flattened; the beam commands complete this
-    return 0;
-}
-
 void PasteScrap()
 {
     // interim: nothing is pasted; the paste command completes this

@@ -451,6 +451,8 @@ void SetChordStemDirection(uint8_t staff, int16_t measure, int16_t position, uin
 // the place above, 2 the place below, 0 where the mark's own rule and the
 // note's stem put it. The mark replaces what that place held.
 void PlaceArticulation(uint8_t* note, int request, uint8_t code);
+// Places both articulation slots of a note again after its stem changed.
+void UpdateArticulationsForStem(uint8_t* note);
 
 // A line mark found at a note: end 0 its start point, 2 its end point.
 struct LineMarkRef {
