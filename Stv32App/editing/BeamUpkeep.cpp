@@ -198,8 +198,8 @@ void LayOutMarkedGroups(int16_t measure, SystemNode* system)
 
 // The beamed notes of the group's staff and voice (chord members only when
 // the group takes them) in measure m from x `from` on and up to x `to`, as
-// candidates.
-void AddBeamedNotesOf(const uint8_t* group, int16_t m, int from, int to)
+// candidates with the sort key given.
+void AddBeamedNotesOf(const uint8_t* group, int16_t m, int from, int to, uint8_t key = 0)
 {
     const uint8_t staff = EventStaff(group);
     const uint8_t voice = EventVoice(group);
@@ -212,7 +212,7 @@ void AddBeamedNotesOf(const uint8_t* group, int16_t m, int from, int to)
             return;
         if (EventX(r) < from || EventX(r) > to)
             return;
-        AddBeamCandidate(r, m, staff, 0, system);
+        AddBeamCandidate(r, m, staff, key, system);
     });
 }
 
@@ -400,13 +400,17 @@ void RebuildCrossBarGroup(uint8_t* group, int16_t measure)
     std::memcpy(head, group, sizeof head);
     MarkEventDeleted(group);
     ClearBeamCandidates();
+    // Notes beyond a system break are grouped apart: the group becomes the
+    // two halves of a split group.
+    const int16_t next = static_cast<int16_t>(measure + 1);
+    const uint8_t nextKey = MeasureToSystemIndex(next) != MeasureToSystemIndex(measure) ? 1 : 0;
     AddBeamedNotesOf(head, measure, BeamStartX(head), 32767);
-    AddBeamedNotesOf(head, static_cast<int16_t>(measure + 1), -32768, BeamEndX(head));
+    AddBeamedNotesOf(head, next, -32768, BeamEndX(head), nextKey);
     SortCandidates();
     BuildBeamGroups(0, 0);
     ClearBeamCandidates();
     CompactMeasure(measure);
-    CompactMeasure(static_cast<int16_t>(measure + 1));
+    CompactMeasure(next);
 }
 
 void RejoinSplitGroup(uint8_t* group, int16_t measure)
@@ -438,24 +442,38 @@ void RebuildScoreBeams()
 {
     if (!CurrentDocument)
         return;
+    // The groups to repair in a measure are noted first by what identifies
+    // them: each repair compacts the measure, which moves the records and
+    // clears the marks of the groups not yet repaired.
+    struct Noted {
+        uint16_t time;
+        int16_t firstX;
+        uint8_t head;   // kind and voice
+        uint8_t staffRow;
+        uint8_t span;
+    };
     for (SystemNode* system = CurrentDocument->header.systemHead.next; system; system = system->next) {
         const int first = system->firstMeasure;
         const int last = first + system->measureCount - 1;
         for (int m = first; m <= last; ++m) {
             const int16_t measure = static_cast<int16_t>(m);
             const uint8_t wanted = m == last ? kBeamContinues : 1;
-            ForEachLive(DocumentMeasure(measure), [&](uint8_t* r) {
+            std::vector<Noted> noted;
+            ForEachLive(DocumentMeasure(measure), [&](const uint8_t* r) {
                 if (IsBeamGroup(r) && (r[6] & kBeamSpanMask) == wanted)
-                    r[7] |= kMarkedForLayout;
+                    noted.push_back({EventTime(r), BeamStartX(r), r[2], r[4], wanted});
             });
-            for (int guard = 0; guard < kMaxRecordsPerMeasure; ++guard) {
-                uint8_t* group = FirstMarkedGroup(measure);
+            for (const Noted& n : noted) {
+                uint8_t* group = FindLive(DocumentMeasure(measure), [&](const uint8_t* r) {
+                    return IsBeamGroup(r) && EventTime(r) == n.time && BeamStartX(r) == n.firstX && r[2] == n.head &&
+                           r[4] == n.staffRow && (r[6] & kBeamSpanMask) == n.span;
+                });
                 if (!group)
-                    break;
+                    continue;
                 group[7] = static_cast<uint8_t>(group[7] & ~kMarkedForLayout);
-                if ((group[6] & kBeamSpanMask) == kBeamContinues)
+                if (n.span == kBeamContinues)
                     RebuildCrossBarGroup(group, measure);
-                else if ((group[6] & kBeamSpanMask) == 1)
+                else
                     RejoinSplitGroup(group, measure);
             }
         }

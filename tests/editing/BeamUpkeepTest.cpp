@@ -362,4 +362,30 @@ TEST_F(BeamUpkeep, SplitHalvesJoinWhenTheBreakIsGone)
         });
 }
 
+TEST_F(BeamUpkeep, AGroupOverASystemBreakIsSplitInTwoHalves)
+{
+    CloseAllDocuments();
+    ASSERT_EQ(OpenDocumentSlot(0), 1);
+    ASSERT_EQ(CreateInitialLayout(1, 2, 2, 0), 1);   // systems of two measures
+    for (int16_t m = 0; m <= 3; ++m)
+        FourFour(m);
+    // Two eighths at the end of measure 1 (the end of the first system) and
+    // two at the start of measure 2, beamed as one group over the barline.
+    Write(1, 2, 4, 720);
+    Write(2, 2, 4, 0);
+    CurrentSelection->wholeScore = 1;
+    CurrentSelection->wholeScoreDisplay = 1;
+    CurrentSelection->mode = 0;
+    BeamAll();
+    ASSERT_EQ(Spans(1), (std::vector<Span>{{1, 720, 200, 50, 3}}));
+
+    RebuildScoreBeams();
+    EXPECT_EQ(Spans(1), (std::vector<Span>{{1, 720, 200, 230, 1}})) << "the first half";
+    EXPECT_EQ(Spans(2), (std::vector<Span>{{2, 0, 20, 50, 2}})) << "the second half";
+    // Repaired once, the halves stay as they are.
+    RebuildScoreBeams();
+    EXPECT_EQ(Spans(1), (std::vector<Span>{{1, 720, 200, 230, 1}}));
+    EXPECT_EQ(Spans(2), (std::vector<Span>{{2, 0, 20, 50, 2}}));
+}
+
 } // namespace
