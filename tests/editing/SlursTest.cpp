@@ -416,8 +416,11 @@ TEST_F(SlurNotesCommand, PickedNotes)
 TEST_F(Slurs, NoteUnderASlurEnd)
 {
     DocumentMeasure(0)->attr.leftOffset = 10;
-    uint8_t* note = AddNote({0, 0, 40, 4, false});
+    AddNote({0, 0, 40, 4, false});
     AddNote({0, 0, 40, 4, false, 1});   // another voice at the same place
+    // Found once both are in: an insertion moves the records.
+    uint8_t* note = FindLive(DocumentMeasure(0), [](const uint8_t* r) { return EventVoice(r) == 0; });
+    ASSERT_NE(note, nullptr);
     const struct {
         const char* name;
         int x;
