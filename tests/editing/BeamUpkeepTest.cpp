@@ -388,4 +388,71 @@ TEST_F(BeamUpkeep, AGroupOverASystemBreakIsSplitInTwoHalves)
     EXPECT_EQ(Spans(2), (std::vector<Span>{{2, 0, 20, 50, 2}}));
 }
 
+TEST_F(BeamUpkeep, MarkedGroupsAreLaidOutAgainAsAMeasureCallback)
+{
+    // Two groups of four eighths below the middle line, beamed above; the
+    // notes of both move up four steps, above the middle line, but
+    // only the first group is marked for re-layout.
+    Write(0, 4, 4);
+    Write(0, 4, 4, 480);
+    BeamGroup(1, 0);
+    std::vector<uint8_t*> groups = Groups(0);
+    ASSERT_EQ(groups.size(), 2u);
+    const int8_t firstBefore = BeamStartHeight(groups[0]);
+    const int8_t secondBefore = BeamStartHeight(groups[1]);
+    ForEachLive(DocumentMeasure(0), [](uint8_t* r) {
+        if (EventKind(r) == KindNote)
+            SetEventStaffPosition(r, EventStaffPosition(r) + 4);
+    });
+    groups[0][7] |= 0x20;
+    IteratorParams.staff = 0;
+    IteratorParams.systemNode = nullptr;
+    LayoutMeasureBeams(0, 1);
+    groups = Groups(0);
+    ASSERT_EQ(groups.size(), 2u);
+    // Above the middle line now, the beam goes below the notes.
+    EXPECT_EQ(BeamStartHeight(groups[0]), firstBefore - 10) << "the marked group's beam follows its notes";
+    EXPECT_FALSE(groups[0][7] & 0x20) << "its mark is cleared";
+    EXPECT_EQ(BeamStartHeight(groups[1]), secondBefore) << "the unmarked group stays";
+
+    // Not changed: nothing is looked at.
+    groups[1][7] |= 0x20;
+    LayoutMeasureBeams(0, 0);
+    EXPECT_EQ(BeamStartHeight(Groups(0)[1]), secondBefore);
+    // A staff row's groups are laid out without marks.
+    LayoutStaffBeams(0, 0, 0xFFFF, 0);
+    EXPECT_EQ(BeamStartHeight(Groups(0)[1]), secondBefore - 10);
+}
+
+TEST_F(BeamUpkeep, ChordMembersTakeTheirMainNotesStem)
+{
+    Write(0, 4, 4);
+    BeamGroup(1, 0);
+    ASSERT_EQ(Groups(0).size(), 1u);
+    // A chord member beside the second note, its stem the other way.
+    auto mainNote = [] {
+        return FindLive(DocumentMeasure(0), [](const uint8_t* r) {
+            return EventKind(r) == KindNote && EventX(r) == 50 && !NoteIsChordMember(r);
+        });
+    };
+    ASSERT_NE(mainNote(), nullptr);
+    const bool down = NoteStemDown(mainNote());
+    ASSERT_NE(RecordBuilder(KindNote, 4)
+                  .Time(120)
+                  .Staff(0)
+                  .X(50)
+                  .Position(8)
+                  .Pitch(74)
+                  .KindFlags(kNoteChordMember | kNoteBeamed)
+                  .Byte(20, down ? 0 : kStemDown)
+                  .AddTo(0),
+              nullptr);
+    SyncGroupChordStems(Groups(0)[0], 0);
+    const uint8_t* member = FindLive(DocumentMeasure(0), [](const uint8_t* r) {
+        return EventKind(r) == KindNote && NoteIsChordMember(r);
+    });
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(NoteStemDown(member), NoteStemDown(mainNote()));
+}
+
 } // namespace
