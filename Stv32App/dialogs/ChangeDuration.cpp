@@ -303,6 +303,15 @@ void SetEventDuration(uint8_t* event, uint16_t ticks)
         return;
     const int16_t measure = IteratorParams.measure;
     const DurationChangeState& change = DurationChange;
+    if (change.code == -1) {
+        // The T key: the tuplet alone, each event keeping its own value.
+        if (change.setValues && (IsNoteRecord(event) || IsRestRecord(event))) {
+            SetEventTuplet(event, change.tuplet);
+            if (IsNoteRecord(event))
+                UpdateBeamOfNote(event, measure);
+        }
+        return;
+    }
     const bool setValues = change.setValues && change.code >= kLongestCode && change.code <= kShortestCode;
     if (IsNoteRecord(event)) {
         if (setValues) {

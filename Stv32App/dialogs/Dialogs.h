@@ -397,7 +397,7 @@ void TransposeMeasureCallback(int16_t measure, int hit);
 struct DurationChangeState {
     uint8_t setValues = 1;     // the note value itself changes
     uint8_t playPercent = 0;   // played length in percent of the value; 0 leaves it
-    int8_t code = 3;           // duration code 0 (breve) .. 8 (128th); -1 keeps it
+    int8_t code = 3;           // duration code 0 (breve) .. 8 (128th); -1 keeps each event's (the T key: only the tuplet)
     uint8_t tuplet = 0;        // count << 4 | in the time of
     uint8_t dots = 0;          // 0, 1 or 2
     uint16_t ticks = 0;        // what the callbacks were handed

@@ -166,6 +166,8 @@ void AssignTupletSubgroups()
     }
 }
 
+} // namespace
+
 bool CompareBeamCandidates(const BeamCandidate& a, const BeamCandidate& b)
 {
     if (a.sortKey != b.sortKey)
@@ -174,6 +176,8 @@ bool CompareBeamCandidates(const BeamCandidate& a, const BeamCandidate& b)
         return a.measure < b.measure;
     return EventX(a.event) < EventX(b.event);
 }
+
+namespace {
 
 // Highest (or lowest) position of the notes of the staff and voice at x,
 // each on the row's scale.
@@ -199,6 +203,8 @@ int StemLengthOf(const uint8_t* note, bool cue)
         length = 7;
     return cue ? length - 2 : length;
 }
+
+} // namespace
 
 void PlaceBeam(uint8_t* record, int consensus)
 {
@@ -344,6 +350,8 @@ void UpdateGroupCueFlag(uint8_t* record)
         });
     }
 }
+
+namespace {
 
 // Where a tuplet number stands over candidates first..last: between two
 // neighbours, else at the note reached by counting off half their length.

@@ -26,6 +26,13 @@ uint8_t* InsertTieRecord(uint8_t staff, uint8_t row, int16_t measureA, uint16_t 
 // starts (end 0) or ends (end non-zero). Nothing when there is none.
 void MarkNoteTied(uint8_t staff, int16_t measure, uint8_t voice, uint16_t time, int16_t x, int8_t staffPosition,
                   int end);
+// Which side of a note a tie or slur end takes: 0 above, 1 below. The top
+// note of a chord (the notes of its staff at its x) 0, the bottom one 1;
+// a single note or an inner one the side away from its stem.
+int GetChordEndSide(const uint8_t* note, int16_t measure);
+// Tie Notes' per-event callback: keeps the notes and raw notes met, in order
+// of measure and x.
+void CollectTieNote(uint8_t* event, uint16_t argument);
 // Releases the notes of a beam group and flags the group deleted.
 void CollectBeamedNotes(int16_t measure, uint8_t* group);
 // Adds a tick difference to the times of the later records of the note's
@@ -36,17 +43,20 @@ void ShiftGroupRecordsAfter(int difference, const uint8_t* note, int16_t measure
 // exist. With `inside` 0 the offset counts from the barline and the measure's
 // start width is taken off first.
 int16_t XToMeasureTime(int x, int16_t measure, int inside);
-// Runs beam construction again over all measures of the score.
+// Repairs the beam groups at barlines and system breaks over the whole score
+// after measures came or went or the systems were filled again.
 void RebuildScoreBeams();
-// Lays the beam groups of a measure out again from their notes' positions.
-void RelayoutMeasureBeams(int16_t measure, int16_t count, int flag);
-// Beams the caret measure by the beat when the beaming preference is on.
-void AutoBeamCurrentMeasure();
-// Selection measure callback: lays out the beam groups marked for it.
-void LayoutMeasureBeams(int16_t measure, int hit);
-// Per-measure callback of the selection iterator: lays out again the beam
-// groups of the measure flagged as changed.
-void RelayoutFlaggedBeams(int16_t measure, int hit);
+// With `changed`, builds the measure's beam groups (all, or with onlyMarked
+// those marked for re-layout) again from their notes; always compacts it.
+void RelayoutMeasureBeams(int16_t measure, int16_t changed, int onlyMarked);
+// Beams the caret measure of the caret staff and current voice on the beat
+// again, from the beam unit that holds the time on.
+void AutoBeamCurrentMeasure(uint16_t time);
+// Per-measure callback: lays out the marked beam groups of the iterator's
+// staff again (beam line, notes, chord stems) and the articulations.
+void LayoutMeasureBeams(int16_t measure, int changed);
+// Per-measure callback: RelayoutMeasureBeams of the marked groups.
+void RelayoutFlaggedBeams(int16_t measure, int changed);
 // Places every note of a staff row again for the clef in force (mode 1: by
 // the staff's drum map).
 void RepositionNotesForClef(int mode, uint8_t staff, uint8_t row);
@@ -96,6 +106,20 @@ int MeasureSpanDistance(int16_t first, int x1, int16_t last, int x2);
 // beam line for a beamed note), otherwise beside the notehead; clear of an
 // articulation on that side, one step away from the note.
 int SlurEndPosition(uint8_t* note, int16_t measure, int side);
+// The note or rest under one end of a slur (which 0 its start, else its end)
+// whose slur starts in `startMeasure`: of the slur's staff, row and voice,
+// its head covering the end's x. Null when none.
+uint8_t* FindSlurEndNote(const uint8_t* slur, int16_t startMeasure, int which);
+// Follows a slur end whose note moved by (shiftX, shiftY) (which 0 the start,
+// 2 the end): with a note at the other end the curve is computed again (on
+// the side it arches now when `flag` 0 and the note's stem is down or `flag`
+// set and it is up); without one only the moved end and its control point
+// move.
+void PlaceSlurEndpoints(uint8_t* moved, int shiftX, int shiftY, int flag, uint8_t* slur, int which,
+                        int16_t startMeasure);
+// Slur Notes' per-event callback: the first and last note or rest of each
+// staff row or selection gesture.
+void CollectSlurNote(uint8_t* event, uint16_t argument);
 
 // ---------------------------------------------------------------------------
 // Beam commands
@@ -156,6 +180,42 @@ void FillBeamRowTable(SystemNode* system, uint8_t staff);
 // Releases the notes of a beam group (their beam bits go, their chords are
 // laid out again) and flags the group deleted.
 void DissolveBeamGroup(uint8_t* group, int16_t measure);
+// Sort key, then measure, then x.
+bool CompareBeamCandidates(const BeamCandidate& a, const BeamCandidate& b);
+// The beam line's heights at the group's first and last note from the
+// candidates (consensus +1 all stems up, -1 all down, 0 undecided).
+void PlaceBeam(uint8_t* record, int consensus);
+// The group's cue-size flag from its candidates, and the matching mark on
+// their notes.
+void UpdateGroupCueFlag(uint8_t* record);
+
+// Beam upkeep: keeping beam groups true to their notes after edits.
+
+// Builds the group again from the notes it spans now: 1 when the record had
+// to be inserted anew elsewhere (pointers into the measure are stale then),
+// else 0. A group left with fewer than two notes and rests is dissolved.
+int RelayoutBeamGroup(uint8_t* group, int16_t measure, SystemNode* system);
+// Lays out again the beam groups of a staff row (and voice, 0xFFFF any) in
+// the measure: their beam lines, their notes and their chords' stems.
+void LayoutStaffBeams(uint8_t staff, uint8_t row, uint16_t voice, int16_t measure);
+// The beam line of a group placed again from its notes and rests, with the
+// row table as the caller filled it.
+void RePlaceBeam(uint8_t* group, int16_t measure);
+// The chord members under a group take their main note's stem direction.
+void SyncGroupChordStems(uint8_t* group, int16_t measure);
+void SyncChordMemberStems(uint8_t* group, int16_t measure, int16_t x);
+// A group that crosses a barline (or a system break) built again from its
+// notes in the measure and the next.
+void RebuildCrossBarGroup(uint8_t* group, int16_t measure);
+// The first half of a group split at a system break joined again with its
+// second half in the next measure.
+void RejoinSplitGroup(uint8_t* group, int16_t measure);
+// Removes the beams of the selected notes, without an undo snapshot.
+void UnbeamSelection();
+// Per-event and per-measure callbacks of Subgroup and Flatten Beams.
+void CollectSubgroupNote(uint8_t* event, uint16_t argument);
+void FlattenBeamCollect(uint8_t* event, uint16_t argument);
+void FlattenBeamMeasure(int16_t measure, int changed);
 
 // Dispatches a press in the display pane (points) by tool, hit test and
 // modifiers: right is 1 for the right button without Ctrl, ctrlRight 1 for it
@@ -215,6 +275,22 @@ void GuessDurations(int withUndo);
 // signature gives it), 1 sharp, 2 flat, 3 natural, 4 double sharp, 5 double
 // flat.
 uint8_t KeyAccidentalCode(unsigned key, int pitch);
+// The spelling of pitches in each key code (0 none, 1-7 flats, 8-14 sharps):
+// per row the signature's alteration of the letters C..B (-1, 0, 1), its
+// accidental count, the tonic's pitch class, then per pitch class 0-11 its
+// letter (0 C .. 6 B; -1 and 7 the B below and the C above, taken modulo 7)
+// and its alteration (0 the signature's, 1 sharp, -1 flat, 2 double sharp, -2
+// double flat, 3 natural).
+constexpr int kKeySpellingRows = 15;
+constexpr int kKeySpellingColumns = 33;
+constexpr int kKeySpellingCount = 7;
+constexpr int kKeySpellingTonic = 8;
+constexpr int kKeySpellingLetters = 9;
+constexpr int kKeySpellingAlterations = 21;
+extern const int16_t KeySpellingTable[kKeySpellingRows][kKeySpellingColumns];
+// The time at which the voice's last note, rest or raw note of the staff in
+// the measure ends (a cue or grace note's own time); 0 when there is none.
+uint16_t GetVoiceFillTime(int16_t measure, uint8_t staff, uint8_t voice);
 // Played chords in step entry: the played chord (PlayedChord) entered at
 // the caret (which moves on), or named as a chord symbol at the selection.
 void HandleCaretEdit();
@@ -224,21 +300,3 @@ void InsertChordAtCursor();
 // Selects every staff row of every system of the current page and shows it on
 // the pane's context.
 void SelectPageRows(HDC dc);
-
-// ---------------------------------------------------------------------------
-// Tie, slur and beam services the note commands call.
-
-// Which side of a note a tie or slur end takes: 0 above, 1 below. The top
-// note of a chord (the notes of its staff at its x) 0, the bottom one 1;
-// a single note or an inner one the side away from its stem.
-int GetChordEndSide(const uint8_t* note, int16_t measure);
-// Follows a slur end whose note moved by (shiftX, shiftY) (which 0 the start,
-// 2 the end): with a note at the other end the curve is computed again (on
-// the side it arches now when `flag` 0 and the note's stem is down or `flag`
-// set and it is up); without one only the moved end and its control point
-// move.
-void PlaceSlurEndpoints(uint8_t* moved, int shiftX, int shiftY, int flag, uint8_t* slur, int which,
-                        int16_t startMeasure);
-// Lays out again the beam groups of a staff row (and voice, 0xFFFF any) in
-// the measure: their beam lines, their notes and their chords' stems.
-void LayoutStaffBeams(uint8_t staff, uint8_t row, uint16_t voice, int16_t measure);

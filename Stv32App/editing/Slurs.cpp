@@ -1,5 +1,6 @@
 // Slur marks: the side a slur takes from its notes' stems, the places of its
-// ends on the notes, the height and lean of its curve, and its insertion.
+// ends on the notes, the height and lean of its curve, and its insertion;
+// following a moved note, and the Slur Notes command.
 
 #include "editing/Editing.h"
 
@@ -8,7 +9,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "frame/Frame.h"
 #include "model/EventTypes.h"
 #include "model/LiveEvents.h"
 #include "model/ScoreModel.h"
@@ -297,4 +300,230 @@ void BuildSlurRecords(SlurWorkEntry* entries, int count, int invert)
     }
     if (Notifications.invalidateScore)
         Notifications.invalidateScore();
+}
+
+uint8_t* FindSlurEndNote(const uint8_t* slur, int16_t startMeasure, int which)
+{
+    if (!slur || EventLength(slur) < kSlurLength)
+        return nullptr;
+    const int measure = startMeasure + (which ? EvI16(slur, kLineMarkEndMeasure) : 0);
+    MeasureNode* node = MeasureAt(measure);
+    if (!node)
+        return nullptr;
+    const int x = EvI16(slur, which ? kLineMarkEndX : kLineMarkStartX);
+    const int space = LineSpace();
+    const int offset = static_cast<uint8_t>(node->attr.leftOffset);
+    return FindLive(node, [&](const uint8_t* r) {
+        const uint8_t kind = EventKind(r);
+        if ((kind != KindNote && kind != KindRest && kind != KindRawNote) || EventStaff(r) != EventStaff(slur) ||
+            EventRow(r) != EventRow(slur) || EventVoice(r) != EventVoice(slur))
+            return false;
+        int left = EventX(r) - 1;
+        if (EventLength(r) >= kNoteLength && kind != KindRest) {
+            if (r[21] & kHeadShiftedRight)
+                left += space;
+            else if (r[21] & kHeadShiftedLeft)
+                left -= space;
+        }
+        int right = space + left + 2;
+        if (EventDurationCode(r) == 0)
+            right += space;
+        return left + offset <= x && x <= right + offset;
+    });
+}
+
+void PlaceSlurEndpoints(uint8_t* moved, int shiftX, int shiftY, int flag, uint8_t* slur, int which,
+                        int16_t startMeasure)
+{
+    if (!moved || !slur || EventLength(slur) < kSlurLength)
+        return;
+    const bool movedLast = which != 0;
+    const int span = EvI16(slur, kLineMarkEndMeasure);
+    const int16_t movedMeasure = static_cast<int16_t>(startMeasure + (movedLast ? span : 0));
+    const int16_t otherMeasure = static_cast<int16_t>(startMeasure + (movedLast ? 0 : span));
+    uint8_t* other = FindSlurEndNote(slur, startMeasure, movedLast ? 0 : 1);
+    auto clamp16 = [](int v) { return static_cast<int16_t>(std::clamp(v, -32767, 32767)); };
+    const int startX = EvI16(slur, kLineMarkStartX);
+    const int endX = EvI16(slur, kLineMarkEndX);
+    int controlX = EvI16(slur, kLineMarkControlX);
+    const int controlMeasure = EvI16(slur, kLineMarkControlMeasure);
+
+    if (!other) {
+        // The other end has no note: only the moved end follows.
+        if (!movedLast) {
+            const int newStart = startX - shiftX;
+            const int width = SpacedWidth(startMeasure);
+            if (shiftX != 0 && newStart > 0 && newStart < width) {
+                SetEvI16(slur, kLineMarkStartX, clamp16(newStart));
+                if (controlMeasure == 0) {
+                    const bool follow = span != 0 ||
+                                        (shiftX > 0 && std::abs(controlX - endX) < std::abs(controlX - newStart)) ||
+                                        (shiftX < 0 && std::abs(controlX - newStart) < std::abs(controlX - endX));
+                    if (follow)
+                        controlX -= shiftX;
+                    if (controlX <= newStart)
+                        controlX = newStart + 1;
+                    if (controlX > width)
+                        controlX = width;
+                    SetEvI16(slur, kLineMarkControlX, clamp16(controlX));
+                }
+            }
+            SetEvI16(slur, kLineMarkStartHeight, clamp16(EvI16(slur, kLineMarkStartHeight) - shiftY));
+        } else {
+            const int newEnd = endX - shiftX;
+            const int width = SpacedWidth(movedMeasure);
+            if (shiftX != 0 && newEnd > 0 && newEnd < width) {
+                SetEvI16(slur, kLineMarkEndX, clamp16(newEnd));
+                if (controlMeasure == span) {
+                    const bool follow = span != 0 ||
+                                        (shiftX > 0 && std::abs(controlX - newEnd) < std::abs(controlX - startX)) ||
+                                        (shiftX < 0 && std::abs(controlX - startX) < std::abs(controlX - newEnd));
+                    if (follow)
+                        controlX -= shiftX;
+                    if (controlX < 0)
+                        controlX = 0;
+                    if (controlX >= newEnd)
+                        controlX -= 1;
+                    SetEvI16(slur, kLineMarkControlX, clamp16(controlX));
+                }
+            }
+            SetEvI16(slur, kLineMarkEndHeight, clamp16(EvI16(slur, kLineMarkEndHeight) - shiftY));
+        }
+        return;
+    }
+
+    SlurWorkEntry entry{};
+    entry.firstMeasure = static_cast<uint16_t>(movedLast ? otherMeasure : movedMeasure);
+    entry.firstNote = movedLast ? other : moved;
+    entry.lastMeasure = static_cast<uint16_t>(movedLast ? movedMeasure : otherMeasure);
+    entry.lastNote = movedLast ? moved : other;
+    std::memcpy(entry.record, slur, kSlurLength);
+    int above = StemDown(entry.firstNote) || StemDown(entry.lastNote) ? 1 : 0;
+
+    // Keep the side the slur arches to now, unless an end (the moved one
+    // where it is now) pokes through its peak.
+    const bool keepSide = (flag == 0 && StemDown(moved)) || (flag != 0 && !StemDown(moved));
+    if (keepSide) {
+        int y1 = EvI16(slur, kLineMarkStartHeight);
+        int y2 = EvI16(slur, kLineMarkEndHeight);
+        (movedLast ? y2 : y1) -= shiftY;
+        const int peak = EvI16(slur, kLineMarkControlHeight);
+        above = 2 * peak >= y1 + y2 ? 1 : 0;
+        if (above && (y1 > peak || y2 > peak))
+            above = 0;
+        else if (!above && (y1 < peak || y2 < peak))
+            above = 1;
+    }
+    ComputeSlurCurve(&entry, above);
+    if (keepSide && shiftY == 0) {
+        for (int field : {kLineMarkStartX, kLineMarkControlX, kLineMarkEndX, kLineMarkControlMeasure,
+                          kLineMarkEndMeasure})
+            SetEvI16(slur, field, EvI16(entry.record, field));
+        return;
+    }
+    std::memcpy(slur + 10, entry.record + 10, kSlurLength - 10);
+}
+
+// ---------------------------------------------------------------------------
+// Slur Notes
+
+namespace {
+
+constexpr uint16_t kAddItemOperation = 5;
+
+std::vector<SlurWorkEntry>* SlurWork = nullptr;
+int SlurCount = 0;
+
+void StartSlur(SlurWorkEntry& e, uint8_t* event, uint16_t gesture)
+{
+    e.gesture = gesture;
+    e.firstMeasure = static_cast<uint16_t>(IteratorParams.measure);
+    e.firstNote = event;
+    e.lastMeasure = kNoSlurEnd;
+    e.lastNote = nullptr;
+}
+
+void ExtendSlur(SlurWorkEntry& e, uint8_t* event)
+{
+    // Another head of the first note's chord does not end a slur.
+    if (e.firstMeasure == static_cast<uint16_t>(IteratorParams.measure) && EventX(e.firstNote) == EventX(event))
+        return;
+    if (!e.lastNote)
+        ++SlurCount;
+    e.lastNote = event;
+    e.lastMeasure = static_cast<uint16_t>(IteratorParams.measure);
+}
+
+} // namespace
+
+void CollectSlurNote(uint8_t* event, uint16_t argument)
+{
+    (void)argument;
+    const uint8_t kind = EventKind(event);
+    if (!SlurWork || SlurWork->empty() || (kind != KindNote && kind != KindRest && kind != KindRawNote))
+        return;
+    std::vector<SlurWorkEntry>& entries = *SlurWork;
+    const uint8_t staffRow = EventStaffRowByte(event);
+    if (CurrentSelection->mode == 1) {
+        SlurWorkEntry& e = entries[0];
+        if (e.firstNote && EventStaffRowByte(e.firstNote) == staffRow)
+            ExtendSlur(e, event);
+        else
+            StartSlur(e, event, 0);
+        return;
+    }
+    const uint16_t gesture = IteratorParams.rangeByte2;
+    if (gesture == 0) {
+        for (SlurWorkEntry& e : entries) {
+            if (e.firstNote && EventStaffRowByte(e.firstNote) == staffRow) {
+                ExtendSlur(e, event);
+                return;
+            }
+        }
+        for (SlurWorkEntry& e : entries) {
+            if (!e.firstNote) {
+                StartSlur(e, event, 0);
+                return;
+            }
+        }
+        return;
+    }
+    for (SlurWorkEntry& e : entries) {
+        if (!e.firstNote) {
+            StartSlur(e, event, gesture);
+            return;
+        }
+        if (e.gesture == gesture) {
+            ExtendSlur(e, event);
+            return;
+        }
+        if (e.gesture < gesture && !e.lastNote) {
+            StartSlur(e, event, gesture);
+            return;
+        }
+    }
+}
+
+void SlurNotes()
+{
+    if (!CurrentDocument || !CurrentSelection)
+        return;
+    // One slur per range; a whole-score selection has one range per staff row.
+    const int ranges = CurrentSelection->wholeScore
+                           ? std::max<int>(CurrentDocument->header.rowCount, 1)
+                           : std::clamp<int>(CurrentSelection->rangeCount, 1, kMaxSelectionRanges);
+    std::vector<SlurWorkEntry> entries(static_cast<size_t>(ranges));
+    for (SlurWorkEntry& e : entries)
+        e.lastMeasure = kNoSlurEnd;
+    SlurWork = &entries;
+    SlurCount = 0;
+    IteratorParams.operation = kAddItemOperation;
+    IteratorParams.eventCallback = CollectSlurNote;
+    IteratorParams.measureCallback = nullptr;
+    IteratorParams.voiceFilter = CurrentView && CurrentView->singleVoiceMode ? CurrentView->currentVoice : kNone16;
+    ApplyToSelection(1);
+    IteratorParams.eventCallback = nullptr;
+    SlurWork = nullptr;
+    if (SlurCount != 0)
+        BuildSlurRecords(entries.data(), static_cast<int>(entries.size()), ShiftDown != 0);
 }

@@ -132,7 +132,10 @@ void InsertChordAtCursor()
                 UpdateNoteSpelling(key, r, staff, measure, clef);
         }
     }
-    AutoBeamCurrentMeasure();
+    if (PreferenceFlags & 0x20)
+        AutoBeamCurrentMeasure(EventTime(Pending.head));
+    else
+        RelayoutMeasureBeams(measure, 1, 1);
     Notifications.resetSelection(1);
     Notifications.invalidateScore();
     KeepEventTimes = savedKeep;

@@ -162,6 +162,10 @@ void BackspaceKey()
 // palette's tuplet and keep their note values.
 void ApplyTupletKey()
 {
+    DurationChange.code = -1;
+    DurationChange.tuplet = EntryTuplet ? static_cast<uint8_t>(EntryTupletRatio) : 0;
+    DurationChange.dots = 0;
+    DurationChange.ticks = 0;
     IteratorParams.operation = kDurationOperation;
     IteratorParams.argument = 0;
     IteratorParams.eventCallback = SetEventDuration;

@@ -5,6 +5,9 @@
 
 #include "NoteCommandsFixture.h"
 
+#include "frame/Frame.h"
+#include "render/Render.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -278,6 +281,40 @@ TEST_F(ChangeDuration, TypedValuesOutOfRangeAreCorrectedAsTyped)
     EXPECT_TRUE(g_boxTexts.empty()) << "corrections show no box";
     EXPECT_EQ(NotePlayedTicks(Notes(1)[0]), 4) << "1 % of a 128th: at least 4 ticks";
     EXPECT_EQ(EventDurationCode(Notes(1)[0]), 8) << "Set face values was unchecked";
+}
+
+TEST_F(ChangeDuration, TheScoreWindowsDigitAndTupletKeys)
+{
+    // A digit changes the value and moves the later notes; with Shift nothing moves.
+    SelectFirstNote();
+    CurrentSelection->wholeScoreDisplay = 1;
+    ScoreKeyDown('2');
+    std::vector<Note> notes = VoiceNotes(1);
+    EXPECT_EQ(notes[0].code, 2);
+    EXPECT_EQ(notes[1].time, 480);
+    ShiftWord = 1;
+    ScoreKeyDown('4');
+    ShiftWord = 0;
+    notes = VoiceNotes(1);
+    EXPECT_EQ(notes[0].code, 4);
+    EXPECT_EQ(notes[1].time, 480) << "Shift keeps every time";
+
+    // T: the Notes panel's tuplet on the selected notes, their values kept.
+    FillMeasure();
+    CurrentSelection->wholeScoreDisplay = 1;
+    const uint8_t savedTuplet = EntryTuplet;
+    const uint16_t savedRatio = EntryTupletRatio;
+    EntryTuplet = 1;
+    EntryTupletRatio = 0x32;
+    ScoreKeyDown('T');
+    EntryTuplet = savedTuplet;
+    EntryTupletRatio = savedRatio;
+    for (const Note& n : VoiceNotes(1)) {
+        EXPECT_EQ(n.code, 3) << "at " << n.time;
+        EXPECT_EQ(n.tuplet, 0x32) << "at " << n.time;
+    }
+    EXPECT_EQ(UndoOperation(), 10);
+    CurrentSelection->wholeScoreDisplay = 0;
 }
 
 TEST_F(ChangeDuration, UndoGivesTheValuesAndTimesBack)
