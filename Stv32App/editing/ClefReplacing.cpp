@@ -50,6 +50,8 @@ void RepositionNotesForClef(int mode, uint8_t staff, uint8_t row)
     ViewState& view = *CurrentView;
     const HCURSOR cursor = GetCursor();
     const uint16_t caretMeasure = view.caretMeasure;
+    const uint16_t caretStaff = view.caretStaff;
+    const uint16_t caretRow = view.caretRow;
     const uint16_t voice = view.currentVoice;
     const StaffRecord& record = CurrentStaves[staff];
     const DrumMap* map = mode ? StaffDrumMap(staff) : nullptr;
@@ -89,9 +91,11 @@ void RepositionNotesForClef(int mode, uint8_t staff, uint8_t row)
         else
             RespellMeasurePitches(staff, row, m, 1);
         view.caretMeasure = static_cast<uint16_t>(m);
+        view.caretStaff = staff;
+        view.caretRow = row;
         for (uint16_t v = 0; v < 8; ++v) {
             view.currentVoice = v;
-            AutoBeamCurrentMeasure();
+            AutoBeamCurrentMeasure(0);
         }
     }
 
@@ -103,6 +107,8 @@ void RepositionNotesForClef(int mode, uint8_t staff, uint8_t row)
                 entry->key = 0;
     }
     view.caretMeasure = caretMeasure;
+    view.caretStaff = caretStaff;
+    view.caretRow = caretRow;
     view.currentVoice = voice;
     SetCursor(cursor);
 }

@@ -54,26 +54,10 @@ uint8_t DotPlacement(int position) { return (position & 1) ? 6 : 7; }
 // Clears the flag bits 5-7 of byte 7 (beam upkeep, deleted, picked).
 void ClearTransientFlags(uint8_t* record) { record[7] &= 0x1F; }
 
-// The time at which the voice's last note, rest or raw note in the measure
-// ends (a cue or grace note ends where it starts); 0 for an empty voice.
-uint16_t VoiceFillTime(int16_t measure, uint8_t staff, uint8_t voice)
-{
-    uint16_t fill = 0;
-    ForEachLive(DocumentMeasure(measure), [&](const uint8_t* r) {
-        const uint8_t kind = EventKind(r);
-        if ((kind != KindNote && kind != KindRest && kind != KindRawNote) || EventStaff(r) != staff ||
-            EventVoice(r) != voice)
-            return;
-        const bool grace = kind != KindRest && NoteCueSize(r);
-        fill = static_cast<uint16_t>(grace ? EventTime(r) : EventTime(r) + GetEventTicks(r));
-    });
-    return fill;
-}
-
 // Whether the voice is already as long as the measure.
 bool VoiceIsFull(const MeasureNode* node, int16_t measure, uint8_t staff, uint8_t voice)
 {
-    return VoiceFillTime(measure, staff, voice) >= node->attr.measureTicks;
+    return GetVoiceFillTime(measure, staff, voice) >= node->attr.measureTicks;
 }
 
 // The caret measure, made when it does not exist yet; null when memory is short.
@@ -168,8 +152,10 @@ int InsertNoteAtCaret(uint16_t duration, uint8_t tuplet)
         }
     }
 
+    uint16_t rebeamTime = time;
     uint8_t* group = FindBeamGroupAtX(measure, staff, x, voice);
     if (group) {
+        rebeamTime = EventTime(group);
         if (!chord || AutoBeamOn()) {
             DissolveBeamGroup(group, measure);
         } else {
@@ -241,7 +227,7 @@ int InsertNoteAtCaret(uint16_t duration, uint8_t tuplet)
     AuditionNote(NotePitch(note), NoteVelocity(note));
     SetChordStemDirection(staff, measure, x, voice, ((voice & 3) || percussion) ? 1 : 0, 1, 0, 0);
     if (AutoBeamOn())
-        AutoBeamCurrentMeasure();
+        AutoBeamCurrentMeasure(rebeamTime);
     view.caretPosition = static_cast<uint16_t>(x + kCaretStep);
     CurrentDocument->header.modified = 1;
     return 1;
@@ -315,6 +301,6 @@ int EnterEventAtCaret(uint16_t duration, const uint8_t* rest, uint8_t tuplet)
     }
     CurrentDocument->header.modified = 1;
     if (AutoBeamOn())
-        AutoBeamCurrentMeasure();
+        AutoBeamCurrentMeasure(view.caretTime);
     return 1;
 }
