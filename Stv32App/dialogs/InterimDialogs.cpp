@@ -107,12 +107,6 @@ int RunChangeDurationDialog()
     return 0;
 }
 
-int RunVelocityDialog()
-{
-    // interim: the dialog is not built and the command ends as cancelled; the velocity dialog completes this
-    return 0;
-}
-
 int RunGraceCueDialog()
 {
     // interim: the dialog is not built and the command ends as cancelled; the grace and cue note dialog completes this
@@ -193,17 +187,6 @@ int RunMeasureNumbersDialog()
 int RunCompressedRestsDialog()
 {
     // interim: the dialog is not built and the command ends as cancelled; the measure number and rest dialogs complete this
-    return 0;
-}
-
-void AlignPlayback()
-{
-    // interim: playback times stay as they are; the velocity, align and swing commands complete this
-}
-
-int RunSwingPlaybackDialog()
-{
-    // interim: the dialog is not built and the command ends as cancelled; the velocity, align and swing commands complete this
     return 0;
 }
 
