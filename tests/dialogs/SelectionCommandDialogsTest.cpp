@@ -110,6 +110,7 @@ TEST_F(SelectionCommandDialogs, SwingCorrectsTheAmountAndSwingsTheSelection)
         EXPECT_EQ(Text(dialog, kSwingAmount), L"50.0") << "and corrected at OK";
         Type(dialog, kSwingAmount, L"60");
         Press(dialog, kQuarterUnit);
+        Pump(100);   // the display catches up before the picture
         SavePicture(dialog, L"swing_playback_dialog.png");
         Press(dialog, IDOK);
     });
@@ -158,6 +159,7 @@ TEST_F(SelectionCommandDialogs, VelocityFieldsPickTheirModeAndOkApplies)
         Type(dialog, kSetField, L"90");
         EXPECT_TRUE(Checked(dialog, kSetRadio));
         EXPECT_FALSE(Checked(dialog, kAddRadio));
+        Pump(100);
         SavePicture(dialog, L"change_velocity_dialog.png");
         Press(dialog, IDOK);
     });
