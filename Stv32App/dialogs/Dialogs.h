@@ -426,3 +426,61 @@ void RespellMeasureCallback(int16_t measure, int hit);
 void NoteKeyCallback(uint8_t* event, uint16_t argument);
 void NoteKeyMeasureCallback(int16_t measure, int hit);
 
+// Playback timing and velocities of the selection: Measures > Align Playback
+// and Swing Playback (dialog 2010), Notes > Change Velocity (dialog 1151) and
+// the velocity popup of a Shift + right click on a note. Each runs through
+// the selection iterator under an undo snapshot of its operation.
+
+constexpr uint16_t kChangeVelocityOperation = 11;   // "Change Velocity"
+constexpr uint16_t kSwingPlaybackOperation = 12;    // "Swing Playback"
+constexpr uint16_t kAlignPlaybackOperation = 13;    // "Align Playback"
+
+// Swing Playback's settings, kept for the program's run: the amount in
+// tenths of a percent (500 plays straight, 667 the default) and the swing
+// unit in ticks (the dialog starts at eighths, 120, every time).
+struct SwingSettingsRecord {
+    int16_t amount;
+    int16_t unit;
+};
+extern SwingSettingsRecord SwingSettings;
+
+// Change Velocity's settings, kept for the program's run: which velocities
+// change (note-on, release), the mode and the value of each mode.
+constexpr uint8_t kVelocitySet = 0;       // both become setValue
+constexpr uint8_t kVelocityPercent = 1;   // scaled by percent
+constexpr uint8_t kVelocityRamp = 2;      // from rampFrom to rampTo over the selection
+constexpr uint8_t kVelocityAdd = 3;       // add is added
+struct VelocitySettingsRecord {
+    uint8_t changeOn;
+    uint8_t changeOff;
+    uint8_t mode;
+    int16_t setValue;
+    int16_t percent;
+    int16_t rampFrom;
+    int16_t rampTo;
+    int16_t add;
+};
+extern VelocitySettingsRecord VelocitySettings;
+
+// The notes and rests of a staff (all rows) in a measure, grace notes with
+// a slash left out, take the times their note values give, voice by voice
+// from 0 (a chord's notes share one); beam group ends and ties at the notes
+// follow. Nothing for a measure that does not exist.
+void AlignMeasurePlayback(int staff, int16_t measure);
+// The notes and rests of a staff in a measure that stand on the swing unit
+// and last whole units play swung by the settings' amount: the second unit
+// of each pair starts later and the played lengths follow. Nothing at 500.
+void SwingMeasure(int staff, int16_t measure);
+// The iterator's measure callbacks: the iterator's staff in the measure
+// aligned (and swung); a staff measure is treated once per command.
+void AlignPlaybackCallback(int16_t measure, int hit);
+void SwingMeasureCallback(int16_t measure, int hit);
+// Swing Playback's OK: aligns and swings the selection by SwingSettings.
+void ApplySwingPlayback();
+// The velocity settings applied to the selected notes and raw notes (the
+// view's voice filter), with undo; the smooth change ramps over the span of
+// the selection.
+void ApplyVelocityChange();
+void VelocityEventCallback(uint8_t* event, uint16_t argument);
+INT_PTR CALLBACK SwingPlaybackDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK VelocityDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

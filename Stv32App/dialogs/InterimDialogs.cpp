@@ -62,12 +62,6 @@ int RunChangeDrumDialog()
     return 0;
 }
 
-int RunVelocityDialog()
-{
-    // interim: the dialog is not built and the command ends as cancelled; the velocity dialog completes this
-    return 0;
-}
-
 int RunGraceCueDialog()
 {
     // interim: the dialog is not built and the command ends as cancelled; the grace and cue note dialog completes this
@@ -119,17 +113,6 @@ int RunMeasureNumbersDialog()
 int RunCompressedRestsDialog()
 {
     // interim: the dialog is not built and the command ends as cancelled; the measure number and rest dialogs complete this
-    return 0;
-}
-
-void AlignPlayback()
-{
-    // interim: playback times stay as they are; the velocity, align and swing commands complete this
-}
-
-int RunSwingPlaybackDialog()
-{
-    // interim: the dialog is not built and the command ends as cancelled; the velocity, align and swing commands complete this
     return 0;
 }
 

@@ -300,3 +300,121 @@ void InsertChordAtCursor();
 // Selects every staff row of every system of the current page and shows it on
 // the pane's context.
 void SelectPageRows(HDC dc);
+
+// ---------------------------------------------------------------------------
+// Mouse editing in the display pane: the click dispatch and the frame every
+// drag loop shares.
+
+// ScoreClick's helpers. DragObjectUnderCursor runs the drag of the hit
+// event's kind (DragFeedbackFlag set meanwhile, in the event's colour when
+// colour display is on); HitTestScoreAreas handles a press that hit no
+// object, or a note with Shift (margins, barlines, system edges, endings,
+// measure selection); AuditionPitchAtPoint sounds the pitch under the mouse
+// while the right button is held.
+void DragObjectUnderCursor(HDC dc, uint8_t* event, int ctrlRight, int16_t x, int16_t y);
+void HitTestScoreAreas(uint8_t* event, HDC dc, int16_t x, int16_t y);
+void AuditionPitchAtPoint(HDC dc, int16_t x, int16_t y);
+
+// What a drag loop holds from BeginDrag to EndDrag: the pane (child 47 of
+// the current score window), its device context, the pens, the colours to
+// put back, and the pane's visible part in score units.
+struct DragStateRecord {
+    HWND pane;
+    HDC dc;
+    HPEN oldPen;
+    HPEN dragPen;
+    COLORREF oldTextColor;
+    COLORREF oldBackColor;
+    uint8_t coloursSaved;
+    int32_t visible[4];   // left, top, right, bottom
+};
+extern DragStateRecord DragState;
+// The glyph and text drags' moving picture: the object on black, its mask,
+// and the screen under it where it was drawn last (each null when not made),
+// with that place and size.
+struct DragImageRecord {
+    HBITMAP image;
+    HBITMAP mask;
+    HBITMAP background;
+    int32_t lastRect[4];  // left, top, right, bottom (device units)
+};
+extern DragImageRecord DragImage;
+
+// BeginDrag flags.
+constexpr unsigned kDragGreyPen = 0x01;      // a 1-pixel RGB(192,192,192) pen
+constexpr unsigned kDragInvert = 0x02;       // R2_NOTXORPEN: drawing twice removes
+// Sets up a drag on the pane's context: colour index -1 or one of the
+// score's 16 custom colours for pen and text, the flags above; the context
+// gets the scroll origin and the pane captures the mouse.
+void BeginDrag(int colorIndex, HDC dc, unsigned flags);
+// Puts back what BeginDrag changed and releases the capture.
+void EndDrag(HDC dc);
+// The mouse position in score units (points) on the drag's context.
+void CursorToScorePoint(int16_t* x, int16_t* y);
+// One pass of a drag loop's message pump: a waiting message of the pane is
+// taken (and dropped), a playback data request of the MIDI timing library
+// is served at once. 1 when the button that ends the drag came up (left
+// flag: WM_LBUTTONUP, else WM_RBUTTONUP).
+int PollDragMessage(int left);
+// 1 when a score point lies in the pane's visible part (DragState).
+int DragPointVisible(int16_t x, int16_t y);
+
+// The common shape of a drag loop for figures drawn and erased by the
+// caller (inverting pen): `move` is called with each new visible point and
+// draws the feedback there (erasing the previous one first); `erase` takes
+// the last feedback away when the button comes up. The ruler markers follow
+// the point. Returns the last visible point in *x, *y.
+struct DragFeedback {
+    void (*move)(HDC dc, int16_t x, int16_t y, void* context);
+    void (*erase)(HDC dc, void* context);
+    void* context;
+};
+void TrackDrag(HDC dc, int left, const DragFeedback& feedback, int16_t* x, int16_t* y);
+
+// The drag image: makes the image and mask of an object (DrawObjectImage
+// kinds and sizes) unless made, then moves it to the device point: the
+// saved background goes back, the screen at the new place is saved, and the
+// object is drawn through its mask. FreeDragImage puts the last background
+// back (with restore) and deletes the bitmaps.
+void MoveDragImage(HDC dc, int kind, int width, int height, const void* object, int x, int y);
+void FreeDragImage(HDC dc, int restore);
+
+// The handlers a press reaches that belong to the object drags, placements
+// and selection gestures. Until they are built each records its call in
+// LastInterimClick and does nothing else.
+void DragNote(HDC dc, uint8_t* event, int ctrlRight, int16_t x, int16_t y);
+void DragBeam(HDC dc, uint8_t* group, int16_t x, int16_t y);
+void DragTie(HDC dc, uint8_t* tie);
+void DragCurveMark(uint8_t* event, HDC dc, int16_t x, int16_t y);
+void DragGraphicObject(HDC dc, uint8_t* event, int16_t x, int16_t y);
+void DragSymbolMark(HDC dc, uint8_t* event, int16_t x, int16_t y);
+void DragLyricOrChordSymbol(uint8_t* event, HDC dc, int lyric, int16_t x, int16_t y);
+void DragEntryLine(HDC dc, int lyric, int16_t x, int16_t y);
+void DragBarline(HDC dc, int16_t measure, int16_t x, int16_t y);
+void DragSystemEdge(HDC dc, int side, int16_t x, int16_t y);
+void DragEndingOrCodaPhrase(HDC dc, uint16_t system, int16_t measure, int part, int16_t x, int16_t y);
+void ClickScoreObject(uint8_t* event, int16_t x, int16_t y);
+void ClickNoteEntry(HDC dc, uint8_t* event, int16_t x, int16_t y);
+void TextToolClick(uint8_t* event, HDC dc, int16_t x, int16_t y);
+void ClickChordSymbol(uint8_t* event, HDC dc, int16_t x, int16_t y);
+void SelectMeasuresByDrag(HDC dc, int16_t x, int16_t y);
+void SelectByTwoCorners(HDC dc, int16_t x, int16_t y);
+void SelectRowMeasures(HDC dc, uint8_t staff, uint8_t row, int16_t lastMeasure, uint16_t system, int16_t firstMeasure);
+void SelectStaffFromMargin(HDC dc, uint16_t system, uint8_t staff, uint8_t row, int wholeScore);
+void SelectSystemColumn(HDC dc, uint16_t system, int16_t measure);
+void ExtendNoteSelection(uint8_t* event, HDC dc, int16_t x, int16_t y);
+int IsStaffRowSelected(uint8_t staff, uint8_t row, int16_t measure);
+// 1 with the system index, measure index and part code of an ending or coda
+// phrase handle under the point, else 0.
+int FindSystemAtPoint(int16_t x, int16_t y, uint16_t* system, int16_t* measure, int* part);
+
+// The last call that reached one of the handlers above while they do
+// nothing: its name, the event and point it got and its flag argument.
+struct InterimClickRecord {
+    const char* handler;
+    const uint8_t* event;
+    int16_t x;
+    int16_t y;
+    int flag;
+};
+extern InterimClickRecord LastInterimClick;

@@ -680,6 +680,8 @@ void ShowZoomMenu(HWND window);
 // system's. Returns the previous one.
 using PopupMenuProc = BOOL (*)(HMENU menu, UINT flags, int x, int y, HWND owner);
 PopupMenuProc SetPopupMenuProc(PopupMenuProc proc);
+// Shows a popup menu of the score window through that seam.
+BOOL ShowScorePopupMenu(HMENU menu, UINT flags, int x, int y, HWND owner);
 void DrawZoomArrow(int raised, HDC dc);
 // Moves the page strip while the left button stays down on one of its arrows.
 void ScrollPageStrip(HDC dc, int left);

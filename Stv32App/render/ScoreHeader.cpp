@@ -46,13 +46,6 @@ constexpr int kPageButtonStep = 24;
 
 PopupMenuProc ActivePopupMenuProc = nullptr;
 
-BOOL ShowPopup(HMENU menu, UINT flags, int x, int y, HWND owner)
-{
-    if (ActivePopupMenuProc)
-        return ActivePopupMenuProc(menu, flags, x, y, owner);
-    return TrackPopupMenu(menu, flags, x, y, 0, owner, nullptr);
-}
-
 bool Meets(const RECT& a, const RECT& b)
 {
     RECT both;
@@ -237,7 +230,7 @@ void VoiceButtonClick(HWND window, HDC dc)
         CheckMenuItem(popup, checked, MF_BYCOMMAND | MF_CHECKED);
         POINT corner = {HeaderItems[kVoiceItem].rect.left, HeaderItems[kVoiceItem].rect.bottom};
         ClientToScreen(window, &corner);
-        ShowPopup(popup, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, corner.x, corner.y, window);
+        ShowScorePopupMenu(popup, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, corner.x, corner.y, window);
     }
     if (menu)
         DestroyMenu(menu);
@@ -313,6 +306,13 @@ void PageButtonClick(HWND window, int k)
 }
 
 } // namespace
+
+BOOL ShowScorePopupMenu(HMENU menu, UINT flags, int x, int y, HWND owner)
+{
+    if (ActivePopupMenuProc)
+        return ActivePopupMenuProc(menu, flags, x, y, owner);
+    return TrackPopupMenu(menu, flags, x, y, 0, owner, nullptr);
+}
 
 PopupMenuProc SetPopupMenuProc(PopupMenuProc proc)
 {
@@ -553,7 +553,7 @@ void ShowZoomMenu(HWND window)
     }
     POINT corner = {HeaderItems[kZoomArrowItem].rect.right, HeaderItems[kZoomArrowItem].rect.top};
     ClientToScreen(window, &corner);
-    ShowPopup(popup, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, corner.x, corner.y, window);
+    ShowScorePopupMenu(popup, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, corner.x, corner.y, window);
     DestroyMenu(menu);
     RECT arrow = HeaderItems[kZoomArrowItem].rect;
     arrow.right += 1;

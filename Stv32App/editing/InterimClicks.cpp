@@ -1,0 +1,192 @@
+// The handlers a press in the score reaches for object drags, placements and
+// selection gestures that are not built yet: each notes its call and does
+// nothing else.
+
+#include "editing/Editing.h"
+
+InterimClickRecord LastInterimClick = {};
+
+namespace {
+
+void Note(const char* handler, const uint8_t* event, int16_t x, int16_t y, int flag)
+{
+    LastInterimClick = {handler, event, x, y, flag};
+}
+
+} // namespace
+
+void DragNote(HDC dc, uint8_t* event, int ctrlRight, int16_t x, int16_t y)
+{
+    // interim: the note stays where it is; the note and rest drag completes this
+    (void)dc;
+    Note("DragNote", event, x, y, ctrlRight);
+}
+
+void DragBeam(HDC dc, uint8_t* group, int16_t x, int16_t y)
+{
+    // interim: the beam keeps its slope; the beam drag completes this
+    (void)dc;
+    Note("DragBeam", group, x, y, 0);
+}
+
+void DragTie(HDC dc, uint8_t* tie)
+{
+    // interim: the tie keeps its curve; bending a tie with the mouse completes this
+    (void)dc;
+    Note("DragTie", tie, 0, 0, 0);
+}
+
+void DragCurveMark(uint8_t* event, HDC dc, int16_t x, int16_t y)
+{
+    // interim: the curve keeps its points; the curve mark drag completes this
+    (void)dc;
+    Note("DragCurveMark", event, x, y, 0);
+}
+
+void DragGraphicObject(HDC dc, uint8_t* event, int16_t x, int16_t y)
+{
+    // interim: the object stays where it is; the graphic object drag completes this
+    (void)dc;
+    Note("DragGraphicObject", event, x, y, 0);
+}
+
+void DragSymbolMark(HDC dc, uint8_t* event, int16_t x, int16_t y)
+{
+    // interim: the mark stays where it is; the symbol mark drag completes this
+    (void)dc;
+    Note("DragSymbolMark", event, x, y, 0);
+}
+
+void DragLyricOrChordSymbol(uint8_t* event, HDC dc, int lyric, int16_t x, int16_t y)
+{
+    // interim: the syllable or symbol stays where it is; the lyric and chord-symbol drag completes this
+    (void)dc;
+    Note("DragLyricOrChordSymbol", event, x, y, lyric);
+}
+
+void DragEntryLine(HDC dc, int lyric, int16_t x, int16_t y)
+{
+    // interim: the entry line stays where it is; the lyric and chord line drag completes this
+    (void)dc;
+    Note("DragEntryLine", nullptr, x, y, lyric);
+}
+
+void DragBarline(HDC dc, int16_t measure, int16_t x, int16_t y)
+{
+    // interim: the barline stays where it is; the barline drag completes this
+    (void)dc;
+    Note("DragBarline", nullptr, x, y, measure);
+}
+
+void DragSystemEdge(HDC dc, int side, int16_t x, int16_t y)
+{
+    // interim: the system edge stays where it is; the system edge and staff gap drag completes this
+    (void)dc;
+    Note("DragSystemEdge", nullptr, x, y, side);
+}
+
+void DragEndingOrCodaPhrase(HDC dc, uint16_t system, int16_t measure, int part, int16_t x, int16_t y)
+{
+    // interim: the ending or phrase stays where it is; the ending bracket and coda phrase drag completes this
+    (void)dc;
+    (void)system;
+    (void)measure;
+    Note("DragEndingOrCodaPhrase", nullptr, x, y, part);
+}
+
+void ClickScoreObject(uint8_t* event, int16_t x, int16_t y)
+{
+    // interim: nothing is erased; the erase tool completes this
+    Note("ClickScoreObject", event, x, y, 0);
+}
+
+void ClickNoteEntry(HDC dc, uint8_t* event, int16_t x, int16_t y)
+{
+    // interim: nothing is placed; the palette placement click completes this
+    (void)dc;
+    Note("ClickNoteEntry", event, x, y, 0);
+}
+
+void TextToolClick(uint8_t* event, HDC dc, int16_t x, int16_t y)
+{
+    // interim: no text or lyric is entered; the text and lyric tool clicks complete this
+    (void)dc;
+    Note("TextToolClick", event, x, y, 0);
+}
+
+void ClickChordSymbol(uint8_t* event, HDC dc, int16_t x, int16_t y)
+{
+    // interim: no chord symbol is entered; chord symbol entry by clicking completes this
+    (void)dc;
+    Note("ClickChordSymbol", event, x, y, 0);
+}
+
+void SelectMeasuresByDrag(HDC dc, int16_t x, int16_t y)
+{
+    // interim: nothing is selected; rectangle and measure-range selection completes this
+    (void)dc;
+    Note("SelectMeasuresByDrag", nullptr, x, y, 0);
+}
+
+void SelectByTwoCorners(HDC dc, int16_t x, int16_t y)
+{
+    // interim: nothing is selected; rectangle and measure-range selection completes this
+    (void)dc;
+    Note("SelectByTwoCorners", nullptr, x, y, 0);
+}
+
+void SelectRowMeasures(HDC dc, uint8_t staff, uint8_t row, int16_t lastMeasure, uint16_t system, int16_t firstMeasure)
+{
+    // interim: nothing is selected; rectangle and measure-range selection completes this
+    (void)dc;
+    (void)staff;
+    (void)row;
+    (void)system;
+    (void)firstMeasure;
+    Note("SelectRowMeasures", nullptr, 0, 0, lastMeasure);
+}
+
+void SelectStaffFromMargin(HDC dc, uint16_t system, uint8_t staff, uint8_t row, int wholeScore)
+{
+    // interim: nothing is selected; selecting staff rows, measure columns and single notes completes this
+    (void)dc;
+    (void)system;
+    (void)staff;
+    (void)row;
+    Note("SelectStaffFromMargin", nullptr, 0, 0, wholeScore);
+}
+
+void SelectSystemColumn(HDC dc, uint16_t system, int16_t measure)
+{
+    // interim: nothing is selected; selecting staff rows, measure columns and single notes completes this
+    (void)dc;
+    (void)system;
+    Note("SelectSystemColumn", nullptr, 0, 0, measure);
+}
+
+void ExtendNoteSelection(uint8_t* event, HDC dc, int16_t x, int16_t y)
+{
+    // interim: nothing is picked; selecting staff rows, measure columns and single notes completes this
+    (void)dc;
+    Note("ExtendNoteSelection", event, x, y, 0);
+}
+
+int IsStaffRowSelected(uint8_t staff, uint8_t row, int16_t measure)
+{
+    // interim: no staff row counts as selected; selecting staff rows, measure columns and single notes completes this
+    Note("IsStaffRowSelected", nullptr, 0, 0, measure);
+    (void)staff;
+    (void)row;
+    return 0;
+}
+
+int FindSystemAtPoint(int16_t x, int16_t y, uint16_t* system, int16_t* measure, int* part)
+{
+    // interim: no ending or coda phrase handle is found; the measure-handle hit tests complete this
+    (void)x;
+    (void)y;
+    (void)system;
+    (void)measure;
+    (void)part;
+    return 0;
+}
