@@ -338,7 +338,14 @@ TEST_F(FormMarkDialogsTest, BarlinesDialogStartsFromTheRangesBarlines)
         Attr(3).rightBarline = c.right;
         SelectStaffMeasureRange(1, 2, 3, 0, 0);
         HasSelection(*CurrentSelection) = 1;
-        RunBarlines([&](HWND dialog) { Press(dialog, IDOK); });
+        std::wstring first, last;
+        RunBarlines([&](HWND dialog) {
+            first = Text(dialog, kRangeFirstField);
+            last = Text(dialog, kRangeLastField);
+            Press(dialog, IDOK);
+        });
+        EXPECT_EQ(first, L"3");
+        EXPECT_EQ(last, L"4");
         EXPECT_EQ(Attr(2).leftBarline, c.expectedLeft);
         EXPECT_EQ(Attr(3).rightBarline, c.expectedRight);
     }
