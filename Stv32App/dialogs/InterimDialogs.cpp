@@ -74,45 +74,9 @@ int RunMakeTablatureDialog()
     return 0;
 }
 
-int RunTempoDialog()
-{
-    // interim: the dialog is not built and the command ends as cancelled; the tempo dialog completes this
-    return 0;
-}
-
 int RunTimeSignatureDialog()
 {
     // interim: the dialog is not built and the command ends as cancelled; the key and time signature dialogs complete this
-    return 0;
-}
-
-int RunBarlineTypesDialog()
-{
-    // interim: the dialog is not built and the command ends as cancelled; the barline, ending and coda dialogs complete this
-    return 0;
-}
-
-int RunMeasureEndingsDialog()
-{
-    // interim: the dialog is not built and the command ends as cancelled; the barline, ending and coda dialogs complete this
-    return 0;
-}
-
-int RunCodaPhrasesDialog()
-{
-    // interim: the dialog is not built and the command ends as cancelled; the barline, ending and coda dialogs complete this
-    return 0;
-}
-
-int RunMeasureNumbersDialog()
-{
-    // interim: the dialog is not built and the command ends as cancelled; the measure number and rest dialogs complete this
-    return 0;
-}
-
-int RunCompressedRestsDialog()
-{
-    // interim: the dialog is not built and the command ends as cancelled; the measure number and rest dialogs complete this
     return 0;
 }
 

@@ -111,3 +111,32 @@ struct SpacingOptions {
 extern SpacingOptions SpacingSettings;
 // The scope of Measures per System: 0 only this system, 1 all remaining.
 extern int16_t MeasuresPerSystemScope;
+
+// ---------------------------------------------------------------------------
+// Change Tempo
+
+INT_PTR CALLBACK TempoDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// Stores the score's PlayFormMarks bit from a "Play" box of the Measures
+// dialogs: unchecked, repeats, endings, coda phrases and compressed rests are
+// not played.
+void StorePlayFormMarks(bool play);
+
+// ---------------------------------------------------------------------------
+// Measure Numbers and Compressed Rests
+
+INT_PTR CALLBACK MeasureNumbersDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK CompressedRestsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// ---------------------------------------------------------------------------
+// Measure Endings, Barline Types and Coda Phrases
+
+INT_PTR CALLBACK MeasureEndingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK BarlineTypesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK CodaPhrasesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// Paints one barline picture button of Barline Types (1671-1676 the left
+// styles, 1677-1682 the right ones): the chosen picture of each side sunken,
+// the others raised, the focus rectangle 2 pixels inside.
+void DrawBarlinePicture(const DRAWITEMSTRUCT* item);
+// The barline code a picture button stands for: left 0, 2, 1, 3, 8, 255,
+// right 0, 4, 5, 6, 8, 255; 0 for any other control.
+uint8_t BarlineCodeOfButton(int button);

@@ -177,7 +177,7 @@ void SetDefaultSpacingSettings(ScoreSettings& settings)
     settings.beamThickness = 100;
     settings.tieOffsetX = 0;
     settings.tieOffsetY = 3;
-    settings.compressedRestWidth = 80;
+    settings.compressedRestWidth = PreferenceRestFill;
     settings.showHide = 0;
     for (int16_t& spacing : settings.measureSpacing)
         spacing = 2;

@@ -135,6 +135,8 @@ extern uint8_t PreferenceFlags;
 extern uint8_t PreferenceRestMask;
 // Measure numbering of new scores, in the order of the score header's bytes.
 extern uint8_t PreferenceMeasureNumbers[5];
+// How much of its measure a compressed rest fills in new scores (percent).
+extern int16_t PreferenceRestFill;
 // Open strings of new tablature staves.
 extern TablatureSetup PreferenceTablature;
 // Colour choices and custom colours of new scores.
