@@ -207,18 +207,6 @@ int RunSwingPlaybackDialog()
     return 0;
 }
 
-int RunInsertPageDialog()
-{
-    // interim: the dialog is not built and the command ends as cancelled; the page dialogs complete this
-    return 0;
-}
-
-int RunDeletePageDialog()
-{
-    // interim: the dialog is not built and the command ends as cancelled; the page dialogs complete this
-    return 0;
-}
-
 int RunAddStaffDialog()
 {
     // interim: the dialog is not built and the command ends as cancelled; the staff dialogs complete this
@@ -243,38 +231,8 @@ int RunConnectStavesDialog()
     return 0;
 }
 
-int RunSystemsPerPageDialog()
-{
-    // interim: the dialog is not built and the command ends as cancelled; the page dialogs complete this
-    return 0;
-}
-
-int RunTextElementsDialog()
-{
-    // interim: the dialog is not built and the command ends as cancelled; the Text Elements dialog completes this
-    return 0;
-}
-
-int RunShowHideDialog()
-{
-    // interim: the dialog is not built and the command ends as cancelled; the Show/Hide dialog completes this
-    return 0;
-}
-
-int RunSpacingDefaultsDialog()
-{
-    // interim: the dialog is not built and the command ends as cancelled; the Spacing Defaults dialog completes this
-    return 0;
-}
-
 int RunGuitarFretsDialog()
 {
     // interim: the dialog is not built and the command ends as cancelled; the guitar fret dialog completes this
-    return 0;
-}
-
-int RunChooseTupletDialog()
-{
-    // interim: the dialog is not built, the ratio stays and the dialog ends as cancelled; the Choose Tuplet dialog completes this
     return 0;
 }
