@@ -379,7 +379,3 @@ void StoreTextElement(HWND dialog);
 // text's width (half an average character more for an italic right title)
 // and keeps the largest in *widest.
 int MeasureTextElementLine(HWND dialog, int field, ScoreTextItem& item, int maximum, int* widest, bool rightTitle);
-
-// The Notes palette's Choose Tuplet (dialog 1422): n and m, each 1 to 15,
-// stored as EntryTupletRatio = n * 16 + m on OK.
-INT_PTR CALLBACK ChooseTupletDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
