@@ -356,9 +356,16 @@ bool AcceptDeletePage(HWND dialog)
     DeleteRange.total = DeleteRange.to - DeleteRange.from + 1;
     EndPendingEdit();
     ScoreHeader& header = CurrentDocument->header;
+    // The score's closing barline stays at its end when the last page goes.
+    const MeasureNode* last = DocumentMeasure(header.measureCount - 1);
+    const uint8_t closingBarline = last ? last->attr.rightBarline : 0;
+    const bool toTheEnd = DeleteRange.to >= header.pageCount;
     const uint16_t index = static_cast<uint16_t>(std::max(0, DeleteRange.from - 1));
     for (int i = 0; i < DeleteRange.total && header.pageCount > 1 && index < header.pageCount; ++i)
         DeleteOnePage(index);
+    if (toTheEnd)
+        if (MeasureNode* end = DocumentMeasure(header.measureCount - 1))
+            end->attr.rightBarline = closingBarline;
     RenumberSystemsAndPages();
     KeepViewInScore();
     LayOutPageSystems(0);

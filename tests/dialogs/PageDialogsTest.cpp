@@ -391,6 +391,7 @@ TEST_F(PageDialogsTest, DeletePageFieldsFollowEachOtherAndOkMendsAReversedRange)
 TEST_F(PageDialogsTest, DeletingTheCurrentPageMovesTheViewToTheLastPage)
 {
     OpenPages(3, 2);
+    const uint8_t closing = DocumentMeasure(23)->attr.rightBarline;
     SetCaret(21, 1);
     CurrentView->currentSystemIndex = 5;
     RunDeletePages([&](HWND dialog) { Press(dialog, IDOK); });
@@ -399,6 +400,7 @@ TEST_F(PageDialogsTest, DeletingTheCurrentPageMovesTheViewToTheLastPage)
     EXPECT_EQ(CurrentView->caretMeasure, 15) << "the last measure";
     EXPECT_EQ(CurrentView->currentSystemIndex, 3) << "the last system";
     EXPECT_EQ(CurrentView->currentSystem, GetSystemNode(3));
+    EXPECT_EQ(DocumentMeasure(15)->attr.rightBarline, closing) << "the score still ends with its closing barline";
     // The score window draws the page that is left.
     Capture(window_)->SavePng(L"d2-after-delete-page.png");
 }
