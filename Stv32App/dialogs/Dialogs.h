@@ -484,3 +484,57 @@ void ApplyVelocityChange();
 void VelocityEventCallback(uint8_t* event, uint16_t argument);
 INT_PTR CALLBACK SwingPlaybackDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK VelocityDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// Score > Add Page (Insert Page, dialog 1173), Delete Page (1451) and Systems
+// per Page (1643) on the view's current page. None can be undone.
+// Insert Page adds empty pages before or after the current page, each with as
+// many systems as the current page and new empty measures to fill them.
+INT_PTR CALLBACK InsertPageDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// Delete Page removes a range of pages with the measures they hold; the score
+// keeps at least one page.
+INT_PTR CALLBACK DeletePageDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// Systems per Page sets the system count of the current page, or of every
+// page from it on (at most 64 rows' worth: 64 / staves systems).
+INT_PTR CALLBACK SystemsPerPageDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The choices kept for the program's run: Insert Page before (1) or after (0)
+// the current page; Systems per Page for all remaining pages (1) or only this
+// one (0).
+extern int32_t InsertPageBefore;
+extern int32_t SystemsPerPageAllRemaining;
+
+// View > Show/Hide (dialog 1270): the display flags, rest mask and display
+// word of the current score and the program's display preferences, one box
+// each; OK applies them at once (not undoable) and new scores take the rest
+// mask.
+INT_PTR CALLBACK ShowHideDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// View > Spacing Defaults (dialog 2110): the beam stem length and thickness,
+// the tie offsets and the four measure spacing values of the current score;
+// OK stores them in the score and in PreferenceSpacing and lays it out again.
+INT_PTR CALLBACK SpacingDefaultsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Score > Text Elements (dialog 1510): the twenty page texts of the current
+// score, element by element, on a work copy that OK writes back.
+struct ScoreTextItem;
+// Elements in the order of the dialog's radio buttons.
+enum TextElement {
+    kTitleElement = 0, kInstructionsElement, kHeader1Element, kFooter1Element,
+    kComposerElement, kHeader2Element, kFooter2Element, kCopyrightElement,
+    kTextElementCount
+};
+// The element shown, kept for the program's run.
+extern int32_t TextElementShown;
+INT_PTR CALLBACK TextElementsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// Fills the dialog with an element of the work copy: its line fields (63
+// characters each, 128 for the copyright notice) and, for headers and
+// footers, the justification, flip, start page and page offset.
+void ShowTextElement(HWND dialog, int element);
+// Writes the shown element back into the work copy when it was changed: the
+// lines' texts with their measured baselines, line heights and the widest
+// line's width, and the header and footer properties.
+void StoreTextElement(HWND dialog);
+// Reads a line field (at most `maximum` characters) into its item and
+// measures it in the item's font on the screen: the baseline becomes the
+// ascent, the line height the font's height with its leading. Returns the
+// text's width (half an average character more for an italic right title)
+// and keeps the largest in *widest.
+int MeasureTextElementLine(HWND dialog, int field, ScoreTextItem& item, int maximum, int* widest, bool rightTitle);

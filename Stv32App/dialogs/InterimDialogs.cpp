@@ -80,18 +80,6 @@ int RunTimeSignatureDialog()
     return 0;
 }
 
-int RunInsertPageDialog()
-{
-    // interim: the dialog is not built and the command ends as cancelled; the page dialogs complete this
-    return 0;
-}
-
-int RunDeletePageDialog()
-{
-    // interim: the dialog is not built and the command ends as cancelled; the page dialogs complete this
-    return 0;
-}
-
 int RunAddStaffDialog()
 {
     // interim: the dialog is not built and the command ends as cancelled; the staff dialogs complete this
@@ -113,30 +101,6 @@ void MakeTablatureStaff(int staff)
 int RunConnectStavesDialog()
 {
     // interim: the dialog is not built and the command ends as cancelled; the staff dialogs complete this
-    return 0;
-}
-
-int RunSystemsPerPageDialog()
-{
-    // interim: the dialog is not built and the command ends as cancelled; the page dialogs complete this
-    return 0;
-}
-
-int RunTextElementsDialog()
-{
-    // interim: the dialog is not built and the command ends as cancelled; the Text Elements dialog completes this
-    return 0;
-}
-
-int RunShowHideDialog()
-{
-    // interim: the dialog is not built and the command ends as cancelled; the Show/Hide dialog completes this
-    return 0;
-}
-
-int RunSpacingDefaultsDialog()
-{
-    // interim: the dialog is not built and the command ends as cancelled; the Spacing Defaults dialog completes this
     return 0;
 }
 

@@ -173,14 +173,14 @@ void InitColors(ColorSettings& colors)
 
 void SetDefaultSpacingSettings(ScoreSettings& settings)
 {
-    settings.beamStemLength = 7;
-    settings.beamThickness = 100;
-    settings.tieOffsetX = 0;
-    settings.tieOffsetY = 3;
+    settings.beamStemLength = PreferenceSpacing.beamStemLength;
+    settings.beamThickness = PreferenceSpacing.beamThickness;
+    settings.tieOffsetX = PreferenceSpacing.tieOffsetX;
+    settings.tieOffsetY = PreferenceSpacing.tieOffsetY;
     settings.compressedRestWidth = PreferenceRestFill;
     settings.showHide = 0;
-    for (int16_t& spacing : settings.measureSpacing)
-        spacing = 2;
+    for (int i = 0; i < 4; ++i)
+        settings.measureSpacing[i] = PreferenceSpacing.measureSpacing[i];
 }
 
 uint8_t DefaultPlaybackSettings[kPlaybackSettingsBytes] = {31, 43, 55, 67, 79, 91, 103, 115,

@@ -9,6 +9,7 @@ uint8_t PreferenceRestMask = 0xEE;
 uint8_t PreferenceMeasureNumbers[5] = {0, 0, 0, 0, 0};
 int16_t PreferenceRestFill = 80;
 TablatureSetup PreferenceTablature = {6, {52, 57, 62, 67, 71, 76, 88, 88}};
+SpacingDefaults PreferenceSpacing = {7, 100, 0, 3, {2, 2, 2, 2}};
 // Choices: 3 inactive voices grey, 4 other symbols black, 5 background white;
 // the sixteen colours: black, white, the two greys, then the full and half
 // intensity pairs of magenta, yellow, green, cyan, blue and red.

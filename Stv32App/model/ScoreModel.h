@@ -51,7 +51,8 @@ int OpenDocumentSlot(int reuseCurrent);
 // Zeroes the slot's block and writes every default of a new document.
 void InitNewDocument(int16_t slot);
 // The program's defaults of a new score's settings: beam, tie and measure
-// spacing (settings offsets 21190 to 21209), and the playback block
+// spacing (settings offsets 21190 to 21209; the eight spacing values from
+// PreferenceSpacing), and the playback block
 // (velocities, dynamics, articulation, durations, humanizing; 21222 to 21237).
 void SetDefaultSpacingSettings(ScoreSettings& settings);
 void SetDefaultPlaybackSettings(ScoreSettings& settings);
@@ -139,6 +140,16 @@ extern uint8_t PreferenceMeasureNumbers[5];
 extern int16_t PreferenceRestFill;
 // Open strings of new tablature staves.
 extern TablatureSetup PreferenceTablature;
+// The eight spacing defaults new scores take (SetDefaultSpacingSettings);
+// View > Spacing Defaults writes them together with the current score's.
+struct SpacingDefaults {
+    int16_t beamStemLength;      // half spaces
+    int16_t beamThickness;       // percent of a half space
+    int16_t tieOffsetX;          // quarter spaces
+    int16_t tieOffsetY;          // quarter spaces
+    int16_t measureSpacing[4];   // half spaces
+};
+extern SpacingDefaults PreferenceSpacing;
 // Colour choices and custom colours of new scores.
 extern ColorSettings PreferenceColors;
 
