@@ -12,9 +12,15 @@
 #include "model/LiveEvents.h"
 #include "model/ScoreModel.h"
 
+extern int (*BeamProblemAlert)(int16_t alert, int16_t ending, HWND owner);
+
 namespace {
 
 constexpr uint16_t kBeamingOperation = 17;
+
+// Construction shows its problem alert through the dialogs where the beam
+// commands are part of the program.
+const bool AlertSet = (BeamProblemAlert = ShowProblemMessage, true);
 constexpr uint16_t kBuildMode = 0;
 constexpr uint16_t kRemoveMode = 1;
 

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <vector>
 
-#include "dialogs/Dialogs.h"
 #include "model/EventTypes.h"
 #include "model/LiveEvents.h"
 #include "model/ScoreModel.h"
@@ -22,6 +21,9 @@ int BeamBeatTicks = 240;
 int BeamStandardCount = 1;
 int BeamPairSize = 4;
 int BeamUnitTicks = 480;
+// The problem alert, set by the beam commands where the program has them:
+// beam upkeep runs also where no dialog can be shown.
+int (*BeamProblemAlert)(int16_t alert, int16_t ending, HWND owner) = nullptr;
 
 namespace {
 
@@ -620,7 +622,8 @@ bool PairJoins(const std::vector<BeamCandidate>& input, const std::vector<int>& 
 
 void ReportTooManyBeams()
 {
-    ShowProblemMessage(kBeamTooManyAlert, -1, nullptr);
+    if (BeamProblemAlert)
+        BeamProblemAlert(kBeamTooManyAlert, -1, nullptr);
     UndoRedo();
     EndPendingEdit();
 }

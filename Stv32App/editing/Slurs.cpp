@@ -1,6 +1,6 @@
 // Slur marks: the side a slur takes from its notes' stems, the places of its
 // ends on the notes, the height and lean of its curve, and its insertion;
-// following a moved note, and the Slur Notes command.
+// following a moved note.
 
 #include "editing/Editing.h"
 
@@ -11,7 +11,6 @@
 #include <cstring>
 #include <vector>
 
-#include "frame/Frame.h"
 #include "model/EventTypes.h"
 #include "model/LiveEvents.h"
 #include "model/ScoreModel.h"
@@ -422,108 +421,4 @@ void PlaceSlurEndpoints(uint8_t* moved, int shiftX, int shiftY, int flag, uint8_
         return;
     }
     std::memcpy(slur + 10, entry.record + 10, kSlurLength - 10);
-}
-
-// ---------------------------------------------------------------------------
-// Slur Notes
-
-namespace {
-
-constexpr uint16_t kAddItemOperation = 5;
-
-std::vector<SlurWorkEntry>* SlurWork = nullptr;
-int SlurCount = 0;
-
-void StartSlur(SlurWorkEntry& e, uint8_t* event, uint16_t gesture)
-{
-    e.gesture = gesture;
-    e.firstMeasure = static_cast<uint16_t>(IteratorParams.measure);
-    e.firstNote = event;
-    e.lastMeasure = kNoSlurEnd;
-    e.lastNote = nullptr;
-}
-
-void ExtendSlur(SlurWorkEntry& e, uint8_t* event)
-{
-    // Another head of the first note's chord does not end a slur.
-    if (e.firstMeasure == static_cast<uint16_t>(IteratorParams.measure) && EventX(e.firstNote) == EventX(event))
-        return;
-    if (!e.lastNote)
-        ++SlurCount;
-    e.lastNote = event;
-    e.lastMeasure = static_cast<uint16_t>(IteratorParams.measure);
-}
-
-} // namespace
-
-void CollectSlurNote(uint8_t* event, uint16_t argument)
-{
-    (void)argument;
-    const uint8_t kind = EventKind(event);
-    if (!SlurWork || SlurWork->empty() || (kind != KindNote && kind != KindRest && kind != KindRawNote))
-        return;
-    std::vector<SlurWorkEntry>& entries = *SlurWork;
-    const uint8_t staffRow = EventStaffRowByte(event);
-    if (CurrentSelection->mode == 1) {
-        SlurWorkEntry& e = entries[0];
-        if (e.firstNote && EventStaffRowByte(e.firstNote) == staffRow)
-            ExtendSlur(e, event);
-        else
-            StartSlur(e, event, 0);
-        return;
-    }
-    const uint16_t gesture = IteratorParams.rangeByte2;
-    if (gesture == 0) {
-        for (SlurWorkEntry& e : entries) {
-            if (e.firstNote && EventStaffRowByte(e.firstNote) == staffRow) {
-                ExtendSlur(e, event);
-                return;
-            }
-        }
-        for (SlurWorkEntry& e : entries) {
-            if (!e.firstNote) {
-                StartSlur(e, event, 0);
-                return;
-            }
-        }
-        return;
-    }
-    for (SlurWorkEntry& e : entries) {
-        if (!e.firstNote) {
-            StartSlur(e, event, gesture);
-            return;
-        }
-        if (e.gesture == gesture) {
-            ExtendSlur(e, event);
-            return;
-        }
-        if (e.gesture < gesture && !e.lastNote) {
-            StartSlur(e, event, gesture);
-            return;
-        }
-    }
-}
-
-void SlurNotes()
-{
-    if (!CurrentDocument || !CurrentSelection)
-        return;
-    // One slur per range; a whole-score selection has one range per staff row.
-    const int ranges = CurrentSelection->wholeScore
-                           ? std::max<int>(CurrentDocument->header.rowCount, 1)
-                           : std::clamp<int>(CurrentSelection->rangeCount, 1, kMaxSelectionRanges);
-    std::vector<SlurWorkEntry> entries(static_cast<size_t>(ranges));
-    for (SlurWorkEntry& e : entries)
-        e.lastMeasure = kNoSlurEnd;
-    SlurWork = &entries;
-    SlurCount = 0;
-    IteratorParams.operation = kAddItemOperation;
-    IteratorParams.eventCallback = CollectSlurNote;
-    IteratorParams.measureCallback = nullptr;
-    IteratorParams.voiceFilter = CurrentView && CurrentView->singleVoiceMode ? CurrentView->currentVoice : kNone16;
-    ApplyToSelection(1);
-    IteratorParams.eventCallback = nullptr;
-    SlurWork = nullptr;
-    if (SlurCount != 0)
-        BuildSlurRecords(entries.data(), static_cast<int>(entries.size()), ShiftDown != 0);
 }
