@@ -23,7 +23,9 @@ const int16_t KeySpellingTable[kKeySpellingRows][kKeySpellingColumns] = {
     {1, 1, 0, 1, 1, 0, 0, 4, 4, -1, 0, 1, 1, 2, 2, 3, 4, 4, 5, 5, 6, 1, 0, 3, 0, 0, 1, 0, 3, 0, 0, 1, 0},
     {1, 1, 0, 1, 1, 1, 0, 5, 11, -1, 0, 1, 1, 2, 2, 3, 3, 4, 5, 5, 6, 1, 0, 3, 0, 0, 1, 0, 2, 0, 3, 0, 0},
     {1, 1, 1, 1, 1, 1, 0, 6, 6, -1, 0, 0, 1, 2, 2, 3, 3, 4, 5, 5, 6, 1, 0, 2, 0, 3, 0, 0, 2, 0, 3, 0, 0},
-    {1, 1, 1, 1, 1, 1, 1, 7, 1, -1, 0, 0, 1, 2, 2, 3, 3, 4, 4, 5, 6, 1, 0, 2, 0, 3, 0, 0, 2, 0, 2, 0, 3},
+    // B sharp is in the signature of seven sharps: pitch class 0 shows no
+    // accidental there, as the model's key table has it.
+    {1, 1, 1, 1, 1, 1, 1, 7, 1, -1, 0, 0, 1, 2, 2, 3, 3, 4, 4, 5, 6, 0, 0, 2, 0, 3, 0, 0, 2, 0, 2, 0, 3},
 };
 
 uint8_t KeyAccidentalCode(unsigned key, int pitch)

@@ -115,8 +115,8 @@ TEST_F(MeasureTime, AccidentalsOfTheKeySpelling)
 }
 
 // The model spells pitches from its own key table: it must agree with the
-// spelling table row by row. One cell differs: the spelling table shows a
-// sharp on B sharp in seven sharps, where the signature already sharps B.
+// spelling table row by row (B sharp in seven sharps included: the signature
+// already sharps B, so it shows no accidental).
 TEST_F(MeasureTime, ModelKeyTableAgreesWithTheSpellingTable)
 {
     for (unsigned key = 0; key < kKeySpellingRows; ++key) {
@@ -128,11 +128,6 @@ TEST_F(MeasureTime, ModelKeyTableAgreesWithTheSpellingTable)
         EXPECT_EQ(info.tonic, row[kKeySpellingTonic]) << "key " << key;
         for (int pc = 0; pc < 12; ++pc) {
             EXPECT_EQ(info.spelling[pc].step, row[kKeySpellingLetters + pc]) << "key " << key << " class " << pc;
-            if (key == 14 && pc == 0) {
-                EXPECT_EQ(info.spelling[pc].shown, 0);
-                EXPECT_EQ(row[kKeySpellingAlterations + pc], 1);
-                continue;
-            }
             EXPECT_EQ(info.spelling[pc].shown, row[kKeySpellingAlterations + pc]) << "key " << key << " class " << pc;
         }
     }

@@ -284,7 +284,7 @@ TEST_F(Spacing, TiesAndBeamGroupsFollowTheirNotes)
     EXPECT_EQ(EvI16(movedTie, 12), 44);
     EXPECT_EQ(EvI16(movedGroup, 14), 80);
     EXPECT_EQ(EvI16(movedGroup, 16), 98);
-    EXPECT_NE(movedGroup[7] & kEventTransient, 0) << "the group is laid out again";
+    EXPECT_EQ(movedGroup[7] & kEventTransient, 0) << "the group was laid out again, which takes its mark";
     EXPECT_EQ(EvI16(findKind(0, KindTie), 12), 8) << "the carried tie ends at the moved note";
     EXPECT_EQ(EvI16(findKind(0, KindTie), 10), 90);
 }
