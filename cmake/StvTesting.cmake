@@ -25,6 +25,21 @@ function(stv_add_test name)
   endif()
 endfunction()
 
+# A test program of windows and dialogs over a laid-out score in its score window: the score
+# window fixture, the picture helpers and the score generator come with it, and every library of
+# the program. SOURCES are its own files; LIBS adds system libraries.
+function(stv_add_score_window_test name)
+  cmake_parse_arguments(W "" "" "SOURCES;LIBS" ${ARGN})
+  stv_add_test(${name}
+    SOURCES ${W_SOURCES}
+            ${PROJECT_SOURCE_DIR}/tests/window/ScoreWindowFixture.cpp
+            ${PROJECT_SOURCE_DIR}/tests/render/DibCanvas.cpp ${PROJECT_SOURCE_DIR}/tests/render/PngWriter.cpp
+            ${PROJECT_SOURCE_DIR}/tests/render/RenderFixture.cpp
+            ${PROJECT_SOURCE_DIR}/tests/files/ScoreGenerator.cpp ${PROJECT_SOURCE_DIR}/tests/files/TempFolder.cpp
+    LIBS stv_render stv_model stv_editing stv_dialogs stv_midi stv_files stv_frame stv_resources comctl32 ${W_LIBS}
+    GUI)
+endfunction()
+
 # Adds every immediate subfolder of <dir> that has a CMakeLists.txt, in name order.
 function(stv_add_subfolders dir)
   file(GLOB entries LIST_DIRECTORIES true CONFIGURE_DEPENDS "${dir}/*")

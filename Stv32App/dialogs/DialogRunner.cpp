@@ -69,3 +69,21 @@ void PostDialogHelp()
     if (HWND frame = WindowTable[kFrameWindow].window)
         PostMessageW(frame, kDialogHelpMessage, 0, 0);
 }
+
+INT_PTR DialogCommonMessage(HWND dialog, UINT message, WPARAM wParam)
+{
+    if (message == WM_CTLCOLORDLG)
+        return reinterpret_cast<INT_PTR>(OnCtlColorDialog(reinterpret_cast<HDC>(wParam), dialog));
+    if (message != WM_COMMAND)
+        return FALSE;
+    switch (LOWORD(wParam)) {
+    case IDCANCEL:
+        EndDialog(dialog, 0);
+        return TRUE;
+    case kDialogHelpButton:
+        PostDialogHelp();
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}

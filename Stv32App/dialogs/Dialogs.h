@@ -222,6 +222,7 @@ void RunJumpToMeasureDialog();
 // Palette panels: Choose Tuplet asks for the Notes panel's tuplet ratio
 // (EntryTupletRatio); nonzero for OK.
 int RunChooseTupletDialog();
+INT_PTR CALLBACK ChooseTupletDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // ---------------------------------------------------------------------------
 // The dialog runner and the field routines every dialog shares.
@@ -245,6 +246,10 @@ int16_t RunDialogWithHelp(uint16_t dialogId, DLGPROC proc, uint32_t helpTopic, H
 // A dialog's Help button (control 9): the frame shows the current topic's page.
 constexpr int kDialogHelpButton = 9;
 void PostDialogHelp();
+// What most dialog procedures leave to the dialog runner: the dialog's
+// background, Cancel (ends the dialog with 0) and Help. FALSE for any other
+// message.
+INT_PTR DialogCommonMessage(HWND dialog, UINT message, WPARAM wParam);
 
 // Field readers and writers (dialog window, control number).
 // A text beginning with "-" reads as 0, else its unsigned value (0 when the

@@ -47,8 +47,6 @@ INT_PTR CALLBACK TextPromptDialogProc(HWND dialog, UINT message, WPARAM wParam, 
         }
         return FALSE;
     }
-    case WM_CTLCOLORDLG:
-        return reinterpret_cast<INT_PTR>(OnCtlColorDialog(reinterpret_cast<HDC>(wParam), dialog));
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDOK:
@@ -71,7 +69,7 @@ INT_PTR CALLBACK TextPromptDialogProc(HWND dialog, UINT message, WPARAM wParam, 
     default:
         break;
     }
-    return FALSE;
+    return DialogCommonMessage(dialog, message, wParam);
 }
 
 int RunUserExpressionNameDialog(UserExpression* expression)

@@ -109,9 +109,3 @@ int RunGuitarFretsDialog()
     // interim: the dialog is not built and the command ends as cancelled; the guitar fret dialog completes this
     return 0;
 }
-
-int RunChooseTupletDialog()
-{
-    // interim: the dialog is not built, the ratio stays and the dialog ends as cancelled; the Choose Tuplet dialog completes this
-    return 0;
-}

@@ -183,8 +183,6 @@ INT_PTR CALLBACK ApplyMarkDialogProc(HWND dialog, UINT message, WPARAM wParam, L
             SelectedMarkButton = kAccentButton;
         CheckRadioButton(dialog, kForceTop, kForceBottom, kApplyDefault);
         return TRUE;
-    case WM_CTLCOLORDLG:
-        return reinterpret_cast<INT_PTR>(OnCtlColorDialog(reinterpret_cast<HDC>(wParam), dialog));
     case WM_DRAWITEM:
         DrawMarkButton(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
         return TRUE;
@@ -205,12 +203,6 @@ INT_PTR CALLBACK ApplyMarkDialogProc(HWND dialog, UINT message, WPARAM wParam, L
             RunMarkCommand(kAddMarksOperation, ApplyMarkCallback, 0);
             EndDialog(dialog, 1);
             return TRUE;
-        case IDCANCEL:
-            EndDialog(dialog, 0);
-            return TRUE;
-        case kDialogHelpButton:
-            PostDialogHelp();
-            return TRUE;
         default:
             break;
         }
@@ -219,7 +211,7 @@ INT_PTR CALLBACK ApplyMarkDialogProc(HWND dialog, UINT message, WPARAM wParam, L
     default:
         break;
     }
-    return FALSE;
+    return DialogCommonMessage(dialog, message, wParam);
 }
 
 INT_PTR CALLBACK RemoveMarksDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
@@ -231,8 +223,6 @@ INT_PTR CALLBACK RemoveMarksDialogProc(HWND dialog, UINT message, WPARAM wParam,
         CheckRadioButton(dialog, kForceTop, kRemoveAnywhere, kRemoveAnywhere);
         CheckDlgButton(dialog, kAllTypesBox, BST_CHECKED);
         return TRUE;
-    case WM_CTLCOLORDLG:
-        return reinterpret_cast<INT_PTR>(OnCtlColorDialog(reinterpret_cast<HDC>(wParam), dialog));
     case WM_DRAWITEM:
         DrawMarkButton(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
         return TRUE;
@@ -262,12 +252,6 @@ INT_PTR CALLBACK RemoveMarksDialogProc(HWND dialog, UINT message, WPARAM wParam,
                            IsDlgButtonChecked(dialog, kAllTypesBox) == BST_CHECKED ? 0 : 1);
             EndDialog(dialog, 1);
             return TRUE;
-        case IDCANCEL:
-            EndDialog(dialog, 0);
-            return TRUE;
-        case kDialogHelpButton:
-            PostDialogHelp();
-            return TRUE;
         default:
             break;
         }
@@ -276,7 +260,7 @@ INT_PTR CALLBACK RemoveMarksDialogProc(HWND dialog, UINT message, WPARAM wParam,
     default:
         break;
     }
-    return FALSE;
+    return DialogCommonMessage(dialog, message, wParam);
 }
 
 int RunApplyMarkDialog()

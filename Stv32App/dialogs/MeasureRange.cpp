@@ -131,26 +131,9 @@ void MarkSelectedMeasures(const MeasureRangeFields& range, uint8_t& (*marker)(Se
 
 INT_PTR MeasureDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    switch (message) {
-    case WM_CTLCOLORDLG:
-        return reinterpret_cast<INT_PTR>(OnCtlColorDialog(reinterpret_cast<HDC>(wParam), dialog));
-    case WM_DRAWITEM:
-        if (wParam == kEndOfScoreButton) {
-            DrawBitmapButton(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-            return TRUE;
-        }
-        return FALSE;
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDCANCEL) {
-            EndDialog(dialog, 0);
-            return TRUE;
-        }
-        if (LOWORD(wParam) == kDialogHelpButton) {
-            PostDialogHelp();
-            return TRUE;
-        }
-        return FALSE;
-    default:
-        return FALSE;
+    if (message == WM_DRAWITEM && wParam == kEndOfScoreButton) {
+        DrawBitmapButton(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return TRUE;
     }
+    return DialogCommonMessage(dialog, message, wParam);
 }

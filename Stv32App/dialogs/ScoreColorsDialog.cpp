@@ -304,8 +304,6 @@ INT_PTR CALLBACK ScoreColorsDialogProc(HWND dialog, UINT message, WPARAM wParam,
     case WM_INITDIALOG:
         OnInit(dialog);
         return TRUE;
-    case WM_CTLCOLORDLG:
-        return reinterpret_cast<INT_PTR>(OnCtlColorDialog(reinterpret_cast<HDC>(wParam), dialog));
     case WM_DRAWITEM: {
         const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
         if (wParam != kPreview || !item)
@@ -335,14 +333,8 @@ INT_PTR CALLBACK ScoreColorsDialogProc(HWND dialog, UINT message, WPARAM wParam,
         case IDOK:
             EndDialog(dialog, 1);
             return TRUE;
-        case IDCANCEL:
-            EndDialog(dialog, 0);
-            return TRUE;
-        case kDialogHelpButton:
-            PostDialogHelp();
-            return TRUE;
         default:
-            return FALSE;
+            return DialogCommonMessage(dialog, message, wParam);
         }
     }
     case WM_DESTROY:
@@ -350,7 +342,7 @@ INT_PTR CALLBACK ScoreColorsDialogProc(HWND dialog, UINT message, WPARAM wParam,
         ColorButtonFaceIndex = -1;
         return FALSE;
     default:
-        return FALSE;
+        return DialogCommonMessage(dialog, message, wParam);
     }
 }
 

@@ -113,8 +113,6 @@ INT_PTR CALLBACK SpacingDefaultsDialogProc(HWND dialog, UINT message, WPARAM wPa
     case WM_INITDIALOG:
         OpenSpacingDefaults(dialog);
         return TRUE;
-    case WM_CTLCOLORDLG:
-        return reinterpret_cast<INT_PTR>(OnCtlColorDialog(reinterpret_cast<HDC>(wParam), dialog));
     case WM_DRAWITEM:
         if (wParam == kPictureFrame) {
             PaintPicture(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
@@ -128,12 +126,6 @@ INT_PTR CALLBACK SpacingDefaultsDialogProc(HWND dialog, UINT message, WPARAM wPa
             if (AcceptSpacingDefaults(dialog))
                 EndDialog(dialog, 1);
             return TRUE;
-        case IDCANCEL:
-            EndDialog(dialog, 0);
-            return TRUE;
-        case kDialogHelpButton:
-            PostDialogHelp();
-            return TRUE;
         default:
             break;
         }
@@ -143,10 +135,10 @@ INT_PTR CALLBACK SpacingDefaultsDialogProc(HWND dialog, UINT message, WPARAM wPa
                     ClampDlgItemInt(dialog, id, field.minimum, field.maximum);
                     return TRUE;
                 }
-        return FALSE;
+        return DialogCommonMessage(dialog, message, wParam);
     }
     default:
-        return FALSE;
+        return DialogCommonMessage(dialog, message, wParam);
     }
 }
 

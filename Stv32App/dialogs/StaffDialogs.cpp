@@ -215,8 +215,6 @@ INT_PTR CALLBACK StaffNameDialogProc(HWND dialog, UINT message, WPARAM wParam, L
         }
         OpenStaffName(dialog, static_cast<int>(lParam));
         return FALSE;
-    case WM_CTLCOLORDLG:
-        return reinterpret_cast<INT_PTR>(OnCtlColorDialog(reinterpret_cast<HDC>(wParam), dialog));
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDOK:
@@ -230,9 +228,6 @@ INT_PTR CALLBACK StaffNameDialogProc(HWND dialog, UINT message, WPARAM wParam, L
             // The font of every staff name.
             ChooseTextFont(dialog, &SharedTextStyle);
             return TRUE;
-        case kDialogHelpButton:
-            PostDialogHelp();
-            return TRUE;
         default:
             break;
         }
@@ -240,7 +235,7 @@ INT_PTR CALLBACK StaffNameDialogProc(HWND dialog, UINT message, WPARAM wParam, L
     default:
         break;
     }
-    return FALSE;
+    return DialogCommonMessage(dialog, message, wParam);
 }
 
 int RunStaffNameDialog(int staff)
@@ -285,8 +280,6 @@ INT_PTR CALLBACK StaffSizeDialogProc(HWND dialog, UINT message, WPARAM wParam, L
         }
         OpenStaffSize(dialog, static_cast<int>(lParam));
         return FALSE;
-    case WM_CTLCOLORDLG:
-        return reinterpret_cast<INT_PTR>(OnCtlColorDialog(reinterpret_cast<HDC>(wParam), dialog));
     case WM_COMMAND: {
         const int id = LOWORD(wParam);
         if (id >= kFirstSizeRadio && id <= kLastSizeRadio) {
@@ -317,9 +310,6 @@ INT_PTR CALLBACK StaffSizeDialogProc(HWND dialog, UINT message, WPARAM wParam, L
             ForgetStaff(dialog);
             EndDialog(dialog, 0);
             return TRUE;
-        case kDialogHelpButton:
-            PostDialogHelp();
-            return TRUE;
         default:
             break;
         }
@@ -328,7 +318,7 @@ INT_PTR CALLBACK StaffSizeDialogProc(HWND dialog, UINT message, WPARAM wParam, L
     default:
         break;
     }
-    return FALSE;
+    return DialogCommonMessage(dialog, message, wParam);
 }
 
 int RunStaffSizeDialog(int staff)

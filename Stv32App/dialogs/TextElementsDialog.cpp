@@ -257,8 +257,6 @@ INT_PTR CALLBACK TextElementsDialogProc(HWND dialog, UINT message, WPARAM wParam
     case WM_INITDIALOG:
         OpenTextElements(dialog);
         return FALSE;
-    case WM_CTLCOLORDLG:
-        return reinterpret_cast<INT_PTR>(OnCtlColorDialog(reinterpret_cast<HDC>(wParam), dialog));
     case WM_COMMAND: {
         const int id = LOWORD(wParam);
         const int code = HIWORD(wParam);
@@ -299,15 +297,12 @@ INT_PTR CALLBACK TextElementsDialogProc(HWND dialog, UINT message, WPARAM wParam
         case IDCANCEL:
             EndTextElements(dialog, 0);
             return TRUE;
-        case kDialogHelpButton:
-            PostDialogHelp();
-            return TRUE;
         default:
-            return FALSE;
+            return DialogCommonMessage(dialog, message, wParam);
         }
     }
     default:
-        return FALSE;
+        return DialogCommonMessage(dialog, message, wParam);
     }
 }
 

@@ -404,8 +404,6 @@ INT_PTR CALLBACK TransposeDialogProc(HWND dialog, UINT message, WPARAM wParam, L
         AddDialogTooltip(dialog, kSimplifyBox, kSimplifyTip);
         return TRUE;
     }
-    case WM_CTLCOLORDLG:
-        return reinterpret_cast<INT_PTR>(OnCtlColorDialog(reinterpret_cast<HDC>(wParam), dialog));
     case WM_COMMAND: {
         const int control = LOWORD(wParam);
         const int code = HIWORD(wParam);
@@ -423,12 +421,6 @@ INT_PTR CALLBACK TransposeDialogProc(HWND dialog, UINT message, WPARAM wParam, L
             ApplyDialog(dialog);
             EndDialog(dialog, 1);
             return TRUE;
-        case IDCANCEL:
-            EndDialog(dialog, 0);
-            return TRUE;
-        case kDialogHelpButton:
-            PostDialogHelp();
-            return TRUE;
         default:
             break;
         }
@@ -437,7 +429,7 @@ INT_PTR CALLBACK TransposeDialogProc(HWND dialog, UINT message, WPARAM wParam, L
     default:
         break;
     }
-    return FALSE;
+    return DialogCommonMessage(dialog, message, wParam);
 }
 
 int RunTransposeDialog()

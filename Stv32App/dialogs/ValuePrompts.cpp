@@ -65,8 +65,6 @@ INT_PTR CALLBACK ValuePromptDialogProc(HWND dialog, UINT message, WPARAM wParam,
         FocusDlgItem(dialog, kValueField);
         return FALSE;
     }
-    case WM_CTLCOLORDLG:
-        return reinterpret_cast<INT_PTR>(OnCtlColorDialog(reinterpret_cast<HDC>(wParam), dialog));
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDOK:
@@ -82,9 +80,6 @@ INT_PTR CALLBACK ValuePromptDialogProc(HWND dialog, UINT message, WPARAM wParam,
             ForgetRange(dialog);
             EndDialog(dialog, 0);
             return TRUE;
-        case kDialogHelpButton:
-            PostDialogHelp();
-            return TRUE;
         default:
             break;
         }
@@ -92,7 +87,7 @@ INT_PTR CALLBACK ValuePromptDialogProc(HWND dialog, UINT message, WPARAM wParam,
     default:
         break;
     }
-    return FALSE;
+    return DialogCommonMessage(dialog, message, wParam);
 }
 
 int16_t PromptZoomPercentage(int16_t current)

@@ -189,12 +189,7 @@ void Subgroup()
     std::vector<SubgroupEntry> table;
     table.reserve(kMaxSubgroupGroups);
     SubgroupTable = &table;
-    IteratorParams.operation = kBeamingOperation;
-    IteratorParams.eventCallback = CollectSubgroupNote;
-    IteratorParams.measureCallback = nullptr;
-    IteratorParams.voiceFilter = CurrentView && CurrentView->singleVoiceMode ? CurrentView->currentVoice : kNone16;
-    ApplyToSelection(1);
-    IteratorParams.eventCallback = nullptr;
+    CollectFromSelection(kBeamingOperation, CollectSubgroupNote);
     SubgroupTable = nullptr;
     if (table.empty())
         return;

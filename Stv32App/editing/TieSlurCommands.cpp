@@ -98,12 +98,7 @@ void TieNotes()
     std::vector<TieWorkEntry> work;
     work.reserve(kMaxTieNotes);
     TieWork = &work;
-    IteratorParams.operation = kTieNotesOperation;
-    IteratorParams.eventCallback = CollectTieNote;
-    IteratorParams.measureCallback = nullptr;
-    IteratorParams.voiceFilter = CurrentView && CurrentView->singleVoiceMode ? CurrentView->currentVoice : kNone16;
-    ApplyToSelection(1);
-    IteratorParams.eventCallback = nullptr;
+    CollectFromSelection(kTieNotesOperation, CollectTieNote);
     TieWork = nullptr;
     if (work.size() < 2)
         return;
@@ -261,12 +256,7 @@ void SlurNotes()
         e.lastMeasure = kNoSlurEnd;
     SlurWork = &entries;
     SlurCount = 0;
-    IteratorParams.operation = kAddItemOperation;
-    IteratorParams.eventCallback = CollectSlurNote;
-    IteratorParams.measureCallback = nullptr;
-    IteratorParams.voiceFilter = CurrentView && CurrentView->singleVoiceMode ? CurrentView->currentVoice : kNone16;
-    ApplyToSelection(1);
-    IteratorParams.eventCallback = nullptr;
+    CollectFromSelection(kAddItemOperation, CollectSlurNote);
     SlurWork = nullptr;
     if (SlurCount != 0)
         BuildSlurRecords(entries.data(), static_cast<int>(entries.size()), ShiftDown != 0);

@@ -186,8 +186,6 @@ INT_PTR CALLBACK MidiSetupDialogProc(HWND dialog, UINT message, WPARAM wParam, L
     case WM_INITDIALOG:
         InitMidiSetup(dialog);
         return TRUE;
-    case WM_CTLCOLORDLG:
-        return reinterpret_cast<INT_PTR>(OnCtlColorDialog(reinterpret_cast<HDC>(wParam), dialog));
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case kThruGrid:
@@ -200,17 +198,11 @@ INT_PTR CALLBACK MidiSetupDialogProc(HWND dialog, UINT message, WPARAM wParam, L
             if (ApplyMidiSetup(dialog))
                 EndDialog(dialog, 1);
             return TRUE;
-        case IDCANCEL:
-            EndDialog(dialog, 0);
-            return TRUE;
-        case kDialogHelpButton:
-            PostDialogHelp();
-            return TRUE;
         }
         break;
     }
     (void)lParam;
-    return FALSE;
+    return DialogCommonMessage(dialog, message, wParam);
 }
 
 int RunMidiSetupDialog()

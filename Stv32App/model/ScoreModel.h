@@ -863,6 +863,10 @@ void RejoinLinearViewLists();
 // callbacks in IteratorParams; with takeUndo, an undo snapshot first (a
 // refused snapshot stops the walk before anything changes).
 void ApplyToSelection(int takeUndo);
+// Visits every event of the selection with the callback: the operation code,
+// no measure callback and the view's voice filter, an undo snapshot first;
+// the callback is cleared afterwards.
+void CollectFromSelection(uint16_t operation, EventCallback callback);
 void WalkWholeScore();
 void RecomputeSelectionBounds();
 // 0 for a deleted record; 1 outside single-voice mode; else whether the

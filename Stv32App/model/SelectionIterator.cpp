@@ -326,6 +326,16 @@ int SelectionHasBeamedNotes()
     return BeamedNoteFound;
 }
 
+void CollectFromSelection(uint16_t operation, EventCallback callback)
+{
+    IteratorParams.operation = operation;
+    IteratorParams.eventCallback = callback;
+    IteratorParams.measureCallback = nullptr;
+    IteratorParams.voiceFilter = CurrentView && CurrentView->singleVoiceMode ? CurrentView->currentVoice : kNone16;
+    ApplyToSelection(1);
+    IteratorParams.eventCallback = nullptr;
+}
+
 uint8_t* FindPreviousNote(const uint8_t* skip, uint8_t staffByte, int16_t position, int16_t* measure,
                           uint16_t* system)
 {

@@ -441,4 +441,41 @@ TEST_F(ViewDialogsTest, ThinBeamIsMendedOnOkAndTheDialogWaits)
     EXPECT_EQ(PreferenceSpacing.beamThickness, 25);
 }
 
+// Choose Tuplet (the Notes palette)
+
+TEST_F(ViewDialogsTest, ChooseTupletShowsKeepsInRangeAndStoresTheRatio)
+{
+    constexpr int kNotes = 1420;
+    constexpr int kTimeOf = 1421;
+    const uint16_t saved = EntryTupletRatio;
+    EntryTupletRatio = 0x32;
+    std::wstring notes, timeOf;
+    std::vector<std::wstring> clamped;
+    Run(L"Choose Tuplet", [] { RunChooseTupletDialog(); }, [&](HWND dialog) {
+        SavePicture(dialog, L"d2-choose-tuplet.png");
+        notes = Text(dialog, kNotes);
+        timeOf = Text(dialog, kTimeOf);
+        for (int field : {kNotes, kTimeOf})
+            for (const wchar_t* typed : {L"0", L"16"}) {
+                Type(dialog, field, typed);
+                clamped.push_back(Text(dialog, field));
+            }
+        Press(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(notes, L"3");
+    EXPECT_EQ(timeOf, L"2");
+    EXPECT_EQ(clamped, (std::vector<std::wstring>{L"1", L"15", L"1", L"15"}));
+    EXPECT_EQ(EntryTupletRatio, 0x32) << "Cancel keeps the ratio";
+
+    int result = 0;
+    Run(L"Choose Tuplet", [&] { result = RunChooseTupletDialog(); }, [&](HWND dialog) {
+        Type(dialog, kNotes, L"5");
+        Type(dialog, kTimeOf, L"4");
+        Press(dialog, IDOK);
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(EntryTupletRatio, 0x54);
+    EntryTupletRatio = saved;
+}
+
 } // namespace

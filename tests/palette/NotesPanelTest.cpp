@@ -2,6 +2,7 @@
 // and the chosen button, and clicks and note keys with what they choose.
 
 #include "PaletteFixture.h"
+#include "../common/DialogWatcher.h"
 
 #include <set>
 #include <string>
@@ -199,10 +200,21 @@ TEST_F(NotesPanel, ClicksAndKeysChooseTheToolAndTheModifiers)
             } else {
                 const RECT r = PaletteButtonRect(NotesButtons[step.value]);
                 const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+                // A double-click on the tuplet opens Choose Tuplet, which the user cancels.
+                bool tupletDialog = false;
+                if (step.action == kDoubleClick && step.value == 26)
+                    dialog_watch::OnDialog(L"Choose Tuplet", [&](HWND dialog) {
+                        tupletDialog = true;
+                        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+                    });
                 if (step.action == kRealClick)
                     RealClick(window, x, y);
                 else
                     PostClick(window, x, y, step.action == kDoubleClick);
+                if (step.action == kDoubleClick && step.value == 26) {
+                    EXPECT_TRUE(tupletDialog) << "a double-click on the tuplet opens Choose Tuplet";
+                    dialog_watch::StopWatching();
+                }
             }
             EXPECT_EQ(CurrentToolKind, step.kind);
             EXPECT_EQ(CurrentToolCode, step.code);
