@@ -74,12 +74,6 @@ int RunMakeTablatureDialog()
     return 0;
 }
 
-int RunTimeSignatureDialog()
-{
-    // interim: the dialog is not built and the command ends as cancelled; the key and time signature dialogs complete this
-    return 0;
-}
-
 int RunAddStaffDialog()
 {
     // interim: the dialog is not built and the command ends as cancelled; the staff dialogs complete this

@@ -140,3 +140,19 @@ void DrawBarlinePicture(const DRAWITEMSTRUCT* item);
 // The barline code a picture button stands for: left 0, 2, 1, 3, 8, 255,
 // right 0, 4, 5, 6, 8, 255; 0 for any other control.
 uint8_t BarlineCodeOfButton(int button);
+
+// ---------------------------------------------------------------------------
+// Key Signature and Time Signature
+
+INT_PTR CALLBACK KeySignatureDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK TimeSignatureDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// What Key Signature remembers for the program's run.
+struct KeySignatureChoices {
+    uint16_t key = 0;                  // the key code last chosen; 0xFFFF after "Just delete"
+    int16_t ignoreTransposition = 0;   // the key as chosen on every staff
+    int16_t allStaves = 1;             // 0: only the caret's staff row
+    int16_t moveNotes = 0;
+    int16_t direction = 0;             // 1 up, -1 down, 0 when notes do not move
+    int16_t moveEndings = 0;           // endings and symbols move with the notes
+};
+extern KeySignatureChoices KeySignatureSettings;
