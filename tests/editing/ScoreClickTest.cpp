@@ -3,7 +3,8 @@
 // library on the virtual MIDI device. Which handler each tool, modifier and
 // place reaches; notes and pitches sounded; the velocity and entry-line
 // popups; the drag loops' frame with its feedback, its ending button and
-// playback fed while the button is held.
+// playback fed while the button is held; chord symbols placed and edited
+// with the chord tool through the Choose Chord dialog.
 
 #include <gtest/gtest.h>
 
