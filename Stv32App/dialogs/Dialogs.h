@@ -543,3 +543,17 @@ void StoreTextElement(HWND dialog);
 // text's width (half an average character more for an italic right title)
 // and keeps the largest in *widest.
 int MeasureTextElementLine(HWND dialog, int field, ScoreTextItem& item, int maximum, int* widest, bool rightTitle);
+
+// ---------------------------------------------------------------------------
+// Choose Chord (dialog 1619, help topic 87) on a chord-symbol event: root,
+// chord type or custom text and bass note, chosen with the mouse or the keys.
+// OK writes them into the event (with its length: 16, or 20 + 2n for a custom
+// text of n characters) and its display code, marks the score modified and
+// repaints the current staff row over the current system; 1 for OK, 0 for
+// Cancel, which leaves the event as it was.
+constexpr uint16_t kChooseChordDialog = 1619;
+// The room a chord-symbol event needs for the dialog: the longest custom
+// text (63 characters) gives a record of 146 bytes.
+constexpr int kChordSymbolCapacity = 20 + 2 * 63;
+int RunChooseChordDialog(uint8_t* chord);
+INT_PTR CALLBACK ChooseChordDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

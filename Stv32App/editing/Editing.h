@@ -418,3 +418,9 @@ struct InterimClickRecord {
     int flag;
 };
 extern InterimClickRecord LastInterimClick;
+
+// Whether a point (score units) lies in the view's page area, where clicks
+// place objects: the page's printable frame, its bottom moved down by the
+// further page heights the page's layout reaches; in linear view the part of
+// the score the pane shows.
+int PointInPageArea(int16_t x, int16_t y);

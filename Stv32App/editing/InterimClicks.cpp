@@ -114,13 +114,6 @@ void TextToolClick(uint8_t* event, HDC dc, int16_t x, int16_t y)
     Note("TextToolClick", event, x, y, 0);
 }
 
-void ClickChordSymbol(uint8_t* event, HDC dc, int16_t x, int16_t y)
-{
-    // interim: no chord symbol is entered; chord symbol entry by clicking completes this
-    (void)dc;
-    Note("ClickChordSymbol", event, x, y, 0);
-}
-
 void SelectMeasuresByDrag(HDC dc, int16_t x, int16_t y)
 {
     // interim: nothing is selected; rectangle and measure-range selection completes this

@@ -3,7 +3,8 @@
 // library on the virtual MIDI device. Which handler each tool, modifier and
 // place reaches; notes and pitches sounded; the velocity and entry-line
 // popups; the drag loops' frame with its feedback, its ending button and
-// playback fed while the button is held.
+// playback fed while the button is held; chord symbols placed and edited
+// with the chord tool through the Choose Chord dialog.
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "../dialogs/DialogDriver.h"
 #include "../midi/VirtualDevice.h"
+#include "../model/RecordBuilder.h"
 #include "../render/DibCanvas.h"
 #include "../window/ScoreWindowFixture.h"
 #include "dialogs/Dialogs.h"
@@ -26,6 +29,7 @@
 #include "midi/MidiServices.h"
 #include "model/EventTypes.h"
 #include "model/LiveEvents.h"
+#include "model/NoteRules.h"
 #include "model/ScoreModel.h"
 #include "render/Render.h"
 
@@ -302,7 +306,6 @@ TEST_F(ScoreClicks, EachToolAndPlaceReachesItsHandler)
         {"palette placement", 3, between, middle, kLeft, false, false, "ClickNoteEntry", nullptr, 0},
         {"text tool", '0', note.x, note.y, kLeft, false, false, "TextToolClick", target, 0},
         {"lyric tool off the marker", '1', between, middle, kLeft, false, false, "TextToolClick", nullptr, 0},
-        {"chord tool on a note", '2', note.x, note.y, kLeft, false, false, "ClickChordSymbol", target, 0},
     };
     for (const auto& c : cases) {
         if (!c.event) {
@@ -604,6 +607,211 @@ TEST_F(ScoreClicks, ADragShowsItsFeedbackUntilTheButtonComesUp)
         EXPECT_EQ(during->Pixel(p.x, p.y), inverted) << p.x << "," << p.y;
         EXPECT_EQ(after->Pixel(p.x, p.y), under) << p.x << "," << p.y;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Chord symbols entered with the chord tool
+
+class ChordToolClicks : public ScoreClicks {
+protected:
+    void SetUp() override
+    {
+        ScoreClicks::SetUp();
+        CurrentView->tool = '2';
+        // Staff 0 in treble clef with no key or clef changes in its first
+        // measures, and no chord symbols there yet.
+        for (int m = 0; m <= 2; ++m) {
+            ForEachLive(DocumentMeasure(m), [](uint8_t* r) {
+                const uint8_t kind = EventKind(r);
+                if (EventStaff(r) == 0 && (kind == KindKey || kind == KindClef || kind == KindChordSymbol))
+                    MarkEventDeleted(r);
+            });
+            CompactMeasure(static_cast<int16_t>(m));
+        }
+        FindRowEntry(GetSystemNode(0), 0, 0)->clef = 0;
+        SetFirstSystemKey(0, 0);
+    }
+    void TearDown() override
+    {
+        driver::StopWatching();
+        ScoreClicks::TearDown();
+    }
+
+    // A press with the chord tool; the script plays on the dialog when it
+    // shows. Whether it showed.
+    bool ChordClick(int32_t x, int32_t y, std::function<void(HWND)> script)
+    {
+        bool shown = false;
+        // The chord tool again: the press hands the palette's tool back to the view.
+        CurrentView->tool = '2';
+        driver::OnDialog(L"Choose Chord", [&](HWND dialog) {
+            shown = true;
+            driver::Bring(dialog);
+            script(dialog);
+            if (IsWindow(dialog))
+                PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        });
+        Press(x, y, kLeft);
+        Pump(100);
+        driver::StopWatching();
+        return shown;
+    }
+
+    static std::vector<uint8_t*> ChordSymbols(int measure, bool deleted = false)
+    {
+        std::vector<uint8_t*> found;
+        MeasureNode* node = DocumentMeasure(measure);
+        uint8_t* area = MeasureEvents(node);
+        for (size_t at = 0; size_t length = EventRecordAt(area, node->attr.capacity, at); at += length)
+            if (EventKind(area + at) == KindChordSymbol && EventDeleted(area + at) == deleted)
+                found.push_back(area + at);
+        return found;
+    }
+    static uint16_t UndoOperation() { return CurrentUndo ? CurrentUndo->savedSelection.undoOperation : 0; }
+};
+
+TEST_F(ChordToolClicks, ANewSymbolTakesItsRootFromTheClickedNote)
+{
+    // Staff positions of treble clef: 3 is F, 6 is B; key codes: 0 none,
+    // 2 two flats, 8 one sharp.
+    const struct {
+        const char* name;
+        uint8_t key;
+        int position;
+        int pitchChange;   // against the pitch the position has in the key
+        uint8_t accidental;
+        uint8_t root;
+    } cases[] = {
+        {"F sharp in G major, no accidental of its own", 8, 3, 0, 0, 0x13},
+        {"F natural in G major", 8, 3, -1, 0, 0x03},
+        {"B flat written with its own flat, no key", 0, 6, -1, 2, 0x26},
+        {"B flat without its flat, no key", 0, 6, -1, 0, 0x26},
+        {"F sharp without its sharp, no key", 0, 3, 1, 0, 0x13},
+        {"a natural sign counts as none", 0, 6, 0, 3, 0x06},
+        {"a double sharp counts as none", 0, 3, 2, 4, 0x03},
+        {"B flat key, B two above its pitch", 2, 6, 2, 0, 0x16},
+        {"B flat key, B as the key has it", 2, 6, 0, 0, 0x26},
+    };
+    for (const auto& c : cases) {
+        SetFirstSystemKey(0, c.key);
+        POINT centre{};
+        uint8_t* note = NoteAt(1, 0, 1, &centre);
+        ASSERT_NE(note, nullptr);
+        SetEventStaffPosition(note, c.position);
+        SetNotePitch(note, static_cast<uint8_t>(StaffPositionToPitch(0, 0, c.position, 0, c.key) + c.pitchChange));
+        SetNoteAccidental(note, c.accidental);
+        note = NoteAt(1, 0, 1, &centre);
+        ASSERT_EQ(HitTestScorePoint(centre.x, centre.y), note) << c.name;
+        CurrentDocument->header.modified = 0;
+
+        ASSERT_TRUE(ChordClick(centre.x, centre.y, [](HWND dialog) { driver::ClickControl(dialog, IDOK); })) << c.name;
+        const std::vector<uint8_t*> symbols = ChordSymbols(1);
+        ASSERT_EQ(symbols.size(), 1u) << c.name;
+        const uint8_t* symbol = symbols[0];
+        EXPECT_EQ(symbol[12], c.root) << c.name;
+        EXPECT_EQ(symbol[6], 0) << c.name << ": root, no bass, no text";
+        EXPECT_EQ(symbol[5], 0) << c.name;
+        EXPECT_EQ(symbol[2], KindChordSymbol) << c.name;
+        EXPECT_EQ(EventLength(symbol), 16) << c.name;
+        EXPECT_EQ(symbol[4], StaffRowByte(0, 0)) << c.name;
+        EXPECT_EQ(symbol[8], CurrentColors->choice[4]) << c.name;
+        EXPECT_EQ(EventX(symbol), static_cast<int16_t>(CurrentView->caretPosition)) << c.name;
+        EXPECT_EQ(EventTime(symbol), XToMeasureTime(CurrentView->caretPosition, 1, 1)) << c.name;
+        EXPECT_EQ(UndoOperation(), 5) << c.name;
+        EXPECT_EQ(CurrentDocument->header.modified, 1) << c.name;
+
+        if (&c == &cases[0]) {
+            // The symbol as the score shows it: drawn above the staff.
+            auto shown = Capture(window_);
+            shown->SavePng(L"chord_symbol_placed.png");
+            SystemStaffEntry* entry = FindRowEntry(GetSystemNode(0), 0, 0);
+            ASSERT_TRUE(SetStaffGeometry(1, entry));
+            RECT rect;
+            GetChordSymbolRect(symbol, &rect);
+            const POINT topLeft = Client(rect.left, rect.top);
+            const POINT bottomRight = Client(rect.right, rect.bottom);
+            int dark = 0;
+            for (int y = topLeft.y; y < bottomRight.y; ++y)
+                for (int x = topLeft.x; x < bottomRight.x; ++x)
+                    if (GetRValue(shown->Pixel(x, y)) < 100)
+                        ++dark;
+            EXPECT_GT(dark, 10) << "the chord symbol is drawn";
+            EXPECT_LT(rect.top, Row(0).top) << "above the staff";
+        }
+        MarkEventDeleted(symbols[0]);
+        CompactMeasure(1);
+    }
+}
+
+TEST_F(ChordToolClicks, ClickingASymbolEditsItInPlace)
+{
+    POINT centre{};
+    ASSERT_NE(NoteAt(1, 0, 0, &centre), nullptr);
+    uint8_t* placed = RecordBuilder(KindChordSymbol).Time(240).Staff(0).X(40).Byte(12, 0x04).AddTo(1);
+    ASSERT_NE(placed, nullptr);
+    UpdateChordDiagram(placed);
+    InvalidateScore();
+    Pump();
+    ASSERT_TRUE(SetStaffGeometry(1, FindRowEntry(GetSystemNode(0), 0, 0)));
+    RECT rect;
+    GetChordSymbolRect(placed, &rect);
+    const int32_t x = (rect.left + rect.right) / 2, y = (rect.top + rect.bottom) / 2;
+    ASSERT_EQ(HitTestScorePoint(x, y), placed);
+
+    // Cancelled: nothing changes, but the undo snapshot was taken.
+    CurrentUndo->savedSelection.undoOperation = 0;
+    const std::vector<uint8_t> before(placed, placed + EventLength(placed));
+    ASSERT_TRUE(ChordClick(x, y, [](HWND dialog) { driver::ClickControl(dialog, IDCANCEL); }));
+    ASSERT_EQ(ChordSymbols(1).size(), 1u);
+    EXPECT_EQ(std::vector<uint8_t>(ChordSymbols(1)[0], ChordSymbols(1)[0] + 16), before);
+    EXPECT_TRUE(ChordSymbols(1, true).empty());
+    EXPECT_EQ(UndoOperation(), 5);
+
+    // Confirmed with a new type: the old record is flagged deleted and the
+    // new one stands at the same time and place.
+    ASSERT_TRUE(ChordClick(x, y, [](HWND dialog) {
+        driver::PressKeys({'M'});
+        driver::ClickControl(dialog, IDOK);
+    }));
+    const std::vector<uint8_t*> live = ChordSymbols(1);
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ(ChordSymbols(1, true).size(), 1u);
+    EXPECT_EQ(live[0][5], 1) << "m";
+    EXPECT_EQ(live[0][12], 0x04);
+    EXPECT_EQ(EventTime(live[0]), 240);
+    EXPECT_EQ(EventX(live[0]), 40);
+    EXPECT_EQ(EvU16(live[0], 14), 'g') << "the display code of G minor";
+}
+
+TEST_F(ChordToolClicks, AClickOffThePageOrOnEmptyStaffCancelledChangesNothing)
+{
+    const SystemStaffEntry& row = Row(0);
+    const int32_t middle = (row.top + row.bottom) / 2;
+    CurrentUndo->savedSelection.undoOperation = 0;
+    EXPECT_FALSE(ChordClick(CurrentView->pageFrame[0] - 8, middle, [](HWND) {})) << "outside the page: no dialog";
+    EXPECT_EQ(UndoOperation(), 0);
+
+    POINT note{}, next{};
+    ASSERT_NE(NoteAt(1, 0, 1, &note), nullptr);
+    ASSERT_NE(NoteAt(1, 0, 2, &next), nullptr);
+    const int32_t between = (note.x + next.x) / 2;
+    ASSERT_TRUE(HitsNothing(between, middle));
+    bool okEnabled = false;
+    EXPECT_TRUE(ChordClick(between, middle, [&](HWND dialog) {
+        okEnabled = IsWindowEnabled(GetDlgItem(dialog, IDOK));
+        driver::ClickControl(dialog, IDCANCEL);
+    }));
+    EXPECT_TRUE(okEnabled) << "the zeroed record's root is C";
+    EXPECT_TRUE(ChordSymbols(1).empty());
+    EXPECT_EQ(UndoOperation(), 5);
+
+    // Confirmed on empty staff: the root is the one chosen in the dialog.
+    EXPECT_TRUE(ChordClick(between, middle, [&](HWND dialog) {
+        driver::PressKeys({'A', '4'});
+        driver::ClickControl(dialog, IDOK);
+    }));
+    ASSERT_EQ(ChordSymbols(1).size(), 1u);
+    EXPECT_EQ(ChordSymbols(1)[0][12], 0x25);
 }
 
 } // namespace
