@@ -289,6 +289,32 @@ TEST_F(NoteDrag, ASmallSidewaysMoveKeepsTheTimeAndMovesTheTie)
     EXPECT_TRUE(NoteStartsTie(Notes(1)[1]));
 }
 
+TEST_F(NoteDrag, CtrlAndTheRightButtonStretchTheSpacingInstead)
+{
+    const std::vector<NoteSeen> before = Seen(1);
+    const POINT from = Centre(1, Notes(1)[1]);
+    const int room = (before[2].x - before[1].x) / 2;
+    Drag(from, Steps(from, room, 0, 2), true, true);
+
+    const std::vector<NoteSeen> after = Seen(1);
+    ASSERT_EQ(after.size(), 4u);
+    for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].time, before[i].time) << "note " << i << " keeps its time";
+        EXPECT_EQ(after[i].pitch, before[i].pitch) << "note " << i;
+    }
+    EXPECT_NEAR(after[1].x, before[1].x + room, 2) << "the note stands where it was dropped";
+    // The span before it widened in proportion, the span after it narrowed
+    // to end where it ended.
+    EXPECT_NEAR(after[0].x, before[0].x * after[1].x / before[1].x, 1);
+    const MeasureNode* node = DocumentMeasure(1);
+    const int width = node->attr.contentWidth - node->attr.leftOffset;
+    EXPECT_NEAR(after[3].x, after[1].x + (before[3].x - before[1].x) * (width - after[1].x) / (width - before[1].x), 1);
+    EXPECT_LT(after[2].x, after[3].x);
+    EXPECT_EQ(CurrentUndo->savedSelection.undoOperation, 7);
+    UndoRedo();
+    EXPECT_EQ(Seen(1), before);
+}
+
 TEST_F(NoteDrag, ADropOutsideThePaneChangesNothing)
 {
     const std::vector<NoteSeen> before = Seen(1);
