@@ -379,10 +379,25 @@ void TrackDrag(HDC dc, int left, const DragFeedback& feedback, int16_t* x, int16
 void MoveDragImage(HDC dc, int kind, int width, int height, const void* object, int x, int y);
 void FreeDragImage(HDC dc, int restore);
 
+// Drags a note, raw note or rest hit by the selection tool (ctrlRight: the
+// press was Ctrl + right button, which stretches the measure's spacing
+// instead). The change is taken under an undo snapshot of operation 7
+// ("Move").
+void DragNote(HDC dc, uint8_t* event, int ctrlRight, int16_t x, int16_t y);
+// Carries a dropped note with the rest of its chord (same staff, voice and
+// x in the source measure) to the caret: moved (move 1) or copied (0), at
+// another time (changesTime) or only to another x or staff position. Ties,
+// the beam group, lyrics under a moved chord, the later records of the
+// voice, stems and accidentals follow. startX is the note's page x at the
+// start of the drag; startY is not used. Returns the dropped note at its new
+// place; when the target has no room the whole drag is undone (the undo
+// record is discarded) and the given record is returned.
+uint8_t* PlaceNoteAtPoint(uint8_t* note, uint8_t staff, uint8_t row, int16_t source, int changesTime, int move,
+                          int16_t startX, int16_t startY);
+
 // The handlers a press reaches that belong to the object drags, placements
 // and selection gestures. Until they are built each records its call in
 // LastInterimClick and does nothing else.
-void DragNote(HDC dc, uint8_t* event, int ctrlRight, int16_t x, int16_t y);
 void DragBeam(HDC dc, uint8_t* group, int16_t x, int16_t y);
 void DragTie(HDC dc, uint8_t* tie);
 void DragCurveMark(uint8_t* event, HDC dc, int16_t x, int16_t y);

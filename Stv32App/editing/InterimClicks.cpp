@@ -15,13 +15,6 @@ void Note(const char* handler, const uint8_t* event, int16_t x, int16_t y, int f
 
 } // namespace
 
-void DragNote(HDC dc, uint8_t* event, int ctrlRight, int16_t x, int16_t y)
-{
-    // interim: the note stays where it is; the note and rest drag completes this
-    (void)dc;
-    Note("DragNote", event, x, y, ctrlRight);
-}
-
 void DragBeam(HDC dc, uint8_t* group, int16_t x, int16_t y)
 {
     // interim: the beam keeps its slope; the beam drag completes this

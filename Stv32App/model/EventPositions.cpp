@@ -137,10 +137,10 @@ void StretchLineMarkPoint(uint8_t* mark, int offset, int oldLeft, int newWidth, 
 // mark points, line-mark ends and beam entries that lie in it) from the old
 // content span to the new one.
 void StretchNeighbours(int16_t measure, const StretchFilter& filter, int oldLeft, int newLeft, int oldWidth,
-                       int newWidth)
+                       int newWidth, int spanStart = 0)
 {
-    StretchSpanStart = static_cast<int16_t>(oldLeft);
-    StretchSpanEnd = static_cast<int16_t>(oldLeft + oldWidth);
+    StretchSpanStart = static_cast<int16_t>(oldLeft + spanStart);
+    StretchSpanEnd = static_cast<int16_t>(oldLeft + spanStart + oldWidth);
     const int shift = newLeft - oldLeft;
     auto stretch = [&](uint8_t* r, int offset) {
         SetEvI16(r, offset, static_cast<int16_t>(StretchPosition(EvI16(r, offset), newWidth, oldWidth, shift)));
@@ -268,13 +268,13 @@ void SetMeasureWidths(int16_t measure, int16_t spacedWidth, int8_t leftOffset, u
     node->attr.timeWidth = timeWidth;
 }
 
-void StretchMeasureEvents(int16_t measure, uint16_t staff, uint16_t row, uint16_t voice, uint16_t fourth,
+void StretchMeasureEvents(int16_t measure, uint16_t staff, uint16_t row, uint16_t voice, uint16_t start,
                           int oldWidth, int newWidth)
 {
-    (void)fourth;   // the staff, row and voice filters decide alone
     MeasureNode* node = DocumentMeasure(measure);
     if (!node)
         return;
+    const int spanStart = start == kNone16 ? 0 : static_cast<int16_t>(start);
     StretchNeighbours(measure, StretchFilter{staff, row, voice}, node->attr.leftOffset, node->attr.leftOffset,
-                      oldWidth, newWidth);
+                      oldWidth, newWidth, spanStart);
 }

@@ -444,8 +444,10 @@ int StretchPosition(int value, int newLength, int oldLength, int offset);
 // Stores the widths; when the measure had a spaced width, its positions (and
 // the previous measure's mark points inside it) follow the new width.
 void SetMeasureWidths(int16_t measure, int16_t spacedWidth, int8_t leftOffset, uint16_t timeWidth);
-// The same stretch for the records of one staff, row and voice (0xFFFF: all).
-void StretchMeasureEvents(int16_t measure, uint16_t staff, uint16_t row, uint16_t voice, uint16_t fourth,
+// The same stretch for the records of one staff, row and voice (0xFFFF: all),
+// over the span of oldWidth points from `start` (an x offset in the note area;
+// 0xFFFF the measure's start): what lies after the span moves by the change.
+void StretchMeasureEvents(int16_t measure, uint16_t staff, uint16_t row, uint16_t voice, uint16_t start,
                           int oldWidth, int newWidth);
 
 // ---------------------------------------------------------------------------

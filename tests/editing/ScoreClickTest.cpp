@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <set>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -293,8 +294,9 @@ TEST_F(ScoreClicks, EachToolAndPlaceReachesItsHandler)
         const uint8_t* event;
         int flag;
     } cases[] = {
-        {"note, selection tool", 1, note.x, note.y, kLeft, false, false, "DragNote", target, 0},
-        {"note, Ctrl + right button", 1, note.x, note.y, kRight, false, true, "DragNote", target, 1},
+        // The note drag: a press without a move leaves the note as it was.
+        {"note, selection tool", 1, note.x, note.y, kLeft, false, false, nullptr, target, 0},
+        {"note, Ctrl + right button", 1, note.x, note.y, kRight, false, true, nullptr, target, 0},
         {"note with Shift", 1, note.x, note.y, kLeft, true, false, "ExtendNoteSelection", target, 0},
         {"nothing hit in a measure", 1, between, row.top - 1, kLeft, false, false, "SelectMeasuresByDrag", nullptr, 0},
         {"double click in the staff row", 1, between, middle, kDouble, false, false, "SelectRowMeasures", nullptr, 1},
@@ -314,7 +316,16 @@ TEST_F(ScoreClicks, EachToolAndPlaceReachesItsHandler)
         ResetSelection(0);
         CurrentView->tool = c.tool;
         LastInterimClick = {};
+        uint8_t was[kNoteLength];
+        memcpy(was, target, kNoteLength);
         Press(c.x, c.y, c.button, c.shift, c.ctrl);
+        if (!c.handler) {
+            EXPECT_EQ(LastInterimClick.handler, nullptr) << c.name;
+            EXPECT_EQ(memcmp(was, target, kNoteLength), 0) << c.name;
+            EXPECT_FALSE(CurrentUndo->holdsUndo) << c.name << ": nothing moved, no undo step";
+            EXPECT_EQ(GetCapture(), nullptr) << c.name;
+            continue;
+        }
         ASSERT_NE(LastInterimClick.handler, nullptr) << c.name;
         EXPECT_STREQ(LastInterimClick.handler, c.handler) << c.name;
         if (c.event) {
