@@ -538,3 +538,27 @@ void StoreTextElement(HWND dialog);
 // text's width (half an average character more for an italic right title)
 // and keeps the largest in *widest.
 int MeasureTextElementLine(HWND dialog, int field, ScoreTextItem& item, int maximum, int* widest, bool rightTitle);
+
+// ---------------------------------------------------------------------------
+// The Set Tempo Marking dialog (2220): a metronome marking (a note value
+// equal to a tempo, or l'istesso: a note value equal to another) placed in
+// the current staff at a score point, in the tempo marking font of the
+// preferences. With "Change &Playback" the measures from the marking up to
+// the next marking take its tempo.
+// Kept for the program's run: the two note values (0 whole .. 5
+// thirty-second), their dotted boxes, the l'istesso choice and "Change
+// &Playback".
+struct TempoMarkingChoices {
+    uint8_t leftValue = 2;
+    uint8_t rightValue = 2;
+    uint8_t leftDotted = 0;
+    uint8_t rightDotted = 0;
+    uint8_t listesso = 0;
+    uint8_t changePlayback = 0;
+};
+extern TempoMarkingChoices TempoMarkingSettings;
+// Runs the dialog for the point (score units); 1 when a marking was placed,
+// 0 for Cancel or when no room could be opened for it.
+int16_t RunTempoMarkingDialog(int16_t x, int16_t y);
+// The dialog parameter packs the point: x in the low 16 bits, y in the high.
+INT_PTR CALLBACK TempoMarkingDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
