@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "../common/DialogWatcher.h"
@@ -340,6 +341,10 @@ TEST_F(PalettePlacement, ObjectItemsGoToTheirPlacement)
 TEST_F(PalettePlacement, TempoMarkingItemOpensTheDialogAtTheClick)
 {
     TempoMarkingSettings = TempoMarkingChoices{};
+    // The marking font the program starts with: Tahoma, here at 12 points.
+    const TextStyleRecord savedFont = PreferenceTextStyles[kPrefTempo];
+    PreferenceTextStyles[kPrefTempo] = {static_cast<uint16_t>(std::max<int16_t>(RequiredFaceIndexes[kFaceTahoma], 0)), 12,
+                                        0, 0, 0};
     const int32_t x = Between(2, 0);
     const int32_t y = Row(0).top - 4;
     ASSERT_TRUE(HitsNothing(x, y));
@@ -362,6 +367,7 @@ TEST_F(PalettePlacement, TempoMarkingItemOpensTheDialogAtTheClick)
     EXPECT_EQ(EventStaff(markings[0]), 0);
     EXPECT_EQ(EvU16(markings[0], 30), 132);
     Capture(window_)->SavePng(L"e-placed-tempo-marking.png");
+    PreferenceTextStyles[kPrefTempo] = savedFont;
 }
 
 // Outside the page's frame a click places nothing.
