@@ -336,6 +336,37 @@ TEST_F(PalettePlacement, ObjectItemsGoToTheirPlacement)
     }
 }
 
+// The half-pedal line tool on a line still open at the click: the click adds
+// a notch to that line instead of starting a new one; a line with all its 16
+// notches takes no more and none is started.
+TEST_F(PalettePlacement, HalfPedalClickAddsANotchToTheOpenLine)
+{
+    constexpr uint8_t kHalfPedalLength = 94;
+    uint8_t* line = OpenEventSpace(1, 0, kHalfPedalLength);
+    ASSERT_NE(line, nullptr);
+    SetEventKindAndVoice(line, KindMark, 0);
+    line[3] = kHalfPedalLength;
+    line[5] = kMarkPointList;
+    SetEvI16(line, 18, 1);     // ends in measure 2
+    SetEvI16(line, 20, 300);   // far right in it
+    auto theLine = [] {
+        const auto lines = LiveWhere(1, [](const uint8_t* r) { return EventKind(r) == KindMark && MarkCode(r) == kMarkPointList; });
+        return lines.size() == 1 ? lines[0] : nullptr;
+    };
+    const int32_t x = Between(2, 1);
+    const int32_t y = Middle(0);
+    Choose(5, kMarkPointList);
+    for (uint16_t notches : {0, 16}) {
+        SCOPED_TRACE(notches);
+        SetEvU16(theLine(), 28, notches);
+        LastInterimClick = {};
+        ClickAt(x, y);
+        ASSERT_NE(theLine(), nullptr);
+        EXPECT_EQ(EvU16(theLine(), 28), notches == 16 ? 16 : notches + 1);
+        EXPECT_EQ(LastInterimClick.handler, nullptr) << "no new line is started";
+    }
+}
+
 // The tempo marking item opens Set Tempo Marking at the click; OK puts the
 // marking above the clicked measure.
 TEST_F(PalettePlacement, TempoMarkingItemOpensTheDialogAtTheClick)
