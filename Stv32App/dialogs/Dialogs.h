@@ -557,3 +557,25 @@ constexpr uint16_t kChooseChordDialog = 1619;
 constexpr int kChordSymbolCapacity = 20 + 2 * 63;
 int RunChooseChordDialog(uint8_t* chord);
 INT_PTR CALLBACK ChooseChordDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The Set Tempo Marking dialog (2220): a metronome marking (a note value
+// equal to a tempo, or l'istesso: a note value equal to another) placed in
+// the current staff at a score point, in the tempo marking font of the
+// preferences. With "Change &Playback" the measures from the marking up to
+// the next marking take its tempo.
+// Kept for the program's run: the two note values (0 whole .. 5
+// thirty-second), their dotted boxes, the l'istesso choice and "Change
+// &Playback".
+struct TempoMarkingChoices {
+    uint8_t leftValue = 2;
+    uint8_t rightValue = 2;
+    uint8_t leftDotted = 0;
+    uint8_t rightDotted = 0;
+    uint8_t listesso = 0;
+    uint8_t changePlayback = 0;
+};
+extern TempoMarkingChoices TempoMarkingSettings;
+// Runs the dialog for the point (score units); 1 when a marking was placed,
+// 0 for Cancel or when no room could be opened for it.
+int16_t RunTempoMarkingDialog(int16_t x, int16_t y);
+// The dialog parameter packs the point: x in the low 16 bits, y in the high.
+INT_PTR CALLBACK TempoMarkingDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

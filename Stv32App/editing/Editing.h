@@ -423,6 +423,14 @@ int IsStaffRowSelected(uint8_t staff, uint8_t row, int16_t measure);
 // phrase handle under the point, else 0.
 int FindSystemAtPoint(int16_t x, int16_t y, uint16_t* system, int16_t* measure, int* part);
 
+// Placing new objects with the mouse from a press at a score point: a
+// graphic object (mark sub-kinds 25 to 55 and the dragged palette items) by
+// dragging from its start to its end, and a slur or three-point line (codes
+// 33, 35, 41, 43, 48) by a freehand gesture or three clicks. Both run inside
+// the undo snapshot of the palette placement click.
+void PlaceGraphicObject(HDC dc, uint8_t code, int16_t x, int16_t y);
+void EnterSlurOrLine(HDC dc, uint8_t code, int16_t x, int16_t y);
+
 // The last call that reached one of the handlers above while they do
 // nothing: its name, the event and point it got and its flag argument.
 struct InterimClickRecord {

@@ -93,13 +93,6 @@ void ClickScoreObject(uint8_t* event, int16_t x, int16_t y)
     Note("ClickScoreObject", event, x, y, 0);
 }
 
-void ClickNoteEntry(HDC dc, uint8_t* event, int16_t x, int16_t y)
-{
-    // interim: nothing is placed; the palette placement click completes this
-    (void)dc;
-    Note("ClickNoteEntry", event, x, y, 0);
-}
-
 void TextToolClick(uint8_t* event, HDC dc, int16_t x, int16_t y)
 {
     // interim: no text or lyric is entered; the text and lyric tool clicks complete this
@@ -175,4 +168,18 @@ int FindSystemAtPoint(int16_t x, int16_t y, uint16_t* system, int16_t* measure, 
     (void)measure;
     (void)part;
     return 0;
+}
+
+void PlaceGraphicObject(HDC dc, uint8_t code, int16_t x, int16_t y)
+{
+    // interim: no object is placed; placing a graphic object by dragging completes this
+    (void)dc;
+    Note("PlaceGraphicObject", nullptr, x, y, code);
+}
+
+void EnterSlurOrLine(HDC dc, uint8_t code, int16_t x, int16_t y)
+{
+    // interim: no slur or line is entered; slur and line entry with the mouse completes this
+    (void)dc;
+    Note("EnterSlurOrLine", nullptr, x, y, code);
 }

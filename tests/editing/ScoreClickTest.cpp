@@ -305,10 +305,13 @@ TEST_F(ScoreClicks, EachToolAndPlaceReachesItsHandler)
         {"the system's right edge", 1, RightEdge(), middle, kLeft, false, false, "DragSystemEdge", nullptr, 1},
         {"the left margin", 1, edge - 6, middle, kLeft, false, false, "SelectStaffFromMargin", nullptr, 0},
         {"eraser", 2, note.x, note.y, kLeft, false, false, "ClickScoreObject", target, 0},
-        {"palette placement", 3, between, middle, kLeft, false, false, "ClickNoteEntry", nullptr, 0},
+        {"palette placement of a hairpin", 3, between, middle, kLeft, false, false, "PlaceGraphicObject", nullptr, 40},
         {"text tool", '0', note.x, note.y, kLeft, false, false, "TextToolClick", target, 0},
         {"lyric tool off the marker", '1', between, middle, kLeft, false, false, "TextToolClick", nullptr, 0},
     };
+    // The palette's item for the placement tool: a hairpin, placed by dragging.
+    CurrentToolKind = 5;
+    CurrentToolCode = 40;
     for (const auto& c : cases) {
         if (!c.event) {
             ASSERT_TRUE(HitsNothing(c.x, c.y)) << c.name << ": the place must be empty";
@@ -337,6 +340,8 @@ TEST_F(ScoreClicks, EachToolAndPlaceReachesItsHandler)
         EXPECT_EQ(DragFeedbackFlag, 0) << c.name;
         EXPECT_EQ(ShiftWord | CtrlWord | AltWord | DoubleClickFlag, 0) << c.name << ": the click words are cleared";
     }
+    CurrentToolKind = 0;
+    CurrentToolCode = 0;
 }
 
 // ---------------------------------------------------------------------------
