@@ -363,8 +363,6 @@ INT_PTR CALLBACK ChooseChordDialogProc(HWND dialog, UINT message, WPARAM wParam,
         return TRUE;
     case WM_KEYDOWN:
         return OnKey(dialog, wParam) ? TRUE : FALSE;
-    case WM_CTLCOLORDLG:
-        return reinterpret_cast<INT_PTR>(OnCtlColorDialog(reinterpret_cast<HDC>(wParam), dialog));
     case WM_DRAWITEM:
         DrawChoiceButton(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
         return TRUE;
@@ -397,12 +395,6 @@ INT_PTR CALLBACK ChooseChordDialogProc(HWND dialog, UINT message, WPARAM wParam,
         case IDOK:
             OnOk(dialog);
             return TRUE;
-        case IDCANCEL:
-            EndDialog(dialog, 0);
-            return TRUE;
-        case kDialogHelpButton:
-            PostDialogHelp();
-            return TRUE;
         default:
             break;
         }
@@ -415,7 +407,7 @@ INT_PTR CALLBACK ChooseChordDialogProc(HWND dialog, UINT message, WPARAM wParam,
     default:
         break;
     }
-    return FALSE;
+    return DialogCommonMessage(dialog, message, wParam);
 }
 
 int RunChooseChordDialog(uint8_t* chord)

@@ -58,26 +58,6 @@ constexpr int kEndXWord = 20;
 
 bool AutoSpaceOn() { return (PreferenceFlags & kAutoSpace) != 0; }
 
-// Whether the page point lies where the view shows score: the page's
-// printable frame, or in the linear view the visible part of the pane.
-bool InsidePageArea(const ViewState& view, int16_t x, int16_t y)
-{
-    int32_t left, top, right, bottom;
-    if (view.linearView) {
-        auto clamp = [](int32_t v) { return static_cast<int16_t>(v < -32767 ? -32767 : v > 32767 ? 32767 : v); };
-        left = UnscaleX(clamp(view.secondRect[0]));
-        top = UnscaleY(clamp(view.secondRect[1]));
-        right = UnscaleX(clamp(view.secondRect[2]));
-        bottom = UnscaleY(clamp(view.secondRect[3]));
-    } else {
-        left = view.pageFrame[0];
-        top = view.pageFrame[1];
-        right = view.pageFrame[2];
-        bottom = view.pageFrame[3];
-    }
-    return x >= left && x < right && y >= top && y < bottom;
-}
-
 // Redraws the caret measure of the caret staff: every row of a staff of
 // several rows when `allRows`, else the caret row.
 void RedrawCaretMeasure(int16_t measure, uint8_t staff, uint8_t row, bool allRows)
@@ -257,7 +237,7 @@ void ClickNoteEntry(HDC dc, uint8_t* event, int16_t x, int16_t y)
     if (CurrentPlaybackMode() != 0)
         return;
     ViewState& view = *CurrentView;
-    if (!InsidePageArea(view, x, y))
+    if (!PointInPageArea(x, y))
         return;
     ResetSelection(1);
     EndPendingEdit();
