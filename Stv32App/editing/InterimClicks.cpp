@@ -121,65 +121,6 @@ void ClickChordSymbol(uint8_t* event, HDC dc, int16_t x, int16_t y)
     Note("ClickChordSymbol", event, x, y, 0);
 }
 
-void SelectMeasuresByDrag(HDC dc, int16_t x, int16_t y)
-{
-    // interim: nothing is selected; rectangle and measure-range selection completes this
-    (void)dc;
-    Note("SelectMeasuresByDrag", nullptr, x, y, 0);
-}
-
-void SelectByTwoCorners(HDC dc, int16_t x, int16_t y)
-{
-    // interim: nothing is selected; rectangle and measure-range selection completes this
-    (void)dc;
-    Note("SelectByTwoCorners", nullptr, x, y, 0);
-}
-
-void SelectRowMeasures(HDC dc, uint8_t staff, uint8_t row, int16_t lastMeasure, uint16_t system, int16_t firstMeasure)
-{
-    // interim: nothing is selected; rectangle and measure-range selection completes this
-    (void)dc;
-    (void)staff;
-    (void)row;
-    (void)system;
-    (void)firstMeasure;
-    Note("SelectRowMeasures", nullptr, 0, 0, lastMeasure);
-}
-
-void SelectStaffFromMargin(HDC dc, uint16_t system, uint8_t staff, uint8_t row, int wholeScore)
-{
-    // interim: nothing is selected; selecting staff rows, measure columns and single notes completes this
-    (void)dc;
-    (void)system;
-    (void)staff;
-    (void)row;
-    Note("SelectStaffFromMargin", nullptr, 0, 0, wholeScore);
-}
-
-void SelectSystemColumn(HDC dc, uint16_t system, int16_t measure)
-{
-    // interim: nothing is selected; selecting staff rows, measure columns and single notes completes this
-    (void)dc;
-    (void)system;
-    Note("SelectSystemColumn", nullptr, 0, 0, measure);
-}
-
-void ExtendNoteSelection(uint8_t* event, HDC dc, int16_t x, int16_t y)
-{
-    // interim: nothing is picked; selecting staff rows, measure columns and single notes completes this
-    (void)dc;
-    Note("ExtendNoteSelection", event, x, y, 0);
-}
-
-int IsStaffRowSelected(uint8_t staff, uint8_t row, int16_t measure)
-{
-    // interim: no staff row counts as selected; selecting staff rows, measure columns and single notes completes this
-    Note("IsStaffRowSelected", nullptr, 0, 0, measure);
-    (void)staff;
-    (void)row;
-    return 0;
-}
-
 int FindSystemAtPoint(int16_t x, int16_t y, uint16_t* system, int16_t* measure, int* part)
 {
     // interim: no ending or coda phrase handle is found; the measure-handle hit tests complete this

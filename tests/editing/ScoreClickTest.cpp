@@ -279,6 +279,8 @@ TEST_F(ScoreClicks, EachToolAndPlaceReachesItsHandler)
     const int32_t barline = BarlineX(1);
     const int32_t edge = LeftEdge();
 
+    // What the selection gestures leave instead of a handler's record.
+    enum Outcome { kHandler, kSelectsNothing, kPicksNote, kSelectsMeasure, kSelectsRow };
     const struct {
         const char* name;
         uint8_t tool;
@@ -288,16 +290,17 @@ TEST_F(ScoreClicks, EachToolAndPlaceReachesItsHandler)
         const char* handler;
         const uint8_t* event;
         int flag;
+        Outcome outcome;
     } cases[] = {
         {"note, selection tool", 1, note.x, note.y, kLeft, false, false, "DragNote", target, 0},
         {"note, Ctrl + right button", 1, note.x, note.y, kRight, false, true, "DragNote", target, 1},
-        {"note with Shift", 1, note.x, note.y, kLeft, true, false, "ExtendNoteSelection", target, 0},
-        {"nothing hit in a measure", 1, between, row.top - 1, kLeft, false, false, "SelectMeasuresByDrag", nullptr, 0},
-        {"double click in the staff row", 1, between, middle, kDouble, false, false, "SelectRowMeasures", nullptr, 1},
+        {"note with Shift", 1, note.x, note.y, kLeft, true, false, nullptr, target, 0, kPicksNote},
+        {"nothing hit in a measure", 1, between, row.top - 1, kLeft, false, false, nullptr, nullptr, 0, kSelectsNothing},
+        {"double click in the staff row", 1, between, middle, kDouble, false, false, nullptr, nullptr, 0, kSelectsMeasure},
         {"2 points left of a barline", 1, barline - 2, middle, kLeft, false, false, "DragBarline", nullptr, 1},
-        {"3 points left of a barline", 1, barline - 3, middle, kLeft, false, false, "SelectMeasuresByDrag", nullptr, 0},
+        {"3 points left of a barline", 1, barline - 3, middle, kLeft, false, false, nullptr, nullptr, 0, kSelectsNothing},
         {"the system's right edge", 1, RightEdge(), middle, kLeft, false, false, "DragSystemEdge", nullptr, 1},
-        {"the left margin", 1, edge - 6, middle, kLeft, false, false, "SelectStaffFromMargin", nullptr, 0},
+        {"the left margin", 1, edge - 6, middle, kLeft, false, false, nullptr, nullptr, 0, kSelectsRow},
         {"eraser", 2, note.x, note.y, kLeft, false, false, "ClickScoreObject", target, 0},
         {"palette placement", 3, between, middle, kLeft, false, false, "ClickNoteEntry", nullptr, 0},
         {"text tool", '0', note.x, note.y, kLeft, false, false, "TextToolClick", target, 0},
@@ -311,14 +314,39 @@ TEST_F(ScoreClicks, EachToolAndPlaceReachesItsHandler)
         ResetSelection(0);
         CurrentView->tool = c.tool;
         LastInterimClick = {};
+        if (c.event)
+            const_cast<uint8_t*>(c.event)[7] &= static_cast<uint8_t>(~kEventPicked);
         Press(c.x, c.y, c.button, c.shift, c.ctrl);
-        ASSERT_NE(LastInterimClick.handler, nullptr) << c.name;
-        EXPECT_STREQ(LastInterimClick.handler, c.handler) << c.name;
-        if (c.event) {
-            EXPECT_EQ(LastInterimClick.event, c.event) << c.name;
-        }
-        if (c.flag) {
-            EXPECT_EQ(LastInterimClick.flag, c.flag) << c.name;
+        const SelectionRecord& s = *CurrentSelection;
+        switch (c.outcome) {
+        case kHandler:
+            ASSERT_NE(LastInterimClick.handler, nullptr) << c.name;
+            EXPECT_STREQ(LastInterimClick.handler, c.handler) << c.name;
+            if (c.event) {
+                EXPECT_EQ(LastInterimClick.event, c.event) << c.name;
+            }
+            if (c.flag) {
+                EXPECT_EQ(LastInterimClick.flag, c.flag) << c.name;
+            }
+            break;
+        case kSelectsNothing:
+            EXPECT_EQ(LastInterimClick.handler, nullptr) << c.name;
+            EXPECT_EQ(s.rangeCount, 0) << c.name;
+            break;
+        case kPicksNote:
+            EXPECT_TRUE(EventPicked(c.event)) << c.name;
+            EXPECT_EQ(s.mode, 1) << c.name;
+            break;
+        case kSelectsMeasure:
+            EXPECT_EQ(s.rangeCount, 1) << c.name;
+            EXPECT_EQ(s.ranges[0].rangeByte1, 4) << c.name;
+            EXPECT_EQ(s.ranges[0].firstMeasure, 1) << c.name;
+            EXPECT_EQ(s.ranges[0].lastMeasure, 1) << c.name;
+            break;
+        case kSelectsRow:
+            EXPECT_EQ(s.rangeCount, 1) << c.name;
+            EXPECT_EQ(s.ranges[0].rangeByte1, 1) << c.name;
+            break;
         }
         EXPECT_EQ(DragFeedbackFlag, 0) << c.name;
         EXPECT_EQ(ShiftWord | CtrlWord | AltWord | DoubleClickFlag, 0) << c.name << ": the click words are cleared";
