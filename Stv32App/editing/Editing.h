@@ -444,3 +444,14 @@ void InvertRectChange(HDC dc, const RECT* oldRect, const RECT* newRect);
 // the view's horizontal offset) and the reference y of the staff row with
 // that index in the measure's system (0 when the row is not shown).
 POINT MeasureRowOrigin(int16_t measure, int16_t entry);
+
+// ---------------------------------------------------------------------------
+// Measure handles
+
+// Which handle of a measure's ending bracket or coda phrase lies under a
+// point (page points, the view's offset taken off): 0 the bracket's line at
+// its start, 1 the lower end of its hook, 2 its closing end, 3 the ending
+// number text, 4 the coda phrase; -1 none.
+int HitTestMeasureHandles(uint16_t system, int16_t measure, int16_t x, int16_t y);
+// 1 when a point lies within -2..+3 points of a handle on both axes.
+int NearHandle(int16_t x, int16_t y, int16_t handleX, int16_t handleY);

@@ -120,14 +120,3 @@ void ClickChordSymbol(uint8_t* event, HDC dc, int16_t x, int16_t y)
     (void)dc;
     Note("ClickChordSymbol", event, x, y, 0);
 }
-
-int FindSystemAtPoint(int16_t x, int16_t y, uint16_t* system, int16_t* measure, int* part)
-{
-    // interim: no ending or coda phrase handle is found; the measure-handle hit tests complete this
-    (void)x;
-    (void)y;
-    (void)system;
-    (void)measure;
-    (void)part;
-    return 0;
-}
