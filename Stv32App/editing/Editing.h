@@ -447,3 +447,39 @@ extern InterimClickRecord LastInterimClick;
 // further page heights the page's layout reaches; in linear view the part of
 // the score the pane shows.
 int PointInPageArea(int16_t x, int16_t y);
+// ---------------------------------------------------------------------------
+// Selecting with the mouse
+
+// Where a page point (the view's horizontal offset taken off) falls in a
+// system on a staff row: the measure whose spaced extent holds x (the
+// system's last when x lies beyond it), x from that measure's note area, the
+// time there (0 .. the measure's length) and the staff position (half line
+// spaces above the row's reference line).
+struct MeasurePosition {
+    int16_t measure;
+    int16_t x;
+    int16_t staffPosition;
+    uint16_t time;
+};
+// 0 (and *out untouched) when the system or the entry is missing.
+int PointToMeasurePosition(int32_t x, const SystemNode* system, int32_t y, const SystemStaffEntry* entry,
+                           MeasurePosition* out);
+// Moves an inverted highlight from one device rectangle to another (both
+// with their right and bottom edges included; an empty one is none) by
+// inverting only where they differ.
+void InvertRectChange(HDC dc, const RECT* oldRect, const RECT* newRect);
+// The page point a pending click's offsets count from: the measure's x (less
+// the view's horizontal offset) and the reference y of the staff row with
+// that index in the measure's system (0 when the row is not shown).
+POINT MeasureRowOrigin(int16_t measure, int16_t entry);
+
+// ---------------------------------------------------------------------------
+// Measure handles
+
+// Which handle of a measure's ending bracket or coda phrase lies under a
+// point (page points, the view's offset taken off): 0 the bracket's line at
+// its start, 1 the lower end of its hook, 2 its closing end, 3 the ending
+// number text, 4 the coda phrase; -1 none.
+int HitTestMeasureHandles(uint16_t system, int16_t measure, int16_t x, int16_t y);
+// 1 when a point lies within -2..+3 points of a handle on both axes.
+int NearHandle(int16_t x, int16_t y, int16_t handleX, int16_t handleY);

@@ -13,9 +13,3 @@ void GuessDurations(int withUndo)
     // interim: no duration is guessed from the selection; the duration-guessing command completes this
     (void)withUndo;
 }
-
-void SelectPageRows(HDC dc)
-{
-    // interim: no staff row is selected; the area selections complete this
-    (void)dc;
-}

@@ -392,6 +392,11 @@ struct SelectionRecord {
     uint8_t caretByte;
     uint8_t changed;
     uint8_t mouseByte;
+    // The voice filter the ranges were made with (0..7, 0xFFFF all voices)
+    // and the number of the last rubber band or two-click gesture: the ranges
+    // of one gesture carry its number, ranges made otherwise 0.
+    uint16_t voiceFilter;
+    uint8_t gestureCounter;
     // Used only in the copy saved with an undo snapshot.
     uint8_t undoOperation;
     uint8_t clefChanged;

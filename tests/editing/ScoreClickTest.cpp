@@ -284,6 +284,8 @@ TEST_F(ScoreClicks, EachToolAndPlaceReachesItsHandler)
     const int32_t barline = BarlineX(1);
     const int32_t edge = LeftEdge();
 
+    // What the selection gestures leave instead of a handler's record.
+    enum Outcome { kHandler, kSelectsNothing, kPicksNote, kSelectsMeasure, kSelectsRow, kNoteUnchanged };
     const struct {
         const char* name;
         uint8_t tool;
@@ -293,17 +295,18 @@ TEST_F(ScoreClicks, EachToolAndPlaceReachesItsHandler)
         const char* handler;
         const uint8_t* event;
         int flag;
+        Outcome outcome;
     } cases[] = {
         // The note drag: a press without a move leaves the note as it was.
-        {"note, selection tool", 1, note.x, note.y, kLeft, false, false, nullptr, target, 0},
-        {"note, Ctrl + right button", 1, note.x, note.y, kRight, false, true, nullptr, target, 0},
-        {"note with Shift", 1, note.x, note.y, kLeft, true, false, "ExtendNoteSelection", target, 0},
-        {"nothing hit in a measure", 1, between, row.top - 1, kLeft, false, false, "SelectMeasuresByDrag", nullptr, 0},
-        {"double click in the staff row", 1, between, middle, kDouble, false, false, "SelectRowMeasures", nullptr, 1},
+        {"note, selection tool", 1, note.x, note.y, kLeft, false, false, nullptr, target, 0, kNoteUnchanged},
+        {"note, Ctrl + right button", 1, note.x, note.y, kRight, false, true, nullptr, target, 0, kNoteUnchanged},
+        {"note with Shift", 1, note.x, note.y, kLeft, true, false, nullptr, target, 0, kPicksNote},
+        {"nothing hit in a measure", 1, between, row.top - 1, kLeft, false, false, nullptr, nullptr, 0, kSelectsNothing},
+        {"double click in the staff row", 1, between, middle, kDouble, false, false, nullptr, nullptr, 0, kSelectsMeasure},
         {"2 points left of a barline", 1, barline - 2, middle, kLeft, false, false, "DragBarline", nullptr, 1},
-        {"3 points left of a barline", 1, barline - 3, middle, kLeft, false, false, "SelectMeasuresByDrag", nullptr, 0},
+        {"3 points left of a barline", 1, barline - 3, middle, kLeft, false, false, nullptr, nullptr, 0, kSelectsNothing},
         {"the system's right edge", 1, RightEdge(), middle, kLeft, false, false, "DragSystemEdge", nullptr, 1},
-        {"the left margin", 1, edge - 6, middle, kLeft, false, false, "SelectStaffFromMargin", nullptr, 0},
+        {"the left margin", 1, edge - 6, middle, kLeft, false, false, nullptr, nullptr, 0, kSelectsRow},
         {"eraser", 2, note.x, note.y, kLeft, false, false, "ClickScoreObject", target, 0},
         {"palette placement of a hairpin", 3, between, middle, kLeft, false, false, "PlaceGraphicObject", nullptr, 40},
         {"text tool", '0', note.x, note.y, kLeft, false, false, "TextToolClick", target, 0},
@@ -319,23 +322,48 @@ TEST_F(ScoreClicks, EachToolAndPlaceReachesItsHandler)
         ResetSelection(0);
         CurrentView->tool = c.tool;
         LastInterimClick = {};
+        if (c.event)
+            const_cast<uint8_t*>(c.event)[7] &= static_cast<uint8_t>(~kEventPicked);
         uint8_t was[kNoteLength];
-        memcpy(was, target, kNoteLength);
+        if (c.event)
+            memcpy(was, c.event, kNoteLength);
         Press(c.x, c.y, c.button, c.shift, c.ctrl);
-        if (!c.handler) {
+        const SelectionRecord& s = *CurrentSelection;
+        switch (c.outcome) {
+        case kNoteUnchanged:
             EXPECT_EQ(LastInterimClick.handler, nullptr) << c.name;
-            EXPECT_EQ(memcmp(was, target, kNoteLength), 0) << c.name;
+            EXPECT_EQ(memcmp(was, c.event, kNoteLength), 0) << c.name;
             EXPECT_FALSE(CurrentUndo->holdsUndo) << c.name << ": nothing moved, no undo step";
             EXPECT_EQ(GetCapture(), nullptr) << c.name;
-            continue;
-        }
-        ASSERT_NE(LastInterimClick.handler, nullptr) << c.name;
-        EXPECT_STREQ(LastInterimClick.handler, c.handler) << c.name;
-        if (c.event) {
-            EXPECT_EQ(LastInterimClick.event, c.event) << c.name;
-        }
-        if (c.flag) {
-            EXPECT_EQ(LastInterimClick.flag, c.flag) << c.name;
+            break;
+        case kHandler:
+            ASSERT_NE(LastInterimClick.handler, nullptr) << c.name;
+            EXPECT_STREQ(LastInterimClick.handler, c.handler) << c.name;
+            if (c.event) {
+                EXPECT_EQ(LastInterimClick.event, c.event) << c.name;
+            }
+            if (c.flag) {
+                EXPECT_EQ(LastInterimClick.flag, c.flag) << c.name;
+            }
+            break;
+        case kSelectsNothing:
+            EXPECT_EQ(LastInterimClick.handler, nullptr) << c.name;
+            EXPECT_EQ(s.rangeCount, 0) << c.name;
+            break;
+        case kPicksNote:
+            EXPECT_TRUE(EventPicked(c.event)) << c.name;
+            EXPECT_EQ(s.mode, 1) << c.name;
+            break;
+        case kSelectsMeasure:
+            EXPECT_EQ(s.rangeCount, 1) << c.name;
+            EXPECT_EQ(s.ranges[0].rangeByte1, 4) << c.name;
+            EXPECT_EQ(s.ranges[0].firstMeasure, 1) << c.name;
+            EXPECT_EQ(s.ranges[0].lastMeasure, 1) << c.name;
+            break;
+        case kSelectsRow:
+            EXPECT_EQ(s.rangeCount, 1) << c.name;
+            EXPECT_EQ(s.ranges[0].rangeByte1, 1) << c.name;
+            break;
         }
         EXPECT_EQ(DragFeedbackFlag, 0) << c.name;
         EXPECT_EQ(ShiftWord | CtrlWord | AltWord | DoubleClickFlag, 0) << c.name << ": the click words are cleared";
