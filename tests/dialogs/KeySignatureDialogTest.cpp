@@ -72,6 +72,9 @@ bool Enabled(HWND dialog, int control)
 int DarkPixels(HWND control)
 {
     RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    // The display shows what was drawn a moment later.
+    GdiFlush();
+    dialog_watch::Pump(100);
     RECT rect;
     GetWindowRect(control, &rect);
     DibCanvas canvas(rect.right - rect.left, rect.bottom - rect.top);

@@ -7,6 +7,7 @@
 
 #include "../model/OpenScoreFixture.h"
 #include "../render/PngWriter.h"
+#include "../common/MessagePump.h"
 
 #include <windows.h>
 
@@ -356,6 +357,10 @@ TEST_F(PleaseWait, TheBoxAsItLooks)
     const int width = rect.right - rect.left, height = rect.bottom - rect.top;
     ASSERT_GT(width, 0);
     ASSERT_GT(height, 0);
+    // What the box draws reaches the display a moment later.
+    UpdateWindow(box);
+    GdiFlush();
+    PumpMessages(100);
 
     // The box's own painting into a bitmap.
     HDC screen = GetDC(nullptr);
