@@ -5,6 +5,7 @@
 // tracks itself) is sent from a second thread with InputLater.
 #pragma once
 
+#include "../common/SyntheticInput.h"
 #include <windows.h>
 
 #include <functional>
@@ -20,6 +21,8 @@
 #include "frame/Frame.h"
 
 namespace driver {
+
+using ::SendKey;
 
 using dialog_watch::OnDialog;
 using dialog_watch::Pump;
@@ -63,15 +66,6 @@ inline void ClickListItem(HWND dialog, int list, int item)
     POINT point = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
     ClientToScreen(box, &point);
     ClickScreen(point);
-}
-
-inline void SendKey(WORD key, bool up)
-{
-    INPUT input = {};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key;
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    SendInput(1, &input, sizeof(INPUT));
 }
 
 inline void PressKeys(const std::vector<WORD>& keys)

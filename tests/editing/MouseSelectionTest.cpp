@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "../common/SyntheticInput.h"
 #include "../render/DibCanvas.h"
 #include "../window/ScoreWindowFixture.h"
 #include "dialogs/MeasureDialogs.h"
@@ -25,23 +26,6 @@
 #include "render/Render.h"
 
 namespace {
-
-void SendMouse(DWORD flags)
-{
-    INPUT input = {};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = flags;
-    SendInput(1, &input, sizeof input);
-}
-
-void SendKey(WORD key, bool up)
-{
-    INPUT input = {};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key;
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    SendInput(1, &input, sizeof input);
-}
 
 // The notes the selection iterator hands to a command, as (measure, staff).
 std::vector<std::pair<int, int>> Walked;

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "../common/SyntheticInput.h"
 #include "../render/DibCanvas.h"
 #include "../window/ScoreWindowFixture.h"
 #include "editing/Editing.h"
@@ -23,23 +24,6 @@
 #include "render/Render.h"
 
 namespace {
-
-void SendMouse(DWORD flags)
-{
-    INPUT input = {};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = flags;
-    SendInput(1, &input, sizeof input);
-}
-
-void SendKey(WORD key, bool up)
-{
-    INPUT input = {};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key;
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    SendInput(1, &input, sizeof input);
-}
 
 // What a note looked like, to compare after the drag.
 struct NoteSeen {

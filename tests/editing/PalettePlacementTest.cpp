@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "../common/SyntheticInput.h"
 #include "../common/DialogWatcher.h"
 #include "../window/ScoreWindowFixture.h"
 #include "dialogs/Dialogs.h"
@@ -26,15 +27,6 @@ namespace {
 
 constexpr uint8_t kPlacementTool = 3;
 constexpr uint8_t kAutoSpace = 0x40;
-
-void SendKey(WORD key, bool up)
-{
-    INPUT input = {};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key;
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    SendInput(1, &input, sizeof input);
-}
 
 template <typename Test>
 std::vector<uint8_t*> LiveWhere(int measure, Test test)

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "../common/SyntheticInput.h"
 #include "../dialogs/DialogDriver.h"
 #include "../midi/VirtualDevice.h"
 #include "../model/RecordBuilder.h"
@@ -38,23 +39,6 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // Input as the user gives it.
-
-void SendMouse(DWORD flags)
-{
-    INPUT input = {};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = flags;
-    SendInput(1, &input, sizeof input);
-}
-
-void SendKey(WORD key, bool up)
-{
-    INPUT input = {};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key;
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    SendInput(1, &input, sizeof input);
-}
 
 // The library's message window of the tests: it counts the playback data
 // requests handed to it and notes who had the mouse captured then.
@@ -303,14 +287,14 @@ TEST_F(ScoreClicks, EachToolAndPlaceReachesItsHandler)
         {"note with Shift", 1, note.x, note.y, kLeft, true, false, nullptr, target, 0, kPicksNote},
         {"nothing hit in a measure", 1, between, row.top - 1, kLeft, false, false, nullptr, nullptr, 0, kSelectsNothing},
         {"double click in the staff row", 1, between, middle, kDouble, false, false, nullptr, nullptr, 0, kSelectsMeasure},
-        {"2 points left of a barline", 1, barline - 2, middle, kLeft, false, false, "DragBarline", nullptr, 1},
+        {"2 points left of a barline", 1, barline - 2, middle, kLeft, false, false, "DragBarline", nullptr, 1, kHandler},
         {"3 points left of a barline", 1, barline - 3, middle, kLeft, false, false, nullptr, nullptr, 0, kSelectsNothing},
-        {"the system's right edge", 1, RightEdge(), middle, kLeft, false, false, "DragSystemEdge", nullptr, 1},
+        {"the system's right edge", 1, RightEdge(), middle, kLeft, false, false, "DragSystemEdge", nullptr, 1, kHandler},
         {"the left margin", 1, edge - 6, middle, kLeft, false, false, nullptr, nullptr, 0, kSelectsRow},
-        {"eraser", 2, note.x, note.y, kLeft, false, false, "ClickScoreObject", target, 0},
-        {"palette placement of a hairpin", 3, between, middle, kLeft, false, false, "PlaceGraphicObject", nullptr, 40},
-        {"text tool", '0', note.x, note.y, kLeft, false, false, "TextToolClick", target, 0},
-        {"lyric tool off the marker", '1', between, middle, kLeft, false, false, "TextToolClick", nullptr, 0},
+        {"eraser", 2, note.x, note.y, kLeft, false, false, "ClickScoreObject", target, 0, kHandler},
+        {"palette placement of a hairpin", 3, between, middle, kLeft, false, false, "PlaceGraphicObject", nullptr, 40, kHandler},
+        {"text tool", '0', note.x, note.y, kLeft, false, false, "TextToolClick", target, 0, kHandler},
+        {"lyric tool off the marker", '1', between, middle, kLeft, false, false, "TextToolClick", nullptr, 0, kHandler},
     };
     // The palette's item for the placement tool: a hairpin, placed by dragging.
     CurrentToolKind = 5;
