@@ -36,11 +36,6 @@ int SwitchCount = 0;
 // The previous measure's beams are laid out again with this one's.
 bool PreviousMeasureBeams = false;
 
-uint16_t ViewVoiceFilter()
-{
-    return CurrentView && CurrentView->singleVoiceMode ? CurrentView->currentVoice : kNone16;
-}
-
 void RunAccidentalWalk(uint16_t operation, uint16_t parameter, EventCallback callback, MeasureCallback measureCallback)
 {
     IteratorParams.operation = operation;

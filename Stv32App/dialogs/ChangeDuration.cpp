@@ -60,11 +60,6 @@ DialogChoices Choices;
 int ShownValue = 3;
 bool Filling = false;
 
-uint16_t ViewVoiceFilter()
-{
-    return CurrentView && CurrentView->singleVoiceMode ? CurrentView->currentVoice : kNone16;
-}
-
 // Dot placement bits: beside a note on a line the dot moves into the space
 // above it.
 uint8_t DotPlace(const uint8_t* event)

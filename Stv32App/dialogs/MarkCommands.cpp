@@ -113,11 +113,6 @@ void DrawMarkButton(const DRAWITEMSTRUCT* item)
     SelectStockObjects(item->hDC);
 }
 
-uint16_t ViewVoiceFilter()
-{
-    return CurrentView && CurrentView->singleVoiceMode ? CurrentView->currentVoice : kNone16;
-}
-
 // Marks moved or went: the document is modified, the page laid out again and
 // the score repainted.
 void RelayoutAfterMarks()

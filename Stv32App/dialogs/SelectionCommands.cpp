@@ -42,11 +42,6 @@ bool FirstVisit(int staff, int16_t measure)
     return true;
 }
 
-uint16_t ViewVoiceFilter()
-{
-    return CurrentView && CurrentView->singleVoiceMode ? CurrentView->currentVoice : kNone16;
-}
-
 // A note or rest of a staff (any row) that takes part in the timing, with
 // what the sort needs.
 struct TimedEvent {
@@ -268,32 +263,30 @@ void SwingMeasureCallback(int16_t measure, int hit)
     SwingMeasure(IteratorParams.staff, measure);
 }
 
-void AlignPlayback()
+// Walks the selection's measures once each (every voice) with the callback,
+// an undo snapshot first.
+static void WalkSelectedMeasuresOnce(uint16_t operation, MeasureCallback callback)
 {
     if (!CurrentDocument || !CurrentSelection)
         return;
-    IteratorParams.operation = kAlignPlaybackOperation;
+    IteratorParams.operation = operation;
     IteratorParams.argument = 1;
     IteratorParams.voiceFilter = kNone16;
     IteratorParams.eventCallback = nullptr;
-    IteratorParams.measureCallback = AlignPlaybackCallback;
+    IteratorParams.measureCallback = callback;
     TreatedMeasures.clear();
     ApplyToSelection(1);
     TreatedMeasures.clear();
 }
 
+void AlignPlayback()
+{
+    WalkSelectedMeasuresOnce(kAlignPlaybackOperation, AlignPlaybackCallback);
+}
+
 void ApplySwingPlayback()
 {
-    if (!CurrentDocument || !CurrentSelection)
-        return;
-    IteratorParams.operation = kSwingPlaybackOperation;
-    IteratorParams.argument = 1;
-    IteratorParams.voiceFilter = kNone16;
-    IteratorParams.eventCallback = nullptr;
-    IteratorParams.measureCallback = SwingMeasureCallback;
-    TreatedMeasures.clear();
-    ApplyToSelection(1);
-    TreatedMeasures.clear();
+    WalkSelectedMeasuresOnce(kSwingPlaybackOperation, SwingMeasureCallback);
 }
 
 void VelocityEventCallback(uint8_t* event, uint16_t argument)

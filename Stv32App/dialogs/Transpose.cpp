@@ -93,11 +93,6 @@ int IntervalSteps(int halfSteps, int intervalNumber)
     return halfSteps / 12 * 7 + steps;
 }
 
-uint16_t ViewVoiceFilter()
-{
-    return CurrentView && CurrentView->singleVoiceMode ? CurrentView->currentVoice : kNone16;
-}
-
 void Collect(uint8_t* note)
 {
     if (WorkCount < kWorkListCapacity)

@@ -325,7 +325,7 @@ int FlattenBeams()
     IteratorParams.operation = kFlattenOperation;
     IteratorParams.eventCallback = FlattenBeamCollect;
     IteratorParams.measureCallback = FlattenBeamMeasure;
-    IteratorParams.voiceFilter = CurrentView && CurrentView->singleVoiceMode ? CurrentView->currentVoice : kNone16;
+    IteratorParams.voiceFilter = ViewVoiceFilter();
     ApplyToSelection(1);
     IteratorParams.eventCallback = nullptr;
     IteratorParams.measureCallback = nullptr;

@@ -28,11 +28,6 @@ constexpr int16_t kNoLowerBound = -32767;
 // entries fit the block on every build.
 uint32_t* Members = nullptr;
 
-uint16_t VoiceFilter()
-{
-    return CurrentView && CurrentView->singleVoiceMode ? CurrentView->currentVoice : kNone16;
-}
-
 void SetVoiceBits(uint8_t* record, uint16_t voice)
 {
     record[2] = static_cast<uint8_t>((record[2] & 0xF8) | (voice & 7));
@@ -165,7 +160,7 @@ void MakeChord()
     IteratorParams.argument = 0;
     IteratorParams.eventCallback = CollectChordMember;
     IteratorParams.measureCallback = MakeChordInMeasure;
-    IteratorParams.voiceFilter = VoiceFilter();
+    IteratorParams.voiceFilter = ViewVoiceFilter();
     ApplyToSelection(1);
     IteratorParams.callerField = 0;
     GlobalUnlock(EditWorkBuffer);
@@ -180,7 +175,7 @@ void SetNotesVoice(int voice)
     IteratorParams.argument = static_cast<uint16_t>(voice);
     IteratorParams.eventCallback = SetNoteVoice;
     IteratorParams.measureCallback = RelayoutFlaggedBeams;
-    IteratorParams.voiceFilter = VoiceFilter();
+    IteratorParams.voiceFilter = ViewVoiceFilter();
     ApplyToSelection(1);
 }
 
@@ -245,6 +240,6 @@ void RevertToRaw()
     IteratorParams.argument = 0;
     IteratorParams.eventCallback = RevertNoteToRaw;
     IteratorParams.measureCallback = nullptr;
-    IteratorParams.voiceFilter = VoiceFilter();
+    IteratorParams.voiceFilter = ViewVoiceFilter();
     ApplyToSelection(1);
 }

@@ -32,11 +32,6 @@ int32_t ClampPoint(int64_t value)
     return static_cast<int32_t>(std::clamp<int64_t>(value, -32767, 32767));
 }
 
-uint16_t ViewVoices()
-{
-    return CurrentView->singleVoiceMode ? CurrentView->currentVoice : kNone16;
-}
-
 // A valid system of the document (not the list head), or null.
 SystemNode* SystemAt(int index)
 {
@@ -68,7 +63,7 @@ void MarkRangesMade(SelectionRecord& selection)
 {
     selection.mode = 0;
     HasSelection(selection) = 1;
-    selection.voiceFilter = ViewVoices();
+    selection.voiceFilter = ViewVoiceFilter();
 }
 
 // A range's start or end fields from a point of its row.
@@ -441,7 +436,7 @@ void SelectMeasuresByDrag(HDC dc, int16_t x, int16_t y)
         return;
     }
     SelectionRecord& selection = *CurrentSelection;
-    selection.voiceFilter = ViewVoices();
+    selection.voiceFilter = ViewVoiceFilter();
     uint8_t gesture = 0;
     int made = AddRowsMet(band.points, false, gesture);
     if (made == 0)

@@ -502,7 +502,6 @@ void NormalizeStems(int snapshot)
     IteratorParams.operation = 21;
     IteratorParams.eventCallback = NormalizeSelectedNote;
     IteratorParams.measureCallback = LayoutMeasureBeams;
-    IteratorParams.voiceFilter =
-        CurrentView && CurrentView->singleVoiceMode ? CurrentView->currentVoice : kNone16;
+    IteratorParams.voiceFilter = ViewVoiceFilter();
     ApplyToSelection(snapshot);
 }

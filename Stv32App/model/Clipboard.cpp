@@ -146,11 +146,6 @@ void CopyBlockText(uint8_t* copy)
         SetEvU16(copy, 32, index);
 }
 
-uint16_t ViewVoiceFilter()
-{
-    return CurrentView && CurrentView->singleVoiceMode ? CurrentView->currentVoice : kNone16;
-}
-
 // After Clear of a single picked event: the note or rest before it (a copy,
 // with the measure and system where it was found) becomes the picked event and
 // the caret moves to it.

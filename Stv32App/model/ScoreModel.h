@@ -869,6 +869,9 @@ void ApplyToSelection(int takeUndo);
 // no measure callback and the view's voice filter, an undo snapshot first;
 // the callback is cleared afterwards.
 void CollectFromSelection(uint16_t operation, EventCallback callback);
+// The iterator's voice filter for the current view: its voice in single-voice
+// mode, else every voice (0xFFFF).
+uint16_t ViewVoiceFilter();
 void WalkWholeScore();
 void RecomputeSelectionBounds();
 // 0 for a deleted record; 1 outside single-voice mode; else whether the

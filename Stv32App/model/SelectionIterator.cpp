@@ -319,11 +319,16 @@ int SelectionHasBeamedNotes()
     IteratorParams.operation = 1;
     IteratorParams.eventCallback = FindBeamedNote;
     IteratorParams.measureCallback = nullptr;
-    IteratorParams.voiceFilter = CurrentView && CurrentView->singleVoiceMode ? CurrentView->currentVoice : kNone16;
+    IteratorParams.voiceFilter = ViewVoiceFilter();
     BeamedNoteFound = 0;
     ApplyToSelection(0);
     IteratorParams.operation = operation;
     return BeamedNoteFound;
+}
+
+uint16_t ViewVoiceFilter()
+{
+    return CurrentView && CurrentView->singleVoiceMode ? CurrentView->currentVoice : kNone16;
 }
 
 void CollectFromSelection(uint16_t operation, EventCallback callback)
@@ -331,7 +336,7 @@ void CollectFromSelection(uint16_t operation, EventCallback callback)
     IteratorParams.operation = operation;
     IteratorParams.eventCallback = callback;
     IteratorParams.measureCallback = nullptr;
-    IteratorParams.voiceFilter = CurrentView && CurrentView->singleVoiceMode ? CurrentView->currentVoice : kNone16;
+    IteratorParams.voiceFilter = ViewVoiceFilter();
     ApplyToSelection(1);
     IteratorParams.eventCallback = nullptr;
 }
