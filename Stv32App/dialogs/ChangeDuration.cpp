@@ -239,12 +239,6 @@ void OnCommand(HWND dialog, int control, int code)
         if (ApplyDialog(dialog))
             EndDialog(dialog, 1);
         break;
-    case IDCANCEL:
-        EndDialog(dialog, 0);
-        break;
-    case kDialogHelpButton:
-        PostDialogHelp();
-        break;
     default:
         break;
     }
@@ -373,12 +367,12 @@ INT_PTR CALLBACK ChangeDurationDialogProc(HWND dialog, UINT message, WPARAM wPar
     case WM_INITDIALOG:
         InitDialog(dialog);
         return FALSE;
-    case WM_CTLCOLORDLG:
-        return reinterpret_cast<INT_PTR>(OnCtlColorDialog(reinterpret_cast<HDC>(wParam), dialog));
     case WM_DRAWITEM:
         DrawValueButton(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
         return TRUE;
     case WM_COMMAND:
+        if (DialogCommonMessage(dialog, message, wParam))
+            return TRUE;
         OnCommand(dialog, LOWORD(wParam), HIWORD(wParam));
         return TRUE;
     case WM_DESTROY:
@@ -388,7 +382,7 @@ INT_PTR CALLBACK ChangeDurationDialogProc(HWND dialog, UINT message, WPARAM wPar
     default:
         break;
     }
-    return FALSE;
+    return DialogCommonMessage(dialog, message, wParam);
 }
 
 int RunChangeDurationDialog()
