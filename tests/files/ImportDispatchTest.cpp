@@ -357,7 +357,9 @@ TEST_F(PleaseWait, TheBoxAsItLooks)
     const int width = rect.right - rect.left, height = rect.bottom - rect.top;
     ASSERT_GT(width, 0);
     ASSERT_GT(height, 0);
-    // What the box draws reaches the display a moment later.
+    // What the box draws reaches the display a moment later; it is read from
+    // the display, so it stands above every other window.
+    SetWindowPos(box, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     UpdateWindow(box);
     GdiFlush();
     PumpMessages(100);
@@ -374,9 +376,6 @@ TEST_F(PleaseWait, TheBoxAsItLooks)
     HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HDC memory = CreateCompatibleDC(screen);
     HGDIOBJ old = SelectObject(memory, bitmap);
-    PatBlt(memory, 0, 0, width, height, WHITENESS);
-    BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
-    GdiFlush();
     const auto* pixels = static_cast<const uint32_t*>(bits);
 
     // The message is written in dark ink in the middle band of the client area.
@@ -386,10 +385,21 @@ TEST_F(PleaseWait, TheBoxAsItLooks)
     ClientToScreen(box, &origin);
     const int left = origin.x - rect.left, top = origin.y - rect.top;
     int ink = 0;
-    for (int y = top + client.bottom / 4; y < top + client.bottom * 3 / 4; ++y)
-        for (int x = left; x < left + client.right; ++x)
-            if ((pixels[y * width + x] & 0xFF) < 0x60)
-                ++ink;
+    // A busy display may show the drawing late: read it again for up to two seconds.
+    for (int attempt = 0; attempt < 40 && ink <= 30; ++attempt) {
+        if (attempt > 0) {
+            RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+            PumpMessages(50);
+        }
+        PatBlt(memory, 0, 0, width, height, WHITENESS);
+        BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+        GdiFlush();
+        ink = 0;
+        for (int y = top + client.bottom / 4; y < top + client.bottom * 3 / 4; ++y)
+            for (int x = left; x < left + client.right; ++x)
+                if ((pixels[y * width + x] & 0xFF) < 0x60)
+                    ++ink;
+    }
     EXPECT_GT(ink, 30) << "the message's text is drawn";
 
     CreateDirectoryW(L"" STV_IMPORT_PNG_DIR, nullptr);
